@@ -1,0 +1,5 @@
+add_library(draftkit_warnings INTERFACE)
+target_compile_options(draftkit_warnings INTERFACE -Wall -Wextra)
+if(DRAFTKIT_WERROR)
+  target_compile_options(draftkit_warnings INTERFACE -Werror)
+endif()
