@@ -1,0 +1,141 @@
+#include "draftkit/io/dwg/decompressor_ac18.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace draftkit::dwg {
+
+namespace {
+
+// Cursor over the compressed input; every read is checked against the end.
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos = 0;
+
+  [[nodiscard]] bool has(std::size_t n) const { return size - pos >= n; }
+  std::uint8_t take() { return data[pos++]; }
+
+  // A run of zero bytes adds 255 each; the first non-zero byte ends it. False when the input
+  // ends inside the run.
+  bool long_length(std::size_t& length) {
+    std::size_t zeros = 0;
+    while (pos < size) {
+      const std::uint8_t c = data[pos++];
+      if (c != 0) {
+        length = zeros * 255 + c;
+        return true;
+      }
+      ++zeros;
+    }
+    return false;
+  }
+};
+
+// Output with a hard cap; appends are cut at the cap.
+class Output {
+ public:
+  explicit Output(std::size_t cap) : cap_(cap) {
+    // Reserve what typical pages need without trusting a file-given size for the whole buffer.
+    bytes_.reserve(std::min<std::size_t>(cap, 0x8000));
+  }
+
+  [[nodiscard]] bool full() const { return bytes_.size() >= cap_; }
+
+  void append_literals(Input& in, std::size_t count) {
+    const std::size_t n = std::min({count, in.size - in.pos, cap_ - bytes_.size()});
+    bytes_.insert(bytes_.end(), in.data + in.pos, in.data + in.pos + n);
+    in.pos += n;
+  }
+
+  // Copies `count` bytes starting `distance` bytes back, one at a time semantically: an
+  // overlapping source repeats the pattern; a distance beyond the output starts at position 0,
+  // and an empty output yields zeros.
+  void copy_back(std::size_t distance, std::size_t count) {
+    const std::size_t old = bytes_.size();
+    const std::size_t n = std::min(count, cap_ - old);
+    if (n == 0) return;
+    const std::size_t start = distance > old ? 0 : old - distance;
+    bytes_.resize(old + n);
+    std::uint8_t* p = bytes_.data();
+    if (start + n <= old) {
+      std::memcpy(p + old, p + start, n);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) p[old + k] = p[start + k];
+    }
+  }
+
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  std::size_t cap_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> decompress_ac18(std::span<const std::uint8_t> source,
+                                          std::size_t expected_size) {
+  Input in{source.data(), source.size()};
+  Output out(expected_size);
+
+  while (in.has(1) && !out.full()) {
+    const std::uint8_t t = in.take();
+    if (t == 0x11) break;
+
+    if (t <= 0x0F) {
+      std::size_t count = static_cast<std::size_t>(t) + 3;
+      if (t == 0x00) {
+        std::size_t length = 0;
+        if (!in.long_length(length)) break;
+        count = length + 18;
+      }
+      out.append_literals(in, count);
+      continue;
+    }
+
+    std::size_t count = 0;
+    std::size_t distance = 0;
+    std::size_t literals = 0;
+    if (t < 0x20) {
+      // 0x10 to 0x1F (0x11 handled above): far back-references.
+      if (t == 0x10 || t == 0x18) {
+        std::size_t length = 0;
+        if (!in.long_length(length)) break;
+        count = length + 9;
+      } else {
+        count = static_cast<std::size_t>(t & 7) + 2;
+      }
+      if (!in.has(2)) break;
+      const std::uint8_t b0 = in.take();
+      const std::uint8_t b1 = in.take();
+      distance = (static_cast<std::size_t>(b0) >> 2) + (static_cast<std::size_t>(b1) << 6) +
+                 (static_cast<std::size_t>(t & 8) << 11) + 0x4000;
+      literals = b0 & 3;
+    } else if (t < 0x40) {
+      if (t == 0x20) {
+        std::size_t length = 0;
+        if (!in.long_length(length)) break;
+        count = length + 33;
+      } else {
+        count = static_cast<std::size_t>(t & 0x1F) + 2;
+      }
+      if (!in.has(2)) break;
+      const std::uint8_t b0 = in.take();
+      const std::uint8_t b1 = in.take();
+      distance = (static_cast<std::size_t>(b0) >> 2) + (static_cast<std::size_t>(b1) << 6) + 1;
+      literals = b0 & 3;
+    } else {
+      if (!in.has(1)) break;
+      const std::uint8_t b1 = in.take();
+      count = static_cast<std::size_t>(t >> 4) - 1;
+      distance = static_cast<std::size_t>((t >> 2) & 3) + (static_cast<std::size_t>(b1) << 2) + 1;
+      literals = t & 3;
+    }
+    out.copy_back(distance, count);
+    out.append_literals(in, literals);
+  }
+  return out.take();
+}
+
+}  // namespace draftkit::dwg
