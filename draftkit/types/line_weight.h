@@ -1,0 +1,48 @@
+// Line weights of entities and layers.
+#pragma once
+
+#include <cstdint>
+
+namespace draftkit {
+
+enum class LineWeightKind : std::uint16_t {
+  ByLayer = 0,  // stored number -1
+  ByBlock = 1,  // stored number -2
+  Default = 2,  // stored number -3
+  Value = 3,    // an explicit width in hundredths of a millimetre
+};
+
+// The kind together with the stored number, which is kept in every case.
+struct LineWeight {
+  LineWeightKind kind = LineWeightKind::ByLayer;
+  std::int16_t value = -1;
+
+  static constexpr LineWeight by_layer() noexcept { return {LineWeightKind::ByLayer, -1}; }
+  static constexpr LineWeight by_block() noexcept { return {LineWeightKind::ByBlock, -2}; }
+  static constexpr LineWeight default_weight() noexcept { return {LineWeightKind::Default, -3}; }
+  // Hundredths of a millimetre (25 is 0.25 mm).
+  static constexpr LineWeight width(std::int16_t hundredths) noexcept {
+    return {LineWeightKind::Value, hundredths};
+  }
+
+  // A stored signed 16-bit number: -1, -2, -3 are the special kinds; anything else (0 and
+  // numbers below -3 included) is an explicit value.
+  static constexpr LineWeight from_number(std::int16_t n) noexcept {
+    switch (n) {
+      case -1:
+        return by_layer();
+      case -2:
+        return by_block();
+      case -3:
+        return default_weight();
+      default:
+        return width(n);
+    }
+  }
+
+  constexpr bool is_value() const noexcept { return kind == LineWeightKind::Value; }
+
+  friend constexpr bool operator==(const LineWeight&, const LineWeight&) = default;
+};
+
+}  // namespace draftkit
