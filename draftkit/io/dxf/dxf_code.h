@@ -1,0 +1,30 @@
+// DXF group codes as an enumeration whose values are the codes themselves.
+#pragma once
+
+#include <cstdint>
+
+namespace draftkit::dxf {
+
+// Only the 304 codes the format defines are valid enumerators; anything else maps to `Invalid`.
+// Readers decide on the raw code of a pair; this value tells whether a code is one the format
+// names at all. Enumerators are named only where code reads better with a name.
+enum class DxfCode : std::int32_t {
+  Invalid = -9999,
+  Start = 0,
+  Text = 1,
+  Name = 2,
+  Handle = 5,
+  XCoordinate = 10,
+  Subclass = 100,
+  ExtendedDataAppName = 1001,
+};
+
+// True for the 304 codes that are valid `DxfCode` enumerators (-9999 itself excepted).
+bool is_valid_dxf_code(std::int32_t code) noexcept;
+
+// `DxfCode::from_i32`: the code itself when valid, `DxfCode::Invalid` otherwise.
+DxfCode dxf_code_from_i32(std::int32_t code) noexcept;
+
+constexpr std::int32_t to_i32(DxfCode code) noexcept { return static_cast<std::int32_t>(code); }
+
+}  // namespace draftkit::dxf

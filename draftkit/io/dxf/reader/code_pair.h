@@ -1,0 +1,84 @@
+// One DXF group pair: the raw group code, the value text as delivered and the value parsed by the
+// code's value type.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "draftkit/io/dxf/dxf_code.h"
+#include "draftkit/io/dxf/group_code_value.h"
+
+namespace draftkit::dxf {
+
+// The value of a pair read by its code's value type: none, an integer, a real or a flag.
+using DxfPairValue = std::variant<std::monostate, std::int64_t, double, bool>;
+
+// A group pair. Its text is either owned or borrowed from the input of the stream that produced
+// it: the streams lend views into the in-memory file so that no pair allocates on the hot path.
+// A pair must therefore not outlive its stream; a reader that keeps a text beyond the read copies
+// it (`std::string(pair.text())`). Copying a pair copies an owned text and shares a borrowed one.
+class DxfCodePair {
+ public:
+  // `DxfCodePair::new`: takes the text and fills the parsed value; never fails.
+  DxfCodePair(std::int32_t raw_code, std::string text);
+  // As above with text borrowed from storage that outlives the pair (a stream's input).
+  static DxfCodePair borrowing(std::int32_t raw_code, std::string_view text);
+  // A pair whose text and parsed value were made together (binary numbers and flags). Short texts
+  // are kept inline, so this never allocates for numbers.
+  static DxfCodePair with_value(std::int32_t raw_code, std::string_view text, DxfPairValue value);
+
+  std::int32_t raw_code() const noexcept { return raw_code_; }
+  DxfCode code() const noexcept { return code_; }
+  std::string_view text() const noexcept {
+    switch (storage_) {
+      case Storage::Borrowed: return {borrowed_, size_};
+      case Storage::Inline: return {inline_, size_};
+      case Storage::Owned: break;
+    }
+    return owned_;
+  }
+  const DxfPairValue& value() const noexcept { return value_; }
+
+  // The parsed integer, real or flag when the pair carries one of that kind.
+  std::optional<std::int64_t> as_i64() const noexcept {
+    if (const auto* v = std::get_if<std::int64_t>(&value_)) return *v;
+    return std::nullopt;
+  }
+  std::optional<double> as_f64() const noexcept {
+    if (const auto* v = std::get_if<double>(&value_)) return *v;
+    return std::nullopt;
+  }
+  std::optional<bool> as_bool() const noexcept {
+    if (const auto* v = std::get_if<bool>(&value_)) return *v;
+    return std::nullopt;
+  }
+  // The value text read as a hexadecimal handle (trimmed, optional "+", fitting 64 bits).
+  std::optional<std::uint64_t> as_handle() const noexcept { return parse_handle_text(text()); }
+
+  // Same code and text and an equal parsed value (a NaN real equals a NaN real here).
+  friend bool operator==(const DxfCodePair& a, const DxfCodePair& b) noexcept;
+
+ private:
+  enum class Storage : std::uint8_t { Borrowed, Inline, Owned };
+  static constexpr std::size_t kInlineSize = 32;
+
+  DxfCodePair() = default;
+
+  std::string owned_;
+  const char* borrowed_ = nullptr;
+  std::size_t size_ = 0;
+  DxfPairValue value_;
+  std::int32_t raw_code_ = 0;
+  DxfCode code_ = DxfCode::Start;
+  Storage storage_ = Storage::Owned;
+  char inline_[kInlineSize] = {};
+};
+
+// The value of `text` as `DxfCodePair::new` parses it for `raw_code`.
+DxfPairValue parse_pair_value(std::int32_t raw_code, std::string_view text) noexcept;
+
+}  // namespace draftkit::dxf
