@@ -1,0 +1,81 @@
+#include "draftkit/io/dwg/thread_pool.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace draftkit::dwg {
+
+namespace {
+
+constexpr std::size_t kMaxThreads = 4096;
+
+std::size_t configured_threads() {
+  if (auto n = parse_thread_setting(std::getenv(std::string(kThreadsVariable).c_str()))) {
+    return *n;
+  }
+  const int logical = tbb::info::default_concurrency();
+  return logical > 0 ? static_cast<std::size_t>(logical) : 1;
+}
+
+// Created on first use and kept for the life of the process.
+tbb::task_arena& process_pool() {
+  static tbb::task_arena arena(static_cast<int>(configured_threads()));
+  return arena;
+}
+
+bool inside_an_arena() {
+  return tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized;
+}
+
+}  // namespace
+
+std::optional<std::size_t> parse_thread_setting(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  const char* end = value + std::strlen(value);
+  if (value == end || *value < '0' || *value > '9') return std::nullopt;
+  std::size_t n = 0;
+  auto [ptr, ec] = std::from_chars(value, end, n);
+  if (ec != std::errc() || ptr != end || n == 0 || n > kMaxThreads) return std::nullopt;
+  return n;
+}
+
+std::size_t pool_thread_count() {
+  const int n = inside_an_arena() ? tbb::this_task_arena::max_concurrency()
+                                  : process_pool().max_concurrency();
+  return n > 0 ? static_cast<std::size_t>(n) : 1;
+}
+
+bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body) {
+  if (count == 0) return true;
+  std::atomic<bool> all_ran{true};
+  auto work = [&] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            try {
+              body(i);
+            } catch (...) {
+              all_ran.store(false, std::memory_order_relaxed);
+            }
+          }
+        },
+        tbb::simple_partitioner());
+  };
+  if (inside_an_arena()) {
+    work();
+  } else {
+    process_pool().execute(work);
+  }
+  return all_ran.load();
+}
+
+}  // namespace draftkit::dwg

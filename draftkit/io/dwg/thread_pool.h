@@ -1,0 +1,28 @@
+// The process-wide work-stealing pool that decodes DWG section pages and records.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace draftkit::dwg {
+
+// Environment variable that sets the pool's size; otherwise the logical processors are used.
+inline constexpr std::string_view kThreadsVariable = "DRAFTKIT_THREADS";
+
+// The pool size a setting asks for: a decimal count from 1 to 4096, else none (absent, empty,
+// zero, signed, non-numeric or absurdly large values fall back to the logical processors).
+std::optional<std::size_t> parse_thread_setting(const char* value);
+
+// Number of threads of the pool the calling thread runs in; the process-wide pool's size when it
+// runs in none. At least 1.
+std::size_t pool_thread_count();
+
+// Runs body(0) ... body(count - 1) on the pool the calling thread belongs to (the process-wide one
+// when it belongs to none) and returns when all have run. Tasks must not share mutable state.
+// A task that throws would cancel its siblings, so every exception is caught here; the result is
+// false when any task threw (its work is then incomplete and the caller treats it as failed).
+bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body);
+
+}  // namespace draftkit::dwg
