@@ -1,0 +1,12 @@
+#include "draftkit/entities/block_entities.h"
+
+#include <utility>
+
+namespace draftkit {
+
+Block::Block(std::string block_name) : name(std::move(block_name)) {}
+
+Insert::Insert(std::string block, Vector3 insertion)
+    : block_name(std::move(block)), insertion_point(insertion) {}
+
+}  // namespace draftkit
