@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@ TEST(HandleTest, PrintsZeroXAndUpperCaseHex) {
             "0xFFFFFFFFFFFFFFFF");
   std::unordered_set<Handle> set{Handle{1}, Handle{2}, Handle{1}};
   EXPECT_EQ(set.size(), 2u);
+  absl::flat_hash_set<Handle> fast{Handle{1}, Handle{2}, Handle{1}};
+  EXPECT_EQ(fast.size(), 2u);
+  EXPECT_TRUE(fast.contains(Handle{2}));
   EXPECT_TRUE(Handle{}.is_null());
   EXPECT_LT(Handle{2}, Handle{10});
 }
