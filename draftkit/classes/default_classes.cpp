@@ -21,7 +21,8 @@ struct DefaultClassRow {
 constexpr std::string_view kOdbx = "ObjectDBX Classes";
 constexpr std::string_view kMesh = "AcDbSubDMesh|Description: AutoCAD subD mesh";
 constexpr std::string_view kWipeout = "WipeOut|Description: wipeout frames and masks";
-constexpr std::string_view kPartialViewing = "PartialViewing|Description: partial drawing view filters";
+constexpr std::string_view kPartialViewing =
+    "PartialViewing|Description: partial drawing view filters";
 constexpr std::string_view kDimAssoc = "AcDbDimAssoc|Description: dimension associativity";
 constexpr std::string_view kIsm = "ISM";
 constexpr std::string_view kScene = "SCENEOE";
@@ -74,7 +75,8 @@ constexpr DefaultClassRow kDefaultClasses[] = {
     {"VISIBILITYGRIPENTITY", "AcDbBlockVisibilityGripEntity", kOdbx, 0, true},
     {"XYGRIPENTITY", "AcDbBlockXYGripEntity", kOdbx, 0, true},
     {"XYPARAMETERENTITY", "AcDbBlockXYParameterEntity", kOdbx, 0, true},
-    {"BLOCKANGULARCONSTRAINTPARAMETERENTITY", "AcDbBlockAngularConstraintParameterEntity", kOdbx, 0, true},
+    {"BLOCKANGULARCONSTRAINTPARAMETERENTITY", "AcDbBlockAngularConstraintParameterEntity", kOdbx, 0,
+     true},
     {"LOFTEDSURFACE", "AcDbLoftedSurface", kOdbx, 0, true},
     {"ACDBASSOCDEPENDENCY", "AcDbAssocDependency", kOdbx, 0, false},
     {"ACDBASSOCVALUEDEPENDENCY", "AcDbAssocValueDependency", kOdbx, 1025, false},
@@ -107,7 +109,8 @@ constexpr DefaultClassRow kDefaultClasses[] = {
     {"ACDBASSOCSWEPTSURFACEACTIONBODY", "AcDbAssocSweptSurfaceActionBody", kOdbx, 0, false},
     {"ACDBASSOCEDGECHAMFERACTIONBODY", "AcDbAssocEdgeChamferActionBody", kOdbx, 0, false},
     {"ACDBASSOCEDGEFILLETACTIONBODY", "AcDbAssocEdgeFilletActionBody", kOdbx, 0, false},
-    {"ACDBASSOCRESTOREENTITYSTATEACTIONBODY", "AcDbAssocRestoreEntityStateActionBody", kOdbx, 0, false},
+    {"ACDBASSOCRESTOREENTITYSTATEACTIONBODY", "AcDbAssocRestoreEntityStateActionBody", kOdbx, 0,
+     false},
     {"ACDBASSOCMLEADERACTIONBODY", "AcDbAssocMLeaderActionBody", kOdbx, 0, false},
     {"ACDBASSOCALIGNEDDIMACTIONBODY", "AcDbAssocAlignedDimActionBody", kOdbx, 0, false},
     {"ACDBASSOC3POINTANGULARDIMACTIONBODY", "AcDbAssoc3PointAngularDimActionBody", kOdbx, 0, false},
@@ -170,7 +173,8 @@ constexpr DefaultClassRow kDefaultClasses[] = {
     {"BLOCKANGULARCONSTRAINTPARAMETER", "AcDbBlockAngularConstraintParameter", kOdbx, 0, false},
     {"BLOCKARRAYACTION", "AcDbBlockArrayAction", kOdbx, 0, false},
     {"BLOCKDIAMETRICCONSTRAINTPARAMETER", "AcDbBlockDiametricConstraintParameter", kOdbx, 0, false},
-    {"BLOCKHORIZONTALCONSTRAINTPARAMETER", "AcDbBlockHorizontalConstraintParameter", kOdbx, 0, false},
+    {"BLOCKHORIZONTALCONSTRAINTPARAMETER", "AcDbBlockHorizontalConstraintParameter", kOdbx, 0,
+     false},
     {"BLOCKLINEARCONSTRAINTPARAMETER", "AcDbBlockLinearConstraintParameter", kOdbx, 0, false},
     {"BLOCKRADIALCONSTRAINTPARAMETER", "AcDbBlockRadialConstraintParameter", kOdbx, 0, false},
     {"BLOCKVERTICALCONSTRAINTPARAMETER", "AcDbBlockVerticalConstraintParameter", kOdbx, 0, false},
@@ -246,13 +250,18 @@ constexpr DefaultClassRow kDefaultClasses[] = {
     {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData", kOdbx, 0, false},
     {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", "AcDbMTextObjectContextData", kOdbx, 0, false},
     {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", "AcDbAlignedDimensionObjectContextData", kOdbx, 0, false},
-    {"ACDB_ANGDIMOBJECTCONTEXTDATA_CLASS", "AcDbAngularDimensionObjectContextData", kOdbx, 0, false},
-    {"ACDB_DMDIMOBJECTCONTEXTDATA_CLASS", "AcDbDiametricDimensionObjectContextData", kOdbx, 0, false},
+    {"ACDB_ANGDIMOBJECTCONTEXTDATA_CLASS", "AcDbAngularDimensionObjectContextData", kOdbx, 0,
+     false},
+    {"ACDB_DMDIMOBJECTCONTEXTDATA_CLASS", "AcDbDiametricDimensionObjectContextData", kOdbx, 0,
+     false},
     {"ACDB_RADIMOBJECTCONTEXTDATA_CLASS", "AcDbRadialDimensionObjectContextData", kOdbx, 0, false},
-    {"ACDB_RADIMLGOBJECTCONTEXTDATA_CLASS", "AcDbRadialDimensionLargeObjectContextData", kOdbx, 0, false},
-    {"ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS", "AcDbOrdinateDimensionObjectContextData", kOdbx, 0, false},
+    {"ACDB_RADIMLGOBJECTCONTEXTDATA_CLASS", "AcDbRadialDimensionLargeObjectContextData", kOdbx, 0,
+     false},
+    {"ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS", "AcDbOrdinateDimensionObjectContextData", kOdbx, 0,
+     false},
     {"ACDB_MLEADEROBJECTCONTEXTDATA_CLASS", "AcDbMLeaderObjectContextData", kOdbx, 0, false},
-    {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", "AcDbMTextAttributeObjectContextData", kOdbx, 0, false},
+    {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", "AcDbMTextAttributeObjectContextData", kOdbx, 0,
+     false},
     {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", "AcDbLeaderObjectContextData", kOdbx, 0, false},
     {"ACDB_FCFOBJECTCONTEXTDATA_CLASS", "AcDbFcfObjectContextData", kOdbx, 0, false},
     {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData", kOdbx, 0, false},
@@ -305,8 +314,9 @@ struct VersionedClass {
 
 // Classes that carry the release they were introduced with.
 constexpr VersionedClass kVersionedClasses[] = {
-    {"ACDBASSOCNETWORK", 45},        {"ACDBASSOCVARIABLE", 45},       {"ACDBASSOC2DCONSTRAINTGROUP", 45},
-    {"ACDBASSOCGEOMDEPENDENCY", 29}, {"ACDBASSOCVALUEDEPENDENCY", 29},
+    {"ACDBASSOCNETWORK", 45},           {"ACDBASSOCVARIABLE", 45},
+    {"ACDBASSOC2DCONSTRAINTGROUP", 45}, {"ACDBASSOCGEOMDEPENDENCY", 29},
+    {"ACDBASSOCVALUEDEPENDENCY", 29},
 };
 constexpr uint32_t kVersionedDwgVersion = 27;
 

@@ -25,7 +25,8 @@ void DxfClassCollection::add_or_update(DxfClass cls) {
     // A collection can never hold tens of thousands of real classes, but a hostile class table
     // could try: saturate instead of wrapping into negative numbers.
     constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<int16_t>::max());
-    const std::size_t number = std::min(static_cast<std::size_t>(DxfClass::FIRST_CLASS_NUMBER) + classes_.size(), kMax);
+    const std::size_t number =
+        std::min(static_cast<std::size_t>(DxfClass::FIRST_CLASS_NUMBER) + classes_.size(), kMax);
     cls.class_number = static_cast<int16_t>(number);
   }
   index_.emplace(std::move(key), classes_.size());

@@ -86,9 +86,12 @@ TEST(DxfClassCollection, UpdateDefaultsOnEmptyGivesTheFullTable) {
     uint32_t maintenance_version;
   };
   const Versioned versions[] = {
-      {"ACDBASSOCNETWORK", 27, 45},        {"ACDBASSOCVARIABLE", 27, 45},
-      {"ACDBASSOC2DCONSTRAINTGROUP", 27, 45}, {"ACDBASSOCGEOMDEPENDENCY", 27, 29},
-      {"ACDBASSOCVALUEDEPENDENCY", 27, 29}, {"ACDBASSOCDEPENDENCY", 0, 0},
+      {"ACDBASSOCNETWORK", 27, 45},
+      {"ACDBASSOCVARIABLE", 27, 45},
+      {"ACDBASSOC2DCONSTRAINTGROUP", 27, 45},
+      {"ACDBASSOCGEOMDEPENDENCY", 27, 29},
+      {"ACDBASSOCVALUEDEPENDENCY", 27, 29},
+      {"ACDBASSOCDEPENDENCY", 0, 0},
       {"ACAD_TABLE", 0, 0},
   };
   for (const Versioned& v : versions) {
@@ -126,8 +129,13 @@ TEST(DxfClassCollection, AddOrUpdateNumbersNewClassesAndOnlyUpdatesCounts) {
   numbered.class_number = 612;
   classes.add_or_update(numbered);
 
-  struct Case { const char* name; int16_t given; int16_t expected; };
-  const Case cases[] = {{"CUSTOM_B", 0, 501}, {"CUSTOM_C", 499, 502}, {"CUSTOM_D", -5, 503}, {"CUSTOM_E", 500, 500}};
+  struct Case {
+    const char* name;
+    int16_t given;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {"CUSTOM_B", 0, 501}, {"CUSTOM_C", 499, 502}, {"CUSTOM_D", -5, 503}, {"CUSTOM_E", 500, 500}};
   for (const Case& c : cases) {
     DxfClass cls = DxfClass::create(c.name, c.name);
     cls.class_number = c.given;

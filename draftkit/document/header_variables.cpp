@@ -2,6 +2,8 @@
 
 namespace draftkit {
 
-HeaderVariables HeaderVariables::defaults() { return HeaderVariables{}; }
+HeaderVariables HeaderVariables::defaults() {
+  return HeaderVariables{};
+}
 
 }  // namespace draftkit

@@ -10,7 +10,9 @@ constexpr std::string_view kModelSpace = "*Model_Space";
 constexpr std::string_view kPaperSpace = "*Paper_Space";
 }  // namespace
 
-bool BlockRecord::is_model_space() const noexcept { return ascii_iequals(name, kModelSpace); }
+bool BlockRecord::is_model_space() const noexcept {
+  return ascii_iequals(name, kModelSpace);
+}
 
 bool BlockRecord::is_paper_space() const noexcept {
   return name.size() >= kPaperSpace.size() &&

@@ -11,12 +11,12 @@ namespace draftkit {
 
 struct BlockRecord {
   std::string name;  // "*Model_Space", "*Paper_Space", "*Paper_Space0", ... or a block name
-  std::vector<Handle> entities;  // the block's entities, in insertion order
-  std::string xref_path;         // group 1 of the BLOCK record
-  std::string description;       // group 4 of the BLOCK record
-  std::vector<uint8_t> preview;  // group 310 of the BLOCK_RECORD
+  std::vector<Handle> entities;             // the block's entities, in insertion order
+  std::string xref_path;                    // group 1 of the BLOCK record
+  std::string description;                  // group 4 of the BLOCK record
+  std::vector<uint8_t> preview;             // group 310 of the BLOCK_RECORD
   std::vector<uint8_t> insert_count_bytes;  // kept as the DWG record holds them
-  std::vector<Handle> references;  // block references using the block ("{BLKREFS")
+  std::vector<Handle> references;           // block references using the block ("{BLKREFS")
   Handle handle;
   Handle block_begin;  // the BLOCK entity
   Handle block_end;    // the ENDBLK entity
@@ -29,9 +29,9 @@ struct BlockRecord {
   bool is_xref_overlay = false;
   bool xref_dependent = false;
   bool loaded = false;
-  int16_t units = 0;         // insertion units (BLOCK_RECORD group 70)
-  bool explodable = true;    // group 280
-  bool scalable = false;     // group 281
+  int16_t units = 0;       // insertion units (BLOCK_RECORD group 70)
+  bool explodable = true;  // group 280
+  bool scalable = false;   // group 281
 
   // Exactly "*Model_Space", ignoring ASCII letter case.
   [[nodiscard]] bool is_model_space() const noexcept;

@@ -33,26 +33,26 @@ struct DimStyle {
   std::string dimmzs;     // sub-zero suffix
 
   // Reals.
-  double dimscale = 1.0;    // 40
-  double dimasz = 0.18;     // 41
-  double dimexo = 0.625;    // 42
-  double dimdli = 3.75;     // 43
-  double dimexe = 1.25;     // 44
-  double dimrnd = 0.0;      // 45
-  double dimdle = 0.0;      // 46
-  double dimtp = 0.0;       // 47
-  double dimtm = 0.0;       // 48
-  double dimfxl = 1.0;      // 49
+  double dimscale = 1.0;                      // 40
+  double dimasz = 0.18;                       // 41
+  double dimexo = 0.625;                      // 42
+  double dimdli = 3.75;                       // 43
+  double dimexe = 1.25;                       // 44
+  double dimrnd = 0.0;                        // 45
+  double dimdle = 0.0;                        // 46
+  double dimtp = 0.0;                         // 47
+  double dimtm = 0.0;                         // 48
+  double dimfxl = 1.0;                        // 49
   double dimjogang = std::numbers::pi / 4.0;  // 50, radians
-  double dimtxt = 0.18;     // 140
-  double dimcen = 0.09;     // 141
-  double dimtsz = 0.0;      // 142
-  double dimaltf = 25.4;    // 143
-  double dimlfac = 1.0;     // 144
-  double dimtvp = 0.0;      // 145
-  double dimtfac = 1.0;     // 146
-  double dimgap = 0.625;    // 147
-  double dimaltrnd = 0.0;   // 148
+  double dimtxt = 0.18;                       // 140
+  double dimcen = 0.09;                       // 141
+  double dimtsz = 0.0;                        // 142
+  double dimaltf = 25.4;                      // 143
+  double dimlfac = 1.0;                       // 144
+  double dimtvp = 0.0;                        // 145
+  double dimtfac = 1.0;                       // 146
+  double dimgap = 0.625;                      // 147
+  double dimaltrnd = 0.0;                     // 148
 
   // 16-bit integers.
   int16_t dimtfill = 0;     // 69
@@ -87,21 +87,21 @@ struct DimStyle {
   int16_t dimlwe = -2;      // 372
 
   // Flags.
-  bool dimtol = false;      // 71
-  bool dimlim = false;      // 72
-  bool dimtih = false;      // 73
-  bool dimtoh = false;      // 74
-  bool dimse1 = false;      // 75
-  bool dimse2 = false;      // 76
-  bool dimalt = false;      // 170
-  bool dimtofl = false;     // 172
-  bool dimsah = true;       // 173
-  bool dimtix = false;      // 174
-  bool dimsoxd = false;     // 175
-  bool dimsd1 = false;      // 281
-  bool dimsd2 = false;      // 282
-  bool dimupt = false;      // 288
-  bool dimfxlon = false;    // 290
+  bool dimtol = false;           // 71
+  bool dimlim = false;           // 72
+  bool dimtih = false;           // 73
+  bool dimtoh = false;           // 74
+  bool dimse1 = false;           // 75
+  bool dimse2 = false;           // 76
+  bool dimalt = false;           // 170
+  bool dimtofl = false;          // 172
+  bool dimsah = true;            // 173
+  bool dimtix = false;           // 174
+  bool dimsoxd = false;          // 175
+  bool dimsd1 = false;           // 281
+  bool dimsd2 = false;           // 282
+  bool dimupt = false;           // 288
+  bool dimfxlon = false;         // 290
   bool dimtxtdirection = false;  // 295
 
   // Handles.

@@ -24,15 +24,17 @@ struct LineTypeElement {
 
   double length = 0.0;  // group 49: > 0 dash, < 0 gap, 0 dot
   Shape shape;
-  Handle style;             // group 340: text style of the shape or text
-  double scale = 1.0;       // group 46
-  double rotation = 0.0;    // radians (group 50 is in degrees)
-  double offset_x = 0.0;    // group 44
-  double offset_y = 0.0;    // group 45
-  uint8_t flags = 0;        // raw group-74 byte
+  Handle style;                    // group 340: text style of the shape or text
+  double scale = 1.0;              // group 46
+  double rotation = 0.0;           // radians (group 50 is in degrees)
+  double offset_x = 0.0;           // group 44
+  double offset_y = 0.0;           // group 45
+  uint8_t flags = 0;               // raw group-74 byte
   bool absolute_rotation = false;  // bit 0 of the flags
 
-  [[nodiscard]] bool is_complex() const noexcept { return !std::holds_alternative<std::monostate>(shape); }
+  [[nodiscard]] bool is_complex() const noexcept {
+    return !std::holds_alternative<std::monostate>(shape);
+  }
 
   // Turns a plain element into a complex one (shape 0, scale 1.0, rotation and offsets 0);
   // a complex element is left as it is.

@@ -53,9 +53,13 @@ class SymbolTable {
     entries_.insert_or_assign(std::move(key), std::move(record));
   }
 
-  [[nodiscard]] const T* get(std::string_view name) const { return get_by_key(unicode_upper(name)); }
+  [[nodiscard]] const T* get(std::string_view name) const {
+    return get_by_key(unicode_upper(name));
+  }
   [[nodiscard]] T* get_mut(std::string_view name) { return get_by_key_mut(unicode_upper(name)); }
-  [[nodiscard]] bool contains(std::string_view name) const { return entries_.contains(unicode_upper(name)); }
+  [[nodiscard]] bool contains(std::string_view name) const {
+    return entries_.contains(unicode_upper(name));
+  }
 
   // Takes the record out, keeping the order of the others.
   std::optional<T> remove(std::string_view name) { return remove_by_key(unicode_upper(name)); }

@@ -40,12 +40,15 @@ TEST(UnicodeUpper, MapsFullUnicodeAndKeepsInvalidBytes) {
   const Case cases[] = {
       {"", ""},
       {"Dashed", "DASHED"},
-      {"straße", "STRASSE"},       // one letter becomes two
-      {"ǆemal", "ǄEMAL"},          // title-case digraph goes to full capitals
-      {"ﬁx", "FIX"},               // ligature expands
-      {"iı", "II"},                // root locale: no Turkish dotted capital I
-      {"a\xff" "b", "A\xff" "B"},  // an invalid byte passes through
-      {"\xc3", "\xc3"},            // truncated sequence passes through
+      {"straße", "STRASSE"},  // one letter becomes two
+      {"ǆemal", "ǄEMAL"},     // title-case digraph goes to full capitals
+      {"ﬁx", "FIX"},          // ligature expands
+      {"iı", "II"},           // root locale: no Turkish dotted capital I
+      {"a\xff"
+       "b",
+       "A\xff"
+       "B"},             // an invalid byte passes through
+      {"\xc3", "\xc3"},  // truncated sequence passes through
       {"ÀÉÎõü", "ÀÉÎÕÜ"},
   };
   for (const Case& c : cases) EXPECT_EQ(unicode_upper(c.in), c.out) << c.in;
@@ -114,10 +117,18 @@ TEST(SymbolTable, KeepsInsertionOrderThroughReplaceAndRemove) {
 TEST(SymbolTable, AddUniqueDerivesKeysForRepeatedNames) {
   SymbolTable<VPort> table;
   EXPECT_EQ(table.add_unique(vport("*Active", 0x1F)), "*ACTIVE");
-  EXPECT_EQ(table.add_unique(vport("*Active", 0x20)), "*ACTIVE\0" "20"s);
-  EXPECT_EQ(table.add_unique(vport("*Active", 0x1F)), "*ACTIVE\0" "1F"s);
-  EXPECT_EQ(table.add_unique(vport("*Active", 0x1F)), "*ACTIVE\0" "31-1"s);  // decimal handle
-  EXPECT_EQ(table.add_unique(vport("*Active", 0x1F)), "*ACTIVE\0" "31-2"s);
+  EXPECT_EQ(table.add_unique(vport("*Active", 0x20)),
+            "*ACTIVE\0"
+            "20"s);
+  EXPECT_EQ(table.add_unique(vport("*Active", 0x1F)),
+            "*ACTIVE\0"
+            "1F"s);
+  EXPECT_EQ(table.add_unique(vport("*Active", 0x1F)),
+            "*ACTIVE\0"
+            "31-1"s);  // decimal handle
+  EXPECT_EQ(table.add_unique(vport("*Active", 0x1F)),
+            "*ACTIVE\0"
+            "31-2"s);
   EXPECT_EQ(table.len(), 5u);
   // Every record keeps its own name and is reached by iteration.
   for (const auto& [key, record] : table) EXPECT_EQ(record.name, "*Active");
@@ -129,17 +140,25 @@ TEST(SymbolTable, AddUniqueWithoutHandleUsesTheRecordCount) {
   table.add_unique(vport("*Active", 5));
   table.add_unique(vport("Left", 6));
   table.add_unique(vport("Right", 7));
-  EXPECT_EQ(table.add_unique(vport("*Active", 0)), "*ACTIVE\0" "3"s);
+  EXPECT_EQ(table.add_unique(vport("*Active", 0)),
+            "*ACTIVE\0"
+            "3"s);
   // The count has grown, so a second handle-0 record gets a fresh key.
-  EXPECT_EQ(table.add_unique(vport("*ACTIVE", 0)), "*ACTIVE\0" "4"s);
+  EXPECT_EQ(table.add_unique(vport("*ACTIVE", 0)),
+            "*ACTIVE\0"
+            "4"s);
   // A handle whose hex form is taken falls back to decimal with a counter; "0-n" for handle 0.
   SymbolTable<TextStyle> styles;
   TextStyle unnamed;
   EXPECT_EQ(styles.add_unique(unnamed), "");
-  EXPECT_EQ(styles.add_unique(unnamed), "\0" "1"s);
+  EXPECT_EQ(styles.add_unique(unnamed),
+            "\0"
+            "1"s);
   TextStyle another;
   another.handle = Handle{1};
-  EXPECT_EQ(styles.add_unique(another), "\0" "1-1"s);
+  EXPECT_EQ(styles.add_unique(another),
+            "\0"
+            "1-1"s);
   EXPECT_EQ(styles.len(), 3u);
 }
 
@@ -172,11 +191,12 @@ TEST(BlockRecord, ModelAndPaperSpaceNames) {
     bool paper;
   };
   const Case cases[] = {
-      {"*Model_Space", true, false},  {"*model_space", true, false},  {"*MODEL_SPACE", true, false},
-      {"*Model_Space2", false, false}, {"*Model_Spac", false, false},
-      {"*Paper_Space", false, true},  {"*PAPER_SPACE0", false, true}, {"*Paper_Space7", false, true},
-      {"*paper_space12", false, true}, {"*Paper_Spac", false, false},  {"Paper_Space", false, false},
-      {"", false, false},
+      {"*Model_Space", true, false},   {"*model_space", true, false},
+      {"*MODEL_SPACE", true, false},   {"*Model_Space2", false, false},
+      {"*Model_Spac", false, false},   {"*Paper_Space", false, true},
+      {"*PAPER_SPACE0", false, true},  {"*Paper_Space7", false, true},
+      {"*paper_space12", false, true}, {"*Paper_Spac", false, false},
+      {"Paper_Space", false, false},   {"", false, false},
   };
   for (const Case& c : cases) {
     BlockRecord record;

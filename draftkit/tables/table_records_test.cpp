@@ -17,7 +17,8 @@ TEST(Layer, ZeroIsTheDefaultLayer) {
   EXPECT_EQ(layer.line_weight, LineWeight::default_weight());
   EXPECT_EQ(layer.transparency, Transparency::opaque());
   EXPECT_TRUE(layer.plot);
-  EXPECT_FALSE(layer.frozen || layer.locked || layer.frozen_in_new_viewports || layer.off || layer.xref_dependent);
+  EXPECT_FALSE(layer.frozen || layer.locked || layer.frozen_in_new_viewports || layer.off ||
+               layer.xref_dependent);
   EXPECT_EQ(layer.handle, Handle{});
   EXPECT_FALSE(layer.color_book_name.has_value());
   EXPECT_FALSE(layer.color_name.has_value());
@@ -30,32 +31,57 @@ TEST(DimStyle, StandardCarriesEveryDefault) {
   EXPECT_EQ(s.name, "Standard");
   EXPECT_EQ(s.handle, Handle{});
 
-  struct TextCase { const char* var; std::string DimStyle::*field; const char* value; };
+  struct TextCase {
+    const char* var;
+    std::string DimStyle::*field;
+    const char* value;
+  };
   const TextCase texts[] = {
-      {"DIMPOST", &DimStyle::dimpost, "<>"}, {"DIMAPOST", &DimStyle::dimapost, ""},
-      {"DIMBLK", &DimStyle::dimblk, ""},     {"DIMBLK1", &DimStyle::dimblk1, ""},
-      {"DIMBLK2", &DimStyle::dimblk2, ""},   {"text style", &DimStyle::text_style_name, "Standard"},
-      {"DIMALTMZS", &DimStyle::dimaltmzs, ""}, {"DIMMZS", &DimStyle::dimmzs, ""},
+      {"DIMPOST", &DimStyle::dimpost, "<>"},
+      {"DIMAPOST", &DimStyle::dimapost, ""},
+      {"DIMBLK", &DimStyle::dimblk, ""},
+      {"DIMBLK1", &DimStyle::dimblk1, ""},
+      {"DIMBLK2", &DimStyle::dimblk2, ""},
+      {"text style", &DimStyle::text_style_name, "Standard"},
+      {"DIMALTMZS", &DimStyle::dimaltmzs, ""},
+      {"DIMMZS", &DimStyle::dimmzs, ""},
   };
   for (const auto& c : texts) EXPECT_EQ(s.*c.field, c.value) << c.var;
 
-  struct RealCase { const char* var; double DimStyle::*field; double value; };
+  struct RealCase {
+    const char* var;
+    double DimStyle::*field;
+    double value;
+  };
   const RealCase reals[] = {
-      {"DIMSCALE", &DimStyle::dimscale, 1.0},   {"DIMASZ", &DimStyle::dimasz, 0.18},
-      {"DIMEXO", &DimStyle::dimexo, 0.625},     {"DIMDLI", &DimStyle::dimdli, 3.75},
-      {"DIMEXE", &DimStyle::dimexe, 1.25},      {"DIMRND", &DimStyle::dimrnd, 0.0},
-      {"DIMDLE", &DimStyle::dimdle, 0.0},       {"DIMTP", &DimStyle::dimtp, 0.0},
-      {"DIMTM", &DimStyle::dimtm, 0.0},         {"DIMFXL", &DimStyle::dimfxl, 1.0},
+      {"DIMSCALE", &DimStyle::dimscale, 1.0},
+      {"DIMASZ", &DimStyle::dimasz, 0.18},
+      {"DIMEXO", &DimStyle::dimexo, 0.625},
+      {"DIMDLI", &DimStyle::dimdli, 3.75},
+      {"DIMEXE", &DimStyle::dimexe, 1.25},
+      {"DIMRND", &DimStyle::dimrnd, 0.0},
+      {"DIMDLE", &DimStyle::dimdle, 0.0},
+      {"DIMTP", &DimStyle::dimtp, 0.0},
+      {"DIMTM", &DimStyle::dimtm, 0.0},
+      {"DIMFXL", &DimStyle::dimfxl, 1.0},
       {"DIMJOGANG", &DimStyle::dimjogang, std::numbers::pi / 4.0},
-      {"DIMTXT", &DimStyle::dimtxt, 0.18},      {"DIMCEN", &DimStyle::dimcen, 0.09},
-      {"DIMTSZ", &DimStyle::dimtsz, 0.0},       {"DIMALTF", &DimStyle::dimaltf, 25.4},
-      {"DIMLFAC", &DimStyle::dimlfac, 1.0},     {"DIMTVP", &DimStyle::dimtvp, 0.0},
-      {"DIMTFAC", &DimStyle::dimtfac, 1.0},     {"DIMGAP", &DimStyle::dimgap, 0.625},
+      {"DIMTXT", &DimStyle::dimtxt, 0.18},
+      {"DIMCEN", &DimStyle::dimcen, 0.09},
+      {"DIMTSZ", &DimStyle::dimtsz, 0.0},
+      {"DIMALTF", &DimStyle::dimaltf, 25.4},
+      {"DIMLFAC", &DimStyle::dimlfac, 1.0},
+      {"DIMTVP", &DimStyle::dimtvp, 0.0},
+      {"DIMTFAC", &DimStyle::dimtfac, 1.0},
+      {"DIMGAP", &DimStyle::dimgap, 0.625},
       {"DIMALTRND", &DimStyle::dimaltrnd, 0.0},
   };
   for (const auto& c : reals) EXPECT_EQ(s.*c.field, c.value) << c.var;
 
-  struct IntCase { const char* var; int16_t DimStyle::*field; int16_t value; };
+  struct IntCase {
+    const char* var;
+    int16_t DimStyle::*field;
+    int16_t value;
+  };
   const IntCase ints[] = {
       {"DIMTFILL", &DimStyle::dimtfill, 0}, {"DIMTFILLCLR", &DimStyle::dimtfillclr, 0},
       {"DIMTAD", &DimStyle::dimtad, 1},     {"DIMZIN", &DimStyle::dimzin, 8},
@@ -75,23 +101,37 @@ TEST(DimStyle, StandardCarriesEveryDefault) {
   };
   for (const auto& c : ints) EXPECT_EQ(s.*c.field, c.value) << c.var;
 
-  struct FlagCase { const char* var; bool DimStyle::*field; bool value; };
+  struct FlagCase {
+    const char* var;
+    bool DimStyle::*field;
+    bool value;
+  };
   const FlagCase flags[] = {
-      {"DIMTOL", &DimStyle::dimtol, false},   {"DIMLIM", &DimStyle::dimlim, false},
-      {"DIMTIH", &DimStyle::dimtih, false},   {"DIMTOH", &DimStyle::dimtoh, false},
-      {"DIMSE1", &DimStyle::dimse1, false},   {"DIMSE2", &DimStyle::dimse2, false},
-      {"DIMALT", &DimStyle::dimalt, false},   {"DIMTOFL", &DimStyle::dimtofl, false},
-      {"DIMSAH", &DimStyle::dimsah, true},    {"DIMTIX", &DimStyle::dimtix, false},
-      {"DIMSOXD", &DimStyle::dimsoxd, false}, {"DIMSD1", &DimStyle::dimsd1, false},
-      {"DIMSD2", &DimStyle::dimsd2, false},   {"DIMUPT", &DimStyle::dimupt, false},
-      {"DIMFXLON", &DimStyle::dimfxlon, false}, {"DIMTXTDIRECTION", &DimStyle::dimtxtdirection, false},
-      {"xref dependent", &DimStyle::xref_dependent, false}, {"annotative", &DimStyle::annotative, false},
+      {"DIMTOL", &DimStyle::dimtol, false},
+      {"DIMLIM", &DimStyle::dimlim, false},
+      {"DIMTIH", &DimStyle::dimtih, false},
+      {"DIMTOH", &DimStyle::dimtoh, false},
+      {"DIMSE1", &DimStyle::dimse1, false},
+      {"DIMSE2", &DimStyle::dimse2, false},
+      {"DIMALT", &DimStyle::dimalt, false},
+      {"DIMTOFL", &DimStyle::dimtofl, false},
+      {"DIMSAH", &DimStyle::dimsah, true},
+      {"DIMTIX", &DimStyle::dimtix, false},
+      {"DIMSOXD", &DimStyle::dimsoxd, false},
+      {"DIMSD1", &DimStyle::dimsd1, false},
+      {"DIMSD2", &DimStyle::dimsd2, false},
+      {"DIMUPT", &DimStyle::dimupt, false},
+      {"DIMFXLON", &DimStyle::dimfxlon, false},
+      {"DIMTXTDIRECTION", &DimStyle::dimtxtdirection, false},
+      {"xref dependent", &DimStyle::xref_dependent, false},
+      {"annotative", &DimStyle::annotative, false},
   };
   for (const auto& c : flags) EXPECT_EQ(s.*c.field, c.value) << c.var;
 
-  for (Handle DimStyle::*field : {&DimStyle::dimtxsty, &DimStyle::dimldrblk, &DimStyle::dimblk_handle,
-                                  &DimStyle::dimblk1_handle, &DimStyle::dimblk2_handle, &DimStyle::dimltype,
-                                  &DimStyle::dimltex1, &DimStyle::dimltex2}) {
+  for (Handle DimStyle::*field :
+       {&DimStyle::dimtxsty, &DimStyle::dimldrblk, &DimStyle::dimblk_handle,
+        &DimStyle::dimblk1_handle, &DimStyle::dimblk2_handle, &DimStyle::dimltype,
+        &DimStyle::dimltex1, &DimStyle::dimltex2}) {
     EXPECT_EQ(s.*field, Handle{});
   }
   EXPECT_FALSE(s.dimclrd_rgb || s.dimclre_rgb || s.dimclrt_rgb || s.dimtfillclr_rgb);

@@ -17,16 +17,16 @@ struct TextStyle {
 
   std::string name;
   Handle handle;
-  std::string font_file;      // group 3
-  std::string big_font_file;  // group 4
-  std::string font_family;    // TrueType family name (extended data)
-  double fixed_height = 0.0;  // group 40
-  double width_factor = 1.0;  // group 41
-  double last_height = 0.0;   // group 42
-  double oblique_angle = 0.0; // group 50, radians
-  int16_t flags = 0;          // group 70
+  std::string font_file;         // group 3
+  std::string big_font_file;     // group 4
+  std::string font_family;       // TrueType family name (extended data)
+  double fixed_height = 0.0;     // group 40
+  double width_factor = 1.0;     // group 41
+  double last_height = 0.0;      // group 42
+  double oblique_angle = 0.0;    // group 50, radians
+  int16_t flags = 0;             // group 70
   int16_t generation_flags = 0;  // group 71
-  int32_t font_flags = 0;     // TrueType font flags (extended data)
+  int32_t font_flags = 0;        // TrueType font flags (extended data)
   bool annotative = false;
   Handle xref_block_handle;
 

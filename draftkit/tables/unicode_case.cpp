@@ -26,7 +26,9 @@ UCaseMap* thread_case_map() {
   return map.get();
 }
 
-char ascii_upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_upper(char c) noexcept {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string ascii_upper_string(std::string_view text) {
   std::string out(text);
@@ -48,7 +50,8 @@ std::string unicode_upper(std::string_view text) {
   if (is_ascii(text)) return ascii_upper_string(text);
 
   UCaseMap* map = thread_case_map();
-  if (map == nullptr || text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) {
+  if (map == nullptr ||
+      text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) {
     return ascii_upper_string(text);
   }
   const auto length = static_cast<int32_t>(text.size());
@@ -56,8 +59,8 @@ std::string unicode_upper(std::string_view text) {
   // retry once with the exact size ICU asks for.
   std::string out(text.size() + 16, '\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()), text.data(), length,
-                                        &status);
+  int32_t needed = ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()),
+                                        text.data(), length, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR && needed > 0) {
     out.assign(static_cast<std::size_t>(needed), '\0');
     status = U_ZERO_ERROR;
