@@ -52,6 +52,14 @@ TEST(UnicodeUpper, MapsFullUnicodeAndKeepsInvalidBytes) {
       {"ÀÉÎõü", "ÀÉÎÕÜ"},
   };
   for (const Case& c : cases) EXPECT_EQ(unicode_upper(c.in), c.out) << c.in;
+
+  // Growth well past the first buffer guess (2 bytes become 6 per letter).
+  std::string long_in, long_out;
+  for (int i = 0; i < 40; ++i) {
+    long_in += "ΐ";
+    long_out += "\u0399\u0308\u0301";
+  }
+  EXPECT_EQ(unicode_upper(long_in), long_out);
 }
 
 TEST(SymbolTable, AddRefusesTakenNameAndKeepsTheFirst) {
