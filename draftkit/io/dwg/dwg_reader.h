@@ -1,0 +1,79 @@
+// The DWG reader value: the whole file in memory with a read position, the messages of the read
+// and its settings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draftkit/error/dxf_error.h"
+#include "draftkit/io/dwg/dwg_file_header.h"
+#include "draftkit/notification/notification.h"
+
+namespace draftkit::dwg {
+
+// Progress in thousandths (0 to 1000). Shared, and callable from any thread.
+using ProgressCallback = std::shared_ptr<const std::function<void(std::uint16_t)>>;
+
+// The I/O error of every read that runs past the end of the file.
+DxfError unexpected_end();
+
+class DwgReader {
+ public:
+  explicit DwgReader(std::vector<std::uint8_t> bytes, ProgressCallback progress_callback = {},
+                     bool failsafe_mode = false);
+
+  std::vector<std::uint8_t> data;
+  // Read position; may lie past the end after a seek, in which case the next read fails.
+  std::uint64_t cursor = 0;
+  NotificationCollection notifications;
+  std::optional<std::string> source_text;
+  ProgressCallback progress;
+  bool failsafe = false;
+
+  std::uint64_t size() const noexcept { return data.size(); }
+  void seek(std::uint64_t position) noexcept { cursor = position; }
+
+  // The next n bytes, advancing the cursor; fewer left moves the cursor to the end and fails
+  // with "IO error: failed to fill whole buffer".
+  Result<std::span<const std::uint8_t>> read_bytes(std::uint64_t n);
+  Result<void> skip(std::uint64_t n);
+  Result<std::uint8_t> read_u8();
+  Result<std::uint16_t> read_u16();
+  Result<std::uint32_t> read_u32();
+  Result<std::int32_t> read_i32();
+  Result<std::uint64_t> read_u64();
+
+  // n bytes at `offset`, bytes past the end of the file read as zeros; the cursor moves past the
+  // bytes that exist. The caller bounds n.
+  std::vector<std::uint8_t> read_zero_padded(std::uint64_t offset, std::uint64_t n);
+
+  void notify(NotificationType kind, std::string message) {
+    notifications.notify(kind, std::move(message));
+  }
+
+  // The named section's bytes, contiguous and decompressed, from whichever layout the header
+  // describes (AC1012-AC1015 locators, AC18 pages, AC1021 Reed-Solomon pages).
+  Result<std::vector<std::uint8_t>> get_section_buffer(std::string_view name,
+                                                       const DwgFileHeader& header);
+};
+
+// Little-endian loads from a span the caller has checked.
+inline std::uint16_t load_u16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t load_u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline std::uint64_t load_u64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(load_u32(p)) | (static_cast<std::uint64_t>(load_u32(p + 4)) << 32);
+}
+
+}  // namespace draftkit::dwg
