@@ -1,0 +1,63 @@
+// The code-pair stream of binary DXF: a 22-byte sentinel, then binary group codes and values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "draftkit/io/dxf/reader/stream_reader.h"
+
+namespace draftkit::dxf {
+
+// The 22 bytes a binary DXF file starts with.
+inline constexpr std::string_view kBinaryDxfSentinel{"AutoCAD Binary DXF\r\n\x1A\0", 22};
+
+class DxfBinaryReader final : public DxfStreamReader {
+ public:
+  // Checks the whole sentinel ("Invalid binary DXF sentinel") and decides once whether the file
+  // writes one-byte or two-byte group codes. Fewer than 24 bytes fail with the short-read error.
+  static Result<DxfBinaryReader> open(std::string bytes);
+  static Result<DxfBinaryReader> open(std::shared_ptr<const std::string> bytes);
+
+  Result<std::optional<DxfCodePair>> read_pair() override {
+    if (held_) {
+      std::optional<DxfCodePair> pair = std::move(held_);
+      held_.reset();
+      return pair;
+    }
+    return read_from_input();
+  }
+  Result<std::optional<std::int32_t>> peek_code() override;
+  void push_back(DxfCodePair pair) override { held_ = std::move(pair); }
+  // Back to the first pair; the sentinel is checked again, the code form is kept.
+  Result<void> reset() override;
+  void set_encoding(LegacyEncoding encoding) override {
+    if (encoding_ != encoding) ascii_pass_ = AsciiPassMask(encoding);
+    encoding_ = encoding;
+  }
+  DiagnosticContext diagnostic_context() const override { return context_; }
+
+  bool one_byte_codes() const noexcept { return one_byte_codes_; }
+
+ private:
+  explicit DxfBinaryReader(std::shared_ptr<const std::string> bytes) : input_(std::move(bytes)) {}
+  Result<void> check_start() const;
+  Result<std::optional<DxfCodePair>> read_from_input();
+
+  std::shared_ptr<const std::string> input_;
+  std::size_t pos_ = 0;
+  bool one_byte_codes_ = false;
+  std::optional<DxfCodePair> held_;
+  std::optional<LegacyEncoding> encoding_;
+  AsciiPassMask ascii_pass_;
+  DiagnosticContext context_;
+};
+
+// The text a binary real is given: the shortest decimal that reads back to the same double,
+// "1.0", "0.5", "0.001", "1e16", "1.5e-7", "-0.0", "NaN", "inf", "-inf". Writes into `out` and
+// returns the length (at most 32).
+std::size_t format_dxf_real(double value, char (&out)[32]) noexcept;
+std::string dxf_real_text(double value);
+
+}  // namespace draftkit::dxf

@@ -1,0 +1,78 @@
+// The source of DXF group pairs every DXF reader pulls from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draftkit/error/dxf_error.h"
+#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/io/dxf/reader/code_pair.h"
+#include "draftkit/io/read/diagnostic_context.h"
+
+namespace draftkit::dxf {
+
+// What the extended-data recorder collected for one record: the trimmed text of its first 5 or
+// 105 pair and its extended-data pairs in file order.
+struct RecordedXData {
+  std::optional<std::string> handle_text;
+  std::vector<DxfCodePair> pairs;
+};
+
+// The eight stream operations. The end of the input is not an error: `read_pair` and `peek_code`
+// answer it with an empty optional, and each reader decides what it means where it happens.
+//
+// The concrete streams are final, and the recorder holds its inner stream by value, so calls made
+// through a concrete type do not go through the table.
+class DxfStreamReader {
+ public:
+  virtual ~DxfStreamReader() = default;
+
+  // The next pair (a given-back pair first), the end of the input, or a stream error.
+  virtual Result<std::optional<DxfCodePair>> read_pair() = 0;
+  // The raw code of the next pair without consuming it.
+  virtual Result<std::optional<std::int32_t>> peek_code() = 0;
+  // Gives a pair back; the next `read_pair` returns it.
+  virtual void push_back(DxfCodePair pair) = 0;
+  // Starts again from the first pair.
+  virtual Result<void> reset() = 0;
+  // Value texts read from now on are decoded with `encoding`.
+  virtual void set_encoding(LegacyEncoding encoding) = 0;
+  // Where the stream stands, for read diagnostics.
+  virtual DiagnosticContext diagnostic_context() const = 0;
+  // Switches recording of a record's handle text and extended data on or off.
+  virtual void record_xdata(bool on) { (void)on; }
+  // Hands over what was recorded.
+  virtual RecordedXData take_recorded_xdata() { return {}; }
+
+ protected:
+  DxfStreamReader() = default;
+  DxfStreamReader(const DxfStreamReader&) = default;
+  DxfStreamReader(DxfStreamReader&&) = default;
+  DxfStreamReader& operator=(const DxfStreamReader&) = default;
+  DxfStreamReader& operator=(DxfStreamReader&&) = default;
+};
+
+// The record tracking both plain streams apply to each pair they read: 105 always sets the
+// record's handle, 5 does unless the record is a DIMSTYLE (whose 5 is not a handle), and 0 starts
+// a new record with no handle.
+void track_record(DiagnosticContext& context, const DxfCodePair& pair);
+
+// Which bytes below 0x80 an encoding decodes to the same ASCII character, worked out once when
+// the encoding is set: a value made only of such bytes needs no conversion. (Every supported
+// multi-byte encoding starts its double-byte characters at 0x81 or above, so such a value decodes
+// byte by byte.) Some code pages do change ASCII: DOS 864 has its own percent sign, IBM866 moves
+// control characters.
+class AsciiPassMask {
+ public:
+  AsciiPassMask() = default;
+  explicit AsciiPassMask(const LegacyEncoding& encoding);
+  bool keeps(unsigned char byte) const noexcept { return byte < 0x80 && keep_[byte]; }
+
+ private:
+  std::array<bool, 128> keep_{};
+};
+
+}  // namespace draftkit::dxf

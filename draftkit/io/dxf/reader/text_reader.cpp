@@ -1,0 +1,192 @@
+#include "draftkit/io/dxf/reader/text_reader.h"
+
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/io/dxf/reader/utf8.h"
+
+namespace draftkit::dxf {
+namespace {
+
+constexpr bool is_ascii_space(unsigned char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+
+enum class CodeStatus : std::uint8_t { Ok, BadUtf8, Invalid };
+
+// The group code of a code line: a 32-bit decimal after trimming.
+inline CodeStatus parse_code_line(std::string_view line, std::int32_t& code) noexcept {
+  bool ascii = true;
+  for (char c : line) ascii &= static_cast<unsigned char>(c) < 0x80;
+  std::string_view digits;
+  if (ascii) {
+    std::size_t b = 0, e = line.size();
+    while (b < e && is_ascii_space(static_cast<unsigned char>(line[b]))) ++b;
+    while (e > b && is_ascii_space(static_cast<unsigned char>(line[e - 1]))) --e;
+    digits = line.substr(b, e - b);
+  } else {
+    if (!is_valid_utf8(line)) return CodeStatus::BadUtf8;
+    digits = trim_white_space(line);
+  }
+  if (!digits.empty() && digits.front() == '+') {
+    digits.remove_prefix(1);
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return CodeStatus::Invalid;
+  }
+  const char* end = digits.data() + digits.size();
+  auto [ptr, ec] = std::from_chars(digits.data(), end, code, 10);
+  if (ec != std::errc{} || ptr != end || digits.empty()) return CodeStatus::Invalid;
+  return CodeStatus::Ok;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t pos = text.find(from);
+  if (pos == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t last = 0;
+  while (pos != std::string::npos) {
+    out.append(text, last, pos - last);
+    out.append(to);
+    last = pos + from.size();
+    pos = text.find(from, last);
+  }
+  out.append(text, last, std::string::npos);
+  text = std::move(out);
+}
+
+}  // namespace
+
+void replace_caret_escapes(std::string& text) {
+  replace_all(text, "^J", "\n");
+  replace_all(text, "^M", "\r");
+  replace_all(text, "^I", "\t");
+  replace_all(text, "^ ", "^");
+}
+
+DxfTextReader::DxfTextReader(std::string bytes)
+    : input_(std::make_shared<const std::string>(std::move(bytes))) {}
+
+DxfTextReader::DxfTextReader(std::shared_ptr<const std::string> bytes)
+    : input_(bytes ? std::move(bytes) : std::make_shared<const std::string>()) {}
+
+Result<std::optional<std::int32_t>> DxfTextReader::peek_code() {
+  if (!held_) {
+    auto next = read_from_input();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return std::optional<std::int32_t>{};
+    held_ = std::move(**next);
+  }
+  return std::optional<std::int32_t>(held_->raw_code());
+}
+
+Result<void> DxfTextReader::reset() {
+  pos_ = 0;
+  held_.reset();
+  line_count_ = 0;
+  context_ = DiagnosticContext{};
+  return {};
+}
+
+inline bool DxfTextReader::next_line(std::string_view& line) noexcept {
+  const std::string& in = *input_;
+  if (pos_ >= in.size()) return false;
+  const char* begin = in.data() + pos_;
+  const std::size_t left = in.size() - pos_;
+  const void* nl = std::memchr(begin, '\n', left);
+  const std::size_t len = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : left;
+  pos_ += len;
+  ++line_count_;
+  line = std::string_view(begin, len);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
+  const std::uint64_t start = pos_;
+  context_.byte_offset = start;
+  context_.line = line_count_ + 1;
+
+  std::string_view code_line;
+  if (!next_line(code_line)) return std::optional<DxfCodePair>{};
+  std::int32_t code = 0;
+  switch (parse_code_line(code_line, code)) {
+    case CodeStatus::Ok:
+      break;
+    case CodeStatus::BadUtf8:
+      return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", line_count_)));
+    case CodeStatus::Invalid:
+      return std::unexpected(DxfError::parse(
+          fmt::format("Invalid DXF code at line {}: '{}'", line_count_, code_line)));
+  }
+
+  std::string_view raw;
+  if (!next_line(raw)) {
+    return std::unexpected(
+        DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", code, line_count_)));
+  }
+
+  // One pass tells which of the decoding steps the value needs at all.
+  bool high = false, caret = false, backslash = false, ascii_kept = true;
+  for (char c : raw) {
+    high |= static_cast<unsigned char>(c) >= 0x80;
+    caret |= c == '^';
+    backslash |= c == '\\';
+  }
+  if (encoding_ && !high) {
+    for (char c : raw) ascii_kept &= ascii_pass_.keeps(static_cast<unsigned char>(c));
+  }
+
+  std::string owned;
+  bool is_owned = false;
+  if (encoding_) {
+    const bool identity =
+        (!high && ascii_kept) ||
+        (encoding_->is_standard(StandardEncoding::Utf8) && !raw.starts_with("\xEF\xBB\xBF") &&
+         is_valid_utf8(raw));
+    if (!identity) {
+      owned = encoding_->decode(raw).text;
+      is_owned = true;
+    }
+  } else if (high && !is_valid_utf8(raw)) {
+    owned = latin1_to_utf8(raw);
+    is_owned = true;
+  }
+  if (is_owned) {
+    high = caret = backslash = false;
+    for (char c : owned) {
+      caret |= c == '^';
+      backslash |= c == '\\';
+    }
+  }
+  if (backslash) {
+    const std::string_view current = is_owned ? std::string_view(owned) : raw;
+    if (has_legacy_escape(current)) {
+      owned = decode_legacy_escapes(current);
+      is_owned = true;
+      caret = owned.find('^') != std::string::npos;
+    }
+  }
+  if (caret) {
+    if (!is_owned) {
+      owned.assign(raw);
+      is_owned = true;
+    }
+    replace_caret_escapes(owned);
+  }
+
+  std::optional<DxfCodePair> pair;
+  if (is_owned) {
+    pair.emplace(code, std::move(owned));
+  } else {
+    pair.emplace(DxfCodePair::borrowing(code, raw));
+  }
+  context_.byte_offset = start;
+  context_.line = line_count_ - 1;
+  track_record(context_, *pair);
+  return pair;
+}
+
+}  // namespace draftkit::dxf

@@ -1,0 +1,56 @@
+// The code-pair stream of text DXF: two lines per pair, a group-code line and a value line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "draftkit/io/dxf/reader/stream_reader.h"
+
+namespace draftkit::dxf {
+
+// Reads pairs straight from the whole file held in memory. Values that need no decoding are
+// handed out as views into that memory, so the common pair costs no allocation.
+class DxfTextReader final : public DxfStreamReader {
+ public:
+  explicit DxfTextReader(std::string bytes);
+  explicit DxfTextReader(std::shared_ptr<const std::string> bytes);
+
+  Result<std::optional<DxfCodePair>> read_pair() override {
+    if (held_) {
+      std::optional<DxfCodePair> pair = std::move(held_);
+      held_.reset();
+      return pair;
+    }
+    return read_from_input();
+  }
+  Result<std::optional<std::int32_t>> peek_code() override;
+  // A text stream holds one given-back pair: a second push-back before the next read replaces it.
+  void push_back(DxfCodePair pair) override { held_ = std::move(pair); }
+  // Rewinds to byte 0 and forgets the held pair and the position; the encoding stays.
+  Result<void> reset() override;
+  void set_encoding(LegacyEncoding encoding) override {
+    if (encoding_ != encoding) ascii_pass_ = AsciiPassMask(encoding);
+    encoding_ = encoding;
+  }
+  DiagnosticContext diagnostic_context() const override { return context_; }
+
+ private:
+  Result<std::optional<DxfCodePair>> read_from_input();
+  bool next_line(std::string_view& line) noexcept;
+
+  std::shared_ptr<const std::string> input_;
+  std::size_t pos_ = 0;
+  std::optional<DxfCodePair> held_;
+  std::optional<LegacyEncoding> encoding_;
+  AsciiPassMask ascii_pass_;
+  std::uint64_t line_count_ = 0;
+  DiagnosticContext context_;
+};
+
+// The caret escapes of text DXF, applied one after the other over the whole text: "^J" line feed,
+// "^M" carriage return, "^I" tab, then "^ " a single caret.
+void replace_caret_escapes(std::string& text);
+
+}  // namespace draftkit::dxf

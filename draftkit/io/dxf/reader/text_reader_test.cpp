@@ -1,0 +1,216 @@
+#include "draftkit/io/dxf/reader/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace draftkit::dxf {
+namespace {
+
+// Every pair of `reader` up to the end of input; fails the test on a stream error.
+std::vector<DxfCodePair> read_all(DxfStreamReader& reader) {
+  std::vector<DxfCodePair> pairs;
+  for (;;) {
+    auto pair = reader.read_pair();
+    if (!pair) {
+      ADD_FAILURE() << pair.error().message();
+      return pairs;
+    }
+    if (!*pair) return pairs;
+    pairs.push_back(std::move(**pair));
+  }
+}
+
+std::string first_error(std::string text) {
+  DxfTextReader reader(std::move(text));
+  for (int i = 0; i < 100; ++i) {
+    auto pair = reader.read_pair();
+    if (!pair) return pair.error().message();
+    if (!*pair) return "end of input";
+  }
+  return "no error";
+}
+
+TEST(DxfTextReader, ReadsPairsAcrossLineEnds) {
+  for (const char* text : {"0\r\nSECTION\r\n", "0\r\nSECTION", "0\nSECTION\n", "  0\nSECTION\n"}) {
+    DxfTextReader reader{std::string(text)};
+    const auto pairs = read_all(reader);
+    ASSERT_EQ(pairs.size(), 1u) << text;
+    EXPECT_EQ(pairs[0].raw_code(), 0);
+    EXPECT_EQ(pairs[0].text(), "SECTION");
+  }
+  DxfTextReader padded{std::string("  10\n  1.5 \n0\r\r\nEOF\n")};
+  const auto pairs = read_all(padded);
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].raw_code(), 10);
+  EXPECT_EQ(pairs[0].text(), "  1.5 ");  // the value keeps its own blanks
+  EXPECT_EQ(pairs[0].as_f64(), 1.5);
+  EXPECT_EQ(pairs[1].raw_code(), 0);  // one CR ends the line, the other is trimmed
+  DxfTextReader empty{std::string()};
+  EXPECT_TRUE(read_all(empty).empty());
+}
+
+TEST(DxfTextReader, ErrorsNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"abc\nx\n", "Parse error: Invalid DXF code at line 1: 'abc'"},
+      {"0\nA\n1\nB\n2\nC\n\nD\n", "Parse error: Invalid DXF code at line 7: ''"},
+      {"0", "Parse error: Unexpected EOF after code 0 at line 1"},
+      {"0\nA\n 70 \n", "Parse error: Unexpected EOF after code 70 at line 3"},
+      {"1.0\nx\n", "Parse error: Invalid DXF code at line 1: '1.0'"},
+      {"\xEF\xBB\xBF" "0\nx\n", "Parse error: Invalid DXF code at line 1: '\xEF\xBB\xBF" "0'"},
+      {"2147483648\nx\n", "Parse error: Invalid DXF code at line 1: '2147483648'"},
+      {"+-1\nx\n", "Parse error: Invalid DXF code at line 1: '+-1'"},
+      {" \xFF" "0\nx\n", "Parse error: Invalid UTF-8 in code at line 1"},
+      {"0\rSECTION\r0\rEOF\r", "Parse error: Invalid DXF code at line 1: '0\rSECTION\r0\rEOF'"},
+      {"0\nEOF\n\n", "Parse error: Invalid DXF code at line 3: ''"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first_error(c.text), c.error) << c.text;
+  EXPECT_EQ(first_error("-2147483648\nx\n+5\ny\n\xE3\x80\x80" "7\nz\n"), "end of input");
+}
+
+TEST(DxfTextReader, DecodesValues) {
+  struct Case {
+    const char* value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"M\xFCll", "M\xC3\xBCll"},            // not UTF-8: ISO 8859-1
+      {"M\xC3\xBCll", "M\xC3\xBCll"},        // UTF-8 stays
+      {"A^JB", "A\nB"},
+      {"A^MB^IC", "A\rB\tC"},
+      {"A^ B", "A^B"},
+      {"A^XB", "A^XB"},
+      {"^ J", "^J"},
+      {"^^J", "^\n"},
+      {"x\\U+00E9y", "x\xC3\xA9y"},
+      {"\\U+005EJ", "\n"},  // escapes come first, carets after them
+  };
+  for (const Case& c : cases) {
+    DxfTextReader reader{std::string("1\n") + c.value + "\n"};
+    const auto pairs = read_all(reader);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].text(), c.text) << c.value;
+  }
+  // A numeric value with a caret escape or a non-UTF-8 byte is decoded before it is parsed.
+  DxfTextReader reader{std::string("70\n^I5\n")};
+  EXPECT_EQ(read_all(reader).at(0).as_i64(), 5);
+}
+
+TEST(DxfTextReader, LegacyEncodingDecodesEveryValue) {
+  DxfTextReader reader{std::string("1\nA\xE9\n1\nplain\n")};
+  reader.set_encoding(LegacyEncoding(StandardEncoding::Windows1251));
+  const auto pairs = read_all(reader);
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].text(), "A\xD0\xB9");  // 0xE9 is Cyrillic small short i in windows-1251
+  EXPECT_EQ(pairs[1].text(), "plain");
+  // Even valid UTF-8 is decoded by the encoding once one is set.
+  DxfTextReader utf8_bytes{std::string("1\n\xC3\xA9\n")};
+  utf8_bytes.set_encoding(LegacyEncoding(StandardEncoding::Windows1252));
+  EXPECT_EQ(read_all(utf8_bytes).at(0).text(), "\xC3\x83\xC2\xA9");
+}
+
+TEST(DxfTextReader, AsciiShortcutAgreesWithTheEncoding) {
+  // Values made of bytes an encoding keeps skip the conversion; where a code page changes an ASCII
+  // byte the conversion must still run.
+  struct Case {
+    LegacyEncoding encoding;
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {LegacyEncoding(StandardEncoding::Windows1252), "50% off", "50% off"},
+      {*LegacyEncoding::dos(864), "50%", "50\xD9\xAA"},
+      {LegacyEncoding(StandardEncoding::Utf8), "A\xC3\xA9", "A\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    DxfTextReader reader{std::string("1\n") + c.value + "\n"};
+    reader.set_encoding(c.encoding);
+    EXPECT_EQ(read_all(reader).at(0).text(), c.text) << c.encoding.name();
+  }
+  const AsciiPassMask mask(LegacyEncoding(StandardEncoding::Windows1252));
+  EXPECT_TRUE(mask.keeps('A'));
+  EXPECT_FALSE(mask.keeps(0xE9));
+  EXPECT_FALSE(AsciiPassMask(LegacyEncoding(StandardEncoding::Utf16Le)).keeps('A'));
+}
+
+TEST(DxfTextReader, TracksTheRecordForDiagnostics) {
+  DxfTextReader reader{std::string(
+      "0\nDIMSTYLE\n105\n2A\n5\n1F\n0\nLAYER\n8\nx\n5\n+1b \n0\nLINE\n5\nzz\n")};
+  auto step = [&] { return **reader.read_pair(); };
+  step();
+  DiagnosticContext ctx = reader.diagnostic_context();
+  EXPECT_EQ(ctx.record_type, "DIMSTYLE");
+  EXPECT_EQ(ctx.handle, std::nullopt);
+  EXPECT_EQ(ctx.line, 1u);
+  EXPECT_EQ(ctx.byte_offset, 0u);
+  step();
+  EXPECT_EQ(reader.diagnostic_context().handle, 0x2Au);
+  step();  // a DIMSTYLE's 5 is not a handle
+  EXPECT_EQ(reader.diagnostic_context().handle, 0x2Au);
+  step();
+  ctx = reader.diagnostic_context();
+  EXPECT_EQ(ctx.record_type, "LAYER");
+  EXPECT_EQ(ctx.handle, std::nullopt);
+  EXPECT_EQ(ctx.line, 7u);
+  EXPECT_EQ(ctx.byte_offset, 23u);
+  step();
+  EXPECT_EQ(reader.diagnostic_context().handle, std::nullopt);
+  step();
+  EXPECT_EQ(reader.diagnostic_context().handle, 0x1Bu);
+  step();
+  step();  // an unreadable handle text clears the handle
+  EXPECT_EQ(reader.diagnostic_context().handle, std::nullopt);
+  EXPECT_EQ(reader.diagnostic_context().line, 15u);
+}
+
+TEST(DxfTextReader, ErrorLeavesTheContextAtTheFailedPair) {
+  DxfTextReader reader{std::string("0\nLINE\nxx\n")};
+  ASSERT_TRUE(reader.read_pair().has_value());
+  EXPECT_FALSE(reader.read_pair().has_value());
+  const DiagnosticContext ctx = reader.diagnostic_context();
+  EXPECT_EQ(ctx.line, 3u);
+  EXPECT_EQ(ctx.byte_offset, 7u);
+  EXPECT_EQ(ctx.record_type, "LINE");
+}
+
+TEST(DxfTextReader, HoldsOnePairAndRewinds) {
+  DxfTextReader reader{std::string("0\nA\n0\nB\n0\nC\n")};
+  EXPECT_EQ(**reader.peek_code(), 0);
+  auto a = **reader.read_pair();
+  EXPECT_EQ(a.text(), "A");
+  auto b = **reader.read_pair();
+  reader.push_back(a);
+  reader.push_back(b);  // replaces A, which is lost
+  EXPECT_EQ((**reader.read_pair()).text(), "B");
+  EXPECT_EQ((**reader.read_pair()).text(), "C");
+  EXPECT_FALSE(reader.read_pair()->has_value());
+  EXPECT_FALSE(reader.peek_code()->has_value());
+
+  reader.set_encoding(LegacyEncoding(StandardEncoding::Windows1252));
+  ASSERT_TRUE(reader.reset().has_value());
+  EXPECT_EQ(reader.diagnostic_context(), DiagnosticContext{});
+  EXPECT_EQ((**reader.read_pair()).text(), "A");
+  EXPECT_EQ(reader.diagnostic_context().line, 1u);
+  // A failed peek holds nothing.
+  DxfTextReader bad{std::string("x\ny\n")};
+  EXPECT_FALSE(bad.peek_code().has_value());
+  EXPECT_EQ(bad.take_recorded_xdata().pairs.size(), 0u);
+}
+
+TEST(DxfTextReader, PairsOutliveMovesOfTheReader) {
+  // Values are views into the reader's input; moving the reader (as the recorder does) must not
+  // move that input.
+  DxfTextReader reader{std::string("1\nx\n")};
+  auto pair = **reader.read_pair();
+  DxfTextReader moved = std::move(reader);
+  EXPECT_EQ(pair.text(), "x");
+  (void)moved;
+}
+
+}  // namespace
+}  // namespace draftkit::dxf

@@ -1,0 +1,22 @@
+#include "draftkit/io/dxf/reader/xdata_recorder.h"
+
+#include "draftkit/io/dxf/group_code_value.h"
+
+namespace draftkit::dxf {
+
+void XDataRecorder::record(const DxfCodePair& pair) {
+  const std::int32_t code = pair.raw_code();
+  if (code == 1001) {
+    inside_xdata_ = true;
+    recorded_.pairs.push_back(pair);
+  } else if (code >= 1000 && code <= 1071) {
+    if (inside_xdata_) recorded_.pairs.push_back(pair);
+  } else {
+    inside_xdata_ = false;
+    if ((code == 5 || code == 105) && !recorded_.handle_text) {
+      recorded_.handle_text.emplace(trim_white_space(pair.text()));
+    }
+  }
+}
+
+}  // namespace draftkit::dxf
