@@ -17,8 +17,9 @@ std::int64_t bits_of(std::size_t length) noexcept {
                        : static_cast<std::int64_t>(length) * 8;
 }
 
-// The colour of a CMC value or an ENC true-colour value (AC1018 and later).
-Color color_from_value(std::uint32_t v) noexcept {
+}  // namespace
+
+Color color_from_cm_value(std::uint32_t v) noexcept {
   if (v == 0xC0000000u) return Color::by_layer();
   if (v == 0xC8000000u) return Color::none();
   if ((v & 0x01000000u) != 0) {
@@ -28,6 +29,8 @@ Color color_from_value(std::uint32_t v) noexcept {
   return Color::rgb(static_cast<std::uint8_t>((v >> 16) & 0xFF),
                     static_cast<std::uint8_t>((v >> 8) & 0xFF), static_cast<std::uint8_t>(v & 0xFF));
 }
+
+namespace {
 
 // Text bytes that decode to themselves: every byte below 0x80 in an encoding that keeps ASCII.
 bool plain_ascii(const dxf::LegacyEncoding& encoding, std::span<const std::uint8_t> bytes) {
@@ -404,7 +407,7 @@ Color DwgBitReader::read_cm_color() {
   if ((flags & 0x01) != 0) read_variable_text();
   if ((flags & 0x02) != 0) read_variable_text();
   if (failed_) return Color{};
-  return color_from_value(value);
+  return color_from_cm_value(value);
 }
 
 EnColor DwgBitReader::read_en_color() {

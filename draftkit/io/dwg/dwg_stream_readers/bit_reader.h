@@ -50,6 +50,10 @@ struct HandleReference {
   friend bool operator==(const HandleReference&, const HandleReference&) = default;
 };
 
+// The colour of a CMC colour value (AC1018 and later): 0xC0000000 by layer, 0xC8000000 none,
+// bit 24 an index (0 meaning by block), anything else a true colour.
+Color color_from_cm_value(std::uint32_t value) noexcept;
+
 class DwgBitReader {
  public:
   // A reader over no data: every read yields zero with a truncation message.
