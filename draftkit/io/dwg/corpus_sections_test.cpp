@@ -6,13 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dwg/file_header_ac15.h"
-#include "draftkit/io/dwg/file_header_ac18.h"
-#include "draftkit/io/dwg/file_header_ac21.h"
+#include "draftkit/io/dwg/file_header_reader.h"
 #include "draftkit/testing/corpus.h"
 
 namespace draftkit::dwg {
@@ -25,24 +24,6 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Result<DwgFileHeader> read_header(DwgReader& reader, std::string_view release) {
-  DwgFileHeader header;
-  header.version_text = std::string(release);
-  const std::string_view n = release.substr(4);
-  Result<void> r;
-  if (n == "12" || n == "14" || n == "15") {
-    r = read_ac15_file_header(reader, header);
-  } else if (n == "21") {
-    r = read_common_header_fields(reader, header);
-    if (r) r = read_ac21_header(reader, header);
-  } else {
-    r = read_common_header_fields(reader, header);
-    if (r) r = read_ac18_maps(reader, header);
-  }
-  if (!r) return std::unexpected(r.error());
-  return header;
-}
-
 TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
   if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
   const std::vector<std::string> wanted = {"AcDb:Classes",     "AcDb:Header",
@@ -50,6 +31,7 @@ TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
                                            "AcDb:AcDbObjects", "AcDb:AcDsPrototype_1b",
                                            "AcDb:SummaryInfo"};
   std::size_t files = 0;
+  std::map<int, int> per_family;
   std::size_t sections = 0;
   for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
     if (!entry.is_regular_file()) continue;
@@ -59,20 +41,23 @@ TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
     auto bytes = read_file(entry.path());
     if (bytes.size() < 6) continue;
     const std::string release(bytes.begin(), bytes.begin() + 6);
-    static const std::vector<std::string> families = {"AC1012", "AC1014", "AC1015", "AC1018",
-                                                      "AC1021", "AC1024", "AC1027", "AC1032"};
-    if (std::find(families.begin(), families.end(), release) == families.end()) continue;
+    const auto family = DwgVersion::from_version_string(release);
+    if (!family || *family == DwgVersion::AC9) continue;
     SCOPED_TRACE(entry.path().string());
     ++files;
     DwgReader reader(std::move(bytes), {}, true);
-    auto header = read_header(reader, release);
-    ASSERT_TRUE(header.has_value()) << header.error().message();
+    DwgFileHeader header;
+    header.version_text = release;
+    header.version = *family;
+    auto read = read_file_header(reader, header);
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    ++per_family[family->value()];
     for (const auto& name : wanted) {
-      const bool present = header->section_locators.contains(name) ||
-                           std::any_of(header->sections.begin(), header->sections.end(),
+      const bool present = header.section_locators.contains(name) ||
+                           std::any_of(header.sections.begin(), header.sections.end(),
                                        [&](const DwgSectionInfo& s) { return s.name == name; });
       if (!present) continue;
-      auto data = reader.get_section_buffer(name, *header);
+      auto data = reader.get_section_buffer(name, header);
       EXPECT_TRUE(data.has_value()) << name << ": " << data.error().message();
       if (data) {
         EXPECT_FALSE(data->empty()) << name;
@@ -83,7 +68,11 @@ TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
       EXPECT_NE(n.kind, NotificationType::Error) << n.message;
     }
   }
-  RecordProperty("files", static_cast<int>(files));
+  // The corpus holds drawings of every paged and located family.
+  for (auto f : {DwgVersion::AC12, DwgVersion::AC15, DwgVersion::AC18, DwgVersion::AC21,
+                 DwgVersion::AC24}) {
+    EXPECT_GT(per_family[f], 0) << DwgVersion(f).name();
+  }
   std::printf("corpus: %zu drawings, %zu sections\n", files, sections);
 }
 

@@ -10,6 +10,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "draftkit/io/dwg/dwg21_metadata.h"
+#include "draftkit/io/dwg/dwg_version.h"
 
 namespace draftkit::dwg {
 
@@ -58,6 +59,7 @@ struct DwgPageRecord {
 // release's family; the section assembly reads it.
 struct DwgFileHeader {
   std::string version_text;
+  DwgVersion version;
   std::uint8_t maintenance_version = 0;
   std::uint32_t preview_address = 0;  // taken as signed by the driver; 0 or negative means none
   std::uint16_t code_page = 0;

@@ -50,8 +50,6 @@ class PerfLine {
   Clock::time_point start_;
 };
 
-std::size_t batch_size() { return 2 * std::max<std::size_t>(1, pool_thread_count()); }
-
 std::string exception_text(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
@@ -143,7 +141,7 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
   const std::uint64_t data_size = s.data_size;
   Bytes result(static_cast<std::size_t>(data_size), 0);
   const bool compressed = s.encoding == 2;
-  const std::size_t batch = batch_size();
+  const std::size_t batch = page_batch_size();
   const std::uint64_t max_page = static_cast<std::uint64_t>(std::max<std::int64_t>(s.max_page_size, 0));
 
   std::size_t next = 0;
@@ -269,7 +267,7 @@ Result<Bytes> ac21_section(DwgReader& reader, std::string_view name, const DwgFi
   result.reserve(static_cast<std::size_t>(std::min(data_size, declared)));
   std::size_t skipped = 0;
   std::uint64_t planned = 0;  // bytes the pages prepared so far will append
-  const std::size_t batch = batch_size();
+  const std::size_t batch = page_batch_size();
   const bool failsafe = reader.failsafe;
 
   std::size_t next = 0;
@@ -381,6 +379,8 @@ Result<Bytes> ac21_section(DwgReader& reader, std::string_view name, const DwgFi
 }
 
 }  // namespace
+
+std::size_t page_batch_size() { return 2 * std::max<std::size_t>(1, pool_thread_count()); }
 
 Result<std::vector<std::uint8_t>> DwgReader::get_section_buffer(std::string_view name,
                                                                 const DwgFileHeader& header) {
