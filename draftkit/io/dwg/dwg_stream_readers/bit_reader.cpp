@@ -359,9 +359,10 @@ std::uint64_t DwgBitReader::read_handle_value(std::uint64_t n) {
     return 0;
   }
   if (n == 0 || !ensure_bits(8 * n)) return 0;
-  std::uint64_t value = 0;
-  for (std::uint64_t k = 0; k < n; ++k) value = (value << 8) | take(8);
-  return value;
+  // Most significant byte first is exactly the order in which the bits come.
+  if (n <= 7) return take(static_cast<unsigned>(8 * n));
+  const std::uint64_t high = take(32);
+  return (high << 32) | take(32);
 }
 
 HandleReference DwgBitReader::read_handle_reference(Handle base) {
