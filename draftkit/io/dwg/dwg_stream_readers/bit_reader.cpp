@@ -313,8 +313,12 @@ std::uint64_t DwgBitReader::read_modular_short() {
 }
 
 void DwgBitReader::fill_raw_bytes(std::uint8_t* buffer, std::size_t n) {
-  if (n > kMaxByteCount || !ensure_bits(8 * static_cast<std::uint64_t>(n))) {
-    if (n <= kMaxByteCount && buffer != nullptr) std::memset(buffer, 0, n);
+  if (n > kMaxByteCount) {
+    record_error("DWG byte length overflows stream bounds");
+    return;  // no buffer of that size exists to be cleared
+  }
+  if (!ensure_bits(8 * static_cast<std::uint64_t>(n))) {
+    if (buffer != nullptr) std::memset(buffer, 0, n);
     return;
   }
   if (n == 0) return;
