@@ -41,7 +41,7 @@ struct Insert {
   std::optional<Handle> block_record_handle;  // DWG: the referenced block record
   std::string block_name;
   std::vector<AttributeEntity> attributes;  // in record order
-  Vector3 insertion_point;  // object coordinates
+  Vector3 insertion_point;                  // object coordinates
   double x_scale = 1.0;
   double y_scale = 1.0;
   double z_scale = 1.0;
@@ -57,9 +57,7 @@ struct Insert {
   Insert(std::string block, Vector3 insertion);
 
   // A block array: more than one column or row, or read from a MINSERT.
-  bool is_block_array() const noexcept {
-    return column_count > 1 || row_count > 1 || is_minsert;
-  }
+  bool is_block_array() const noexcept { return column_count > 1 || row_count > 1 || is_minsert; }
 };
 
 }  // namespace draftkit

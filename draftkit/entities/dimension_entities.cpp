@@ -12,7 +12,9 @@ namespace {
 constexpr double kEpsilon = 2.220446049250313e-16;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-double distance(Vector3 a, Vector3 b) { return (b - a).length(); }
+double distance(Vector3 a, Vector3 b) {
+  return (b - a).length();
+}
 
 // The angle between two directions by the clamped cosine; 0 when either is degenerate.
 double unsigned_angle(Vector3 a, Vector3 b) {
@@ -38,8 +40,8 @@ DimensionBase& base_of(T& d) {
 
 }  // namespace
 
-std::optional<double> dimension_plane_angle(Vector3 vertex, Vector3 a, Vector3 b,
-                                            Vector3 arc_point, Vector3 normal) {
+std::optional<double> dimension_plane_angle(Vector3 vertex, Vector3 a, Vector3 b, Vector3 arc_point,
+                                            Vector3 normal) {
   const Vector3 p = arc_point - vertex;
   if (a.length_squared() <= kEpsilon || b.length_squared() <= kEpsilon ||
       p.length_squared() <= kEpsilon) {
@@ -133,7 +135,9 @@ double arc_value(const DimensionArc& d) {
 
 }  // namespace
 
-void DimensionOrdinate::refresh_measurement() { base.measurement = ordinate_value(*this); }
+void DimensionOrdinate::refresh_measurement() {
+  base.measurement = ordinate_value(*this);
+}
 
 double DimensionAngular3Pt::measurement_radians() const {
   const Vector3 a = first_point - vertex;
@@ -161,9 +165,8 @@ double DimensionAngular2Ln::measurement_radians() const {
       const double t = (a * e - b * d) / denom;
       const Vector3 p1 = first_line_start + d1 * s;
       const Vector3 p2 = second_line_start + d2 * t;
-      const double magnitude =
-          std::max({1.0, std::fabs(p1.x), std::fabs(p1.y), std::fabs(p1.z), std::fabs(p2.x),
-                    std::fabs(p2.y), std::fabs(p2.z)});
+      const double magnitude = std::max({1.0, std::fabs(p1.x), std::fabs(p1.y), std::fabs(p1.z),
+                                         std::fabs(p2.x), std::fabs(p2.y), std::fabs(p2.z)});
       if (distance(p1, p2) <= 1e-9 * magnitude) {
         const Vector3 vertex = (p1 + p2) * 0.5;
         if (auto angle = dimension_plane_angle(vertex, d1, d2, arc_point, base.normal)) {
@@ -218,9 +221,9 @@ double Dimension::measurement() const {
 
 const char* Dimension::type_name() const noexcept {
   static constexpr const char* kNames[] = {
-      "DIMENSION_ALIGNED",       "DIMENSION_LINEAR",         "DIMENSION_RADIUS",
-      "DIMENSION_DIAMETER",      "DIMENSION_ANGULAR_2LINE",  "DIMENSION_ANGULAR_3POINT",
-      "DIMENSION_ORDINATE",      "ARC_DIMENSION",            "LARGE_RADIAL_DIMENSION",
+      "DIMENSION_ALIGNED",  "DIMENSION_LINEAR",        "DIMENSION_RADIUS",
+      "DIMENSION_DIAMETER", "DIMENSION_ANGULAR_2LINE", "DIMENSION_ANGULAR_3POINT",
+      "DIMENSION_ORDINATE", "ARC_DIMENSION",           "LARGE_RADIAL_DIMENSION",
   };
   const std::size_t i = value.index();
   return i < std::size(kNames) ? kNames[i] : "DIMENSION";

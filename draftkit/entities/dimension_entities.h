@@ -27,7 +27,7 @@ struct DimensionBase {
   EntityCommon common;
   std::string text;  // user text override; empty = the measured value
   std::string dimension_style = "Standard";
-  std::string block_name;  // the anonymous block that draws the dimension
+  std::string block_name;                     // the anonymous block that draws the dimension
   std::optional<std::string> alternate_text;  // kept for the readers, read by no operation
   Vector3 definition_point;
   Vector3 text_middle_point;  // object coordinates
@@ -201,8 +201,8 @@ struct Dimension {
 // `arc_point` (seen from `vertex`); none when a direction or the arc point offset is degenerate or
 // no plane normal exists. The plane normal is `normal` when it is perpendicular to both
 // directions, else the unit cross product of the directions.
-std::optional<double> dimension_plane_angle(Vector3 vertex, Vector3 a, Vector3 b,
-                                            Vector3 arc_point, Vector3 normal);
+std::optional<double> dimension_plane_angle(Vector3 vertex, Vector3 a, Vector3 b, Vector3 arc_point,
+                                            Vector3 normal);
 
 struct Leader {
   EntityCommon common;

@@ -27,8 +27,8 @@ struct EmbeddedEntity {
     std::uint32_t type_code = 0;
   };
 
-  std::variant<Point, Line, Arc, Circle, Ellipse, Spline, LwPolyline, Region, Ray, XLine,
-               AcisBody, Raw>
+  std::variant<Point, Line, Arc, Circle, Ellipse, Spline, LwPolyline, Region, Ray, XLine, AcisBody,
+               Raw>
       value;
 
   static EmbeddedEntity raw(std::uint32_t type_code, std::uint64_t bit_count,

@@ -46,8 +46,8 @@ struct EntityCommon {
   // Book colour: the book name and the colour name joined by '$'.
   std::optional<std::string> color_name;
   std::optional<Handle> color_book_handle;
-  LineWeight line_weight;      // by layer
-  Transparency transparency;   // by layer
+  LineWeight line_weight;     // by layer
+  Transparency transparency;  // by layer
   bool invisible = false;
   // 0 owned by another object (drawn in no space), 1 paper space, 2 model space; none = not stated.
   std::optional<std::uint8_t> space;

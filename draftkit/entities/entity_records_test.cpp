@@ -48,8 +48,8 @@ TEST(CurveDefaults, RayAndXLineNormaliseTheirDirection) {
     Vector3 given;
     Vector3 stored;
   };
-  for (const Case& c : {Case{{0, 3, 4}, {0, 0.6, 0.8}}, Case{{0, 0, 0}, {0, 0, 0}},
-                        Case{{-2, 0, 0}, {-1, 0, 0}}}) {
+  for (const Case& c :
+       {Case{{0, 3, 4}, {0, 0.6, 0.8}}, Case{{0, 0, 0}, {0, 0, 0}}, Case{{-2, 0, 0}, {-1, 0, 0}}}) {
     const Ray ray({1, 2, 3}, c.given);
     EXPECT_EQ(ray.base_point, (Vector3{1, 2, 3}));
     EXPECT_NEAR(ray.direction.x, c.stored.x, 1e-15);
@@ -178,12 +178,12 @@ TEST(TextWidth, EstimatesCountWideCharactersAsOne) {
   };
   const std::vector<Case> cases = {
       {"AB", 2.5, 1.0, 3.0},
-      {"\xEA\xB0\x80", 2.5, 1.0, 2.5},            // U+AC00
+      {"\xEA\xB0\x80", 2.5, 1.0, 2.5},  // U+AC00
       {"", 2.5, 1.0, 0.0},
-      {"A\xE4\xB8\x80", 1.0, 2.0, 3.2},           // 'A' + U+4E00
-      {"\xEF\xBF\xA6", 1.0, 1.0, 1.0},            // U+FFE6, last wide code point
-      {"\xEF\xBF\xA7", 1.0, 1.0, 0.6},            // U+FFE7 is narrow
-      {"\xFF\xE4", 1.0, 1.0, 1.2},                // two bad bytes: one narrow each
+      {"A\xE4\xB8\x80", 1.0, 2.0, 3.2},  // 'A' + U+4E00
+      {"\xEF\xBF\xA6", 1.0, 1.0, 1.0},   // U+FFE6, last wide code point
+      {"\xEF\xBF\xA7", 1.0, 1.0, 0.6},   // U+FFE7 is narrow
+      {"\xFF\xE4", 1.0, 1.0, 1.2},       // two bad bytes: one narrow each
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -315,7 +315,8 @@ TEST(HatchDefaults, NewHatchIsSolid) {
 
   BoundaryPath loop;
   loop.flags = kBoundaryPathPolyline;
-  loop.edges.push_back(BoundaryEdge{BoundaryEdge::Polyline{{{{0, 0}, 0.0}, {{1, 0}, 0.5}}, true, true}});
+  loop.edges.push_back(
+      BoundaryEdge{BoundaryEdge::Polyline{{{{0, 0}, 0.0}, {{1, 0}, 0.5}}, true, true}});
   EXPECT_TRUE(loop.is_polyline());
 }
 
@@ -325,7 +326,9 @@ std::vector<std::string> grid(const Table& t) {
   for (const auto& row : t.rows) {
     std::string line;
     for (const auto& cell : row.cells) {
-      line += cell.is_merged ? "*" : std::to_string(cell.row_span) + "x" + std::to_string(cell.column_span);
+      line += cell.is_merged
+                  ? "*"
+                  : std::to_string(cell.row_span) + "x" + std::to_string(cell.column_span);
       line += ' ';
     }
     out.push_back(line);
@@ -441,14 +444,12 @@ TEST(SurfaceKinds, FromDxfNameIgnoresCase) {
     const char* name;
     SurfaceKind want;
   };
-  for (const Case& c : {Case{"extrudedsurface", SurfaceKind::Extruded},
-                        Case{"PlaneSurface", SurfaceKind::Plane},
-                        Case{"NURBSURFACE", SurfaceKind::Nurbs},
-                        Case{"LOFTEDSURFACE", SurfaceKind::Lofted},
-                        Case{"REVOLVEDSURFACE", SurfaceKind::Revolved},
-                        Case{"sweptSURFACE", SurfaceKind::Swept},
-                        Case{"SURFACE", SurfaceKind::Generic}, Case{"", SurfaceKind::Generic},
-                        Case{"EXTRUDEDSURFACEX", SurfaceKind::Generic}}) {
+  for (const Case& c :
+       {Case{"extrudedsurface", SurfaceKind::Extruded}, Case{"PlaneSurface", SurfaceKind::Plane},
+        Case{"NURBSURFACE", SurfaceKind::Nurbs}, Case{"LOFTEDSURFACE", SurfaceKind::Lofted},
+        Case{"REVOLVEDSURFACE", SurfaceKind::Revolved}, Case{"sweptSURFACE", SurfaceKind::Swept},
+        Case{"SURFACE", SurfaceKind::Generic}, Case{"", SurfaceKind::Generic},
+        Case{"EXTRUDEDSURFACEX", SurfaceKind::Generic}}) {
     EXPECT_EQ(surface_kind_from_dxf_name(c.name), c.want) << c.name;
   }
   const Surface s(SurfaceKind::Swept);

@@ -68,9 +68,9 @@ struct BoundaryEdge {
 };
 
 struct BoundaryPath {
-  std::vector<BoundaryEdge> edges;  // a polyline loop is one polyline edge
+  std::vector<BoundaryEdge> edges;       // a polyline loop is one polyline edge
   std::vector<Handle> boundary_handles;  // the source boundary objects
-  std::uint32_t flags = 0;  // bit value 2 polyline loop, 1 external, 16 outermost
+  std::uint32_t flags = 0;               // bit value 2 polyline loop, 1 external, 16 outermost
 
   bool is_polyline() const noexcept { return (flags & kBoundaryPathPolyline) != 0; }
 };
@@ -100,12 +100,12 @@ struct Hatch {
   std::vector<Vector2> seed_points;
   std::vector<GradientColorEntry> gradient_colors;
   std::string gradient_name;
-  bool gradient_enabled = false;          // DXF 450
-  std::int32_t gradient_reserved = 0;     // DXF 451
-  double gradient_angle = 0.0;            // DXF 460
-  double gradient_shift = 0.0;            // DXF 461
-  double gradient_tint = 0.0;             // DXF 462
-  bool gradient_single_color = false;     // DXF 452
+  bool gradient_enabled = false;                    // DXF 450
+  std::int32_t gradient_reserved = 0;               // DXF 451
+  double gradient_angle = 0.0;                      // DXF 460
+  double gradient_shift = 0.0;                      // DXF 461
+  double gradient_tint = 0.0;                       // DXF 462
+  bool gradient_single_color = false;               // DXF 452
   std::vector<HatchPatternLine> dwg_pattern_lines;  // the further line list of DWG records
   double elevation = 0.0;
   Vector3 normal = Vector3::unit_z();

@@ -17,8 +17,8 @@ struct RasterImage {
   EntityCommon common;
   std::optional<Handle> definition_handle;          // IMAGEDEF
   std::optional<Handle> definition_reactor_handle;  // IMAGEDEF_REACTOR
-  std::vector<Vector2> clip_boundary;                // pixel coordinates
-  std::uint16_t clip_boundary_type = 1;              // 1 rectangle, 2 polygon
+  std::vector<Vector2> clip_boundary;               // pixel coordinates
+  std::uint16_t clip_boundary_type = 1;             // 1 rectangle, 2 polygon
   std::uint8_t clip_mode = 0;
   std::string file_path;
   Vector3 insertion_point;

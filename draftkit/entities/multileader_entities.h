@@ -150,7 +150,7 @@ struct MultiLeader {
   Color line_color = Color::by_block();
   Color text_color = Color::by_block();
   Color block_color = Color::by_block();
-  Color extra_color;  // by layer
+  Color extra_color;                            // by layer
   std::uint16_t text_attachment_direction = 0;  // 0 horizontal, 1 vertical
   std::uint16_t block_connection_type = 0;
   std::uint16_t leader_line_type = 1;  // 0 invisible, 1 straight, 2 spline

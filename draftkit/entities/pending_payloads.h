@@ -1,11 +1,10 @@
-// Stand-ins for payload types that belong to areas not built yet. Each keeps the raw data its
-// readers have, so nothing is lost, and is replaced by the owning area's type when it lands:
-// the compound-file payloads (compound_file) and the dynamic-block data (objects).
+// Stand-ins for the compound-file payload types, whose area is not built yet. Each keeps the raw
+// data its readers have, so nothing is lost, and is replaced by the compound-file area's type
+// (`StructuredStoragePayload`, `Ole2FrameData`) when that area lands.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "draftkit/types/vector.h"
@@ -24,11 +23,6 @@ struct Ole2FrameDataPlaceholder {
   Vector3 upper_left;
   Vector3 lower_right;
   std::vector<std::uint8_t> header_trailing_bytes;
-};
-
-// Stands in for `DynamicBlockData`: the entity name the payload was made for.
-struct DynamicBlockDataPlaceholder {
-  std::string dxf_name;
 };
 
 }  // namespace draftkit

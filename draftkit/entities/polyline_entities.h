@@ -65,14 +65,14 @@ struct Polyline3D {
   double default_end_width = 0.0;
   double elevation = 0.0;
   Vector3 normal = Vector3::unit_z();
-  double thickness = 0.0;  // kept for callers; no reader fills it
-  bool closed = false;                 // bit value 1
-  bool spline_fit = false;             // bit value 4
-  bool is_3d_polyline = true;          // always true for this kind
+  double thickness = 0.0;      // kept for callers; no reader fills it
+  bool closed = false;         // bit value 1
+  bool spline_fit = false;     // bit value 4
+  bool is_3d_polyline = true;  // always true for this kind
   bool is_polygon_mesh = false;
-  bool closed_in_n = false;            // bit value 32
+  bool closed_in_n = false;  // bit value 32
   bool is_polyface_mesh = false;
-  bool continuous_line_type = false;   // bit value 128
+  bool continuous_line_type = false;  // bit value 128
   std::uint8_t smooth_surface_type = 0;
 };
 
@@ -192,9 +192,9 @@ struct MLine {
   Vector3 normal = Vector3::unit_z();
   double scale = 1.0;
   Vector3 start_point;
-  std::uint64_t line_count = 2;      // elements in the style
-  std::uint16_t justification = 1;   // 0 top, 1 zero, 2 bottom
-  std::uint16_t flags = 1;  // 1 has vertices, 2 closed, 4 start caps off, 8 end caps off
+  std::uint64_t line_count = 2;     // elements in the style
+  std::uint16_t justification = 1;  // 0 top, 1 zero, 2 bottom
+  std::uint16_t flags = 1;          // 1 has vertices, 2 closed, 4 start caps off, 8 end caps off
 };
 
 }  // namespace draftkit

@@ -73,9 +73,9 @@ struct AcisTrailer {
 // The solid-model data of one entity: the SAT text or SAB bytes exactly as read, parsed only
 // when a placement, a centre or a rewrite is needed.
 struct AcisData {
-  std::string sat;               // SAT text, without its end marker; empty when none
+  std::string sat;                // SAT text, without its end marker; empty when none
   std::vector<std::uint8_t> sab;  // SAB bytes; empty when none
-  bool is_binary = false;        // the SAB form is the one held
+  bool is_binary = false;         // the SAB form is the one held
   std::uint8_t modeler_format = kModelerFormatNone;  // 1 text, 2 binary
   // The modeler version bytes of a DWG record: the version plus one, and the version.
   std::uint8_t modeler_version_next = 0;

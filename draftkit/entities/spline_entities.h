@@ -27,7 +27,7 @@ struct Spline {
   std::int32_t degree = 3;
   std::int32_t knot_parameter = 0;  // DWG, from AC1027
   std::int32_t spline_flags = 0;    // DWG, from AC1027
-  std::uint16_t flags = 0;  // DXF 70: 1 closed, 2 periodic, 4 rational, 8 planar, 16 linear
+  std::uint16_t flags = 0;          // DXF 70: 1 closed, 2 periodic, 4 rational, 8 planar, 16 linear
   bool closed = false;
   bool periodic = false;
   bool rational = false;
@@ -52,7 +52,7 @@ struct Helix {
   double radius = 1.0;
   double turns = 3.0;
   double turn_height = 1.0;
-  bool handedness = true;  // counter-clockwise
+  bool handedness = true;            // counter-clockwise
   std::uint8_t constraint_type = 0;  // 0 turn height, 1 turns, 2 height
 };
 

@@ -18,13 +18,20 @@ bool equals_upper(std::string_view text, std::string_view upper) {
 
 SurfaceParameters default_parameters(SurfaceKind kind) {
   switch (kind) {
-    case SurfaceKind::Generic: return GenericSurfaceParameters{};
-    case SurfaceKind::Plane: return PlaneSurfaceParameters{};
-    case SurfaceKind::Extruded: return ExtrudedSurfaceParameters{};
-    case SurfaceKind::Lofted: return LoftedSurfaceParameters{};
-    case SurfaceKind::Revolved: return RevolvedSurfaceParameters{};
-    case SurfaceKind::Swept: return SweptSurfaceParameters{};
-    case SurfaceKind::Nurbs: return NurbsSurfaceParameters{};
+    case SurfaceKind::Generic:
+      return GenericSurfaceParameters{};
+    case SurfaceKind::Plane:
+      return PlaneSurfaceParameters{};
+    case SurfaceKind::Extruded:
+      return ExtrudedSurfaceParameters{};
+    case SurfaceKind::Lofted:
+      return LoftedSurfaceParameters{};
+    case SurfaceKind::Revolved:
+      return RevolvedSurfaceParameters{};
+    case SurfaceKind::Swept:
+      return SweptSurfaceParameters{};
+    case SurfaceKind::Nurbs:
+      return NurbsSurfaceParameters{};
   }
   return GenericSurfaceParameters{};
 }

@@ -85,6 +85,8 @@ void Table::apply_merged_ranges(std::vector<CellRange> ranges) {
   }
 }
 
-void Table::normalize_merged_ranges() { apply_merged_ranges(canonical_merged_ranges()); }
+void Table::normalize_merged_ranges() {
+  apply_merged_ranges(canonical_merged_ranges());
+}
 
 }  // namespace draftkit

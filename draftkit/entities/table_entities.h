@@ -36,10 +36,10 @@ struct CellBorder {
   double double_line_spacing = 0.0;
   LineWeight line_weight;  // by layer
   Color color = Color::by_block();
-  std::uint32_t flags = 0;          // property override flags
-  std::uint16_t line_style = 1;     // 1 single, 2 double
-  bool visible = false;             // as the DWG readers store it
-  bool hidden = false;              // as the DXF readers store it
+  std::uint32_t flags = 0;       // property override flags
+  std::uint16_t line_style = 1;  // 1 single, 2 double
+  bool visible = false;          // as the DWG readers store it
+  bool hidden = false;           // as the DXF readers store it
 };
 
 struct EdgeBorder {

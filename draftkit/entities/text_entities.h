@@ -26,7 +26,7 @@ struct Text {
   double oblique_angle = 0.0;  // radians
   Vector3 normal = Vector3::unit_z();
   double thickness = 0.0;
-  std::int16_t generation_flags = 0;  // 2 mirrored in x, 4 mirrored in y
+  std::int16_t generation_flags = 0;      // 2 mirrored in x, 4 mirrored in y
   std::uint8_t vertical_alignment = 0;    // 0 baseline, 1 bottom, 2 middle, 3 top
   std::uint8_t horizontal_alignment = 0;  // 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
 };
@@ -95,8 +95,9 @@ struct AttributeEntity {
   std::uint16_t line_count = 1;
   bool is_multiline = false;
   bool lock_position = false;
-  std::uint8_t vertical_alignment = 0;    // 0..3
-  std::uint8_t attribute_type = 0;        // 0 single line, 2 multi-line attribute, 4 multi-line definition
+  std::uint8_t vertical_alignment = 0;  // 0..3
+  std::uint8_t attribute_type =
+      0;  // 0 single line, 2 multi-line attribute, 4 multi-line definition
   std::uint8_t horizontal_alignment = 0;  // 0..5
 
   AttributeEntity() = default;
@@ -151,8 +152,8 @@ struct Tolerance {
   Vector3 insertion_point;
   Vector3 direction = Vector3::unit_x();
   Vector3 normal = Vector3::unit_z();
-  double text_height = 0.18;     // R13/R14 records only
-  double dimension_gap = 0.09;   // R13/R14 records only
+  double text_height = 0.18;      // R13/R14 records only
+  double dimension_gap = 0.09;    // R13/R14 records only
   std::int16_t legacy_short = 0;  // the leading 16-bit value of R13/R14 records
 };
 

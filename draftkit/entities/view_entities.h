@@ -13,22 +13,22 @@ namespace draftkit {
 
 // The DXF 90 status word of a viewport decoded bit by bit (bits above 16 are ignored).
 struct ViewportStatusFlags {
-  bool perspective = false;            // bit 0
-  bool front_clipping = false;         // bit 1
-  bool back_clipping = false;          // bit 2
-  bool ucs_follow = false;             // bit 3
-  bool front_clip_not_at_eye = false;  // bit 4
-  bool ucs_icon_visible = false;       // bit 5
-  std::uint8_t ucs_icon_mode = 0;      // bits 6 and 7 together (0..3)
-  bool fast_zoom = false;              // bit 7
-  bool snap = false;                   // bit 8
-  bool grid = false;                   // bit 9
-  bool isometric_snap = false;         // bit 10
-  bool hide_plot = false;              // bit 11
-  bool isopair_top = false;            // bit 12
-  bool isopair_right = false;          // bit 13
-  bool zoom_locked = false;            // bit 14
-  bool on = false;                     // bit 15
+  bool perspective = false;               // bit 0
+  bool front_clipping = false;            // bit 1
+  bool back_clipping = false;             // bit 2
+  bool ucs_follow = false;                // bit 3
+  bool front_clip_not_at_eye = false;     // bit 4
+  bool ucs_icon_visible = false;          // bit 5
+  std::uint8_t ucs_icon_mode = 0;         // bits 6 and 7 together (0..3)
+  bool fast_zoom = false;                 // bit 7
+  bool snap = false;                      // bit 8
+  bool grid = false;                      // bit 9
+  bool isometric_snap = false;            // bit 10
+  bool hide_plot = false;                 // bit 11
+  bool isopair_top = false;               // bit 12
+  bool isopair_right = false;             // bit 13
+  bool zoom_locked = false;               // bit 14
+  bool on = false;                        // bit 15
   bool non_rectangular_clipping = false;  // bit 16
 
   static ViewportStatusFlags from_bits(std::uint32_t bits);
