@@ -1,0 +1,287 @@
+#include "draftkit/objects/proxy.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+
+#include "draftkit/types/numeric.h"
+
+namespace draftkit {
+
+std::uint8_t ProxyObjectReference::kind_from_dxf_code(std::int32_t code) noexcept {
+  if (code >= 330 && code <= 339) return kSoftPointer;
+  if (code >= 340 && code <= 349) return kHardPointer;
+  if (code >= 350 && code <= 359) return kSoftOwner;
+  if (code >= 360 && code <= 369) return kHardOwner;
+  return kOther;
+}
+
+std::uint8_t ProxyObjectReference::kind_from_dwg_code(std::uint8_t code) noexcept {
+  switch (code) {
+    case 2: return kSoftOwner;
+    case 3: return kHardOwner;
+    case 4: return kSoftPointer;
+    case 5: return kHardPointer;
+    default: return kOther;
+  }
+}
+
+ProxyPayload ProxyPayload::from_bytes(std::span<const std::uint8_t> bytes, std::uint32_t total_bits,
+                                      bool bit_stream) {
+  ProxyPayload payload;
+  payload.total_bits = total_bits;
+  payload.bit_stream = bit_stream;
+  std::uint32_t index = 0;
+  std::uint32_t offset = 0;
+  std::size_t position = 0;
+  while (position < bytes.size()) {
+    const std::size_t length = std::min(bytes.size() - position, kChunkBytes);
+    ProxyPayloadRecord record;
+    record.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(position + length));
+    record.index = index;
+    record.bit_offset = offset;
+    // A chunk carries at most its own bits and never more than the bits still declared.
+    const std::uint32_t chunk_bits = static_cast<std::uint32_t>(length * 8);
+    record.bit_count = offset > total_bits ? 0 : std::min(chunk_bits, total_bits - offset);
+    const std::uint32_t advance = record.bit_count;
+    payload.records.push_back(std::move(record));
+    position += length;
+    if (position < bytes.size()) {
+      offset = saturating_add(offset, advance);
+      index = saturating_add(index, std::uint32_t{1});
+    }
+  }
+  return payload;
+}
+
+std::vector<std::uint8_t> ProxyPayload::data() const {
+  std::vector<std::size_t> order(records.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return records[a].index < records[b].index;
+  });
+  const std::size_t size = (static_cast<std::size_t>(total_bits) + 7) / 8;
+  std::vector<std::uint8_t> bytes(size, 0);
+  for (std::size_t i : order) {
+    const ProxyPayloadRecord& record = records[i];
+    const std::size_t at = record.bit_offset / 8;
+    if (at >= size) continue;
+    const std::size_t declared = (static_cast<std::size_t>(record.bit_count) + 7) / 8;
+    const std::size_t count = std::min({record.data.size(), declared, size - at});
+    std::copy_n(record.data.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  const unsigned rest = total_bits % 8;
+  if (rest != 0) bytes.back() &= static_cast<std::uint8_t>(0xFFu << (8 - rest));
+  return bytes;
+}
+
+std::optional<std::uint8_t> ByteCursor::read_u8() noexcept {
+  if (remaining() < 1) return std::nullopt;
+  return bytes[position++];
+}
+
+namespace {
+template <class T>
+std::optional<T> read_le(ByteCursor& cursor) noexcept {
+  if (cursor.remaining() < sizeof(T)) return std::nullopt;
+  T value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) {
+    value |= static_cast<T>(static_cast<T>(cursor.bytes[cursor.position + i]) << (8 * i));
+  }
+  cursor.position += sizeof(T);
+  return value;
+}
+}  // namespace
+
+std::optional<std::uint16_t> ByteCursor::read_u16() noexcept { return read_le<std::uint16_t>(*this); }
+std::optional<std::uint32_t> ByteCursor::read_u32() noexcept { return read_le<std::uint32_t>(*this); }
+std::optional<std::uint64_t> ByteCursor::read_u64() noexcept { return read_le<std::uint64_t>(*this); }
+
+std::optional<std::span<const std::uint8_t>> ByteCursor::read_bytes(std::size_t count) noexcept {
+  if (remaining() < count) return std::nullopt;
+  auto out = bytes.subspan(position, count);
+  position += count;
+  return out;
+}
+
+bool is_valid_utf8(std::span<const std::uint8_t> bytes) noexcept {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const std::uint8_t b = bytes[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    std::uint32_t minimum = 0;
+    if ((b & 0xE0) == 0xC0) {
+      length = 2, code = b & 0x1Fu, minimum = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      length = 3, code = b & 0x0Fu, minimum = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      length = 4, code = b & 0x07u, minimum = 0x10000;
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const std::uint8_t c = bytes[i + k];
+      if ((c & 0xC0) != 0x80) return false;
+      code = (code << 6) | (c & 0x3Fu);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::optional<std::string> read_length_prefixed_utf8(ByteCursor& cursor) {
+  const std::size_t start = cursor.position;
+  const auto length = cursor.read_u32();
+  if (!length) return std::nullopt;
+  const auto text = cursor.read_bytes(*length);
+  if (!text || !is_valid_utf8(*text)) {
+    cursor.position = start;
+    return std::nullopt;
+  }
+  return std::string(text->begin(), text->end());
+}
+
+namespace {
+
+std::optional<SemanticPropertyValue> read_property_value(ByteCursor& cursor, std::uint8_t tag) {
+  switch (tag) {
+    case 0: {
+      auto text = read_length_prefixed_utf8(cursor);
+      if (!text) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<0>, std::move(*text)};
+    }
+    case 1: {
+      auto b = cursor.read_u8();
+      if (!b) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<1>, *b != 0};
+    }
+    case 2: {
+      auto b = cursor.read_u8();
+      if (!b) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<2>, *b};
+    }
+    case 3: {
+      auto v = cursor.read_u16();
+      if (!v) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<3>, std::bit_cast<std::int16_t>(*v)};
+    }
+    case 4: {
+      auto v = cursor.read_u32();
+      if (!v) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<4>, std::bit_cast<std::int32_t>(*v)};
+    }
+    case 5: {
+      auto v = cursor.read_u64();
+      if (!v) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<5>, std::bit_cast<std::int64_t>(*v)};
+    }
+    case 6: {
+      auto v = cursor.read_u64();
+      if (!v) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<6>, std::bit_cast<double>(*v)};
+    }
+    case 7: {
+      auto v = cursor.read_u64();
+      if (!v) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<7>, Handle{*v}};
+    }
+    case 8: {
+      auto length = cursor.read_u32();
+      if (!length) return std::nullopt;
+      auto bytes = cursor.read_bytes(*length);
+      if (!bytes) return std::nullopt;
+      return SemanticPropertyValue{std::in_place_index<8>,
+                                   std::vector<std::uint8_t>(bytes->begin(), bytes->end())};
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// Bytes that the payload's chunks actually carry; the declared bit count is held against it
+// before the payload is reassembled, so a forged count cannot size an allocation.
+std::uint64_t carried_bytes(const ProxyPayload& payload) {
+  std::uint64_t total = 0;
+  for (const ProxyPayloadRecord& record : payload.records) total += record.data.size();
+  return total;
+}
+
+}  // namespace
+
+std::optional<RegisteredClassPayload> decode_registered_class_payload(const ProxyPayload& payload) {
+  const std::uint64_t declared = (std::uint64_t{payload.total_bits} + 7) / 8;
+  if (declared < kRegisteredClassMagic.size() || declared > carried_bytes(payload)) return std::nullopt;
+
+  const std::vector<std::uint8_t> bytes = payload.data();
+  ByteCursor cursor{bytes};
+  const auto magic = cursor.read_bytes(kRegisteredClassMagic.size());
+  if (!magic || !std::equal(kRegisteredClassMagic.begin(), kRegisteredClassMagic.end(), magic->begin(),
+                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    return std::nullopt;
+  }
+  const auto version = cursor.read_u8();
+  if (!version || *version != kRegisteredClassFormatVersion) return std::nullopt;
+
+  RegisteredClassPayload out;
+  auto dxf_name = read_length_prefixed_utf8(cursor);
+  if (!dxf_name) return std::nullopt;
+  out.dxf_name = std::move(*dxf_name);
+  auto class_name = read_length_prefixed_utf8(cursor);
+  if (!class_name) return std::nullopt;
+  out.class_name = std::move(*class_name);
+
+  const auto flag = cursor.read_u8();
+  if (!flag || *flag > 1) return std::nullopt;
+  const auto bit_count = cursor.read_u32();
+  const auto byte_count = cursor.read_u32();
+  if (!bit_count || !byte_count) return std::nullopt;
+  if (std::uint64_t{*byte_count} * 8 < *bit_count) return std::nullopt;
+  if (*flag == 0 && std::uint64_t{*byte_count} * 8 != *bit_count) return std::nullopt;
+  const auto inner = cursor.read_bytes(*byte_count);
+  if (!inner) return std::nullopt;
+  out.payload = ProxyPayload::from_bytes(*inner, *bit_count, *flag == 1);
+
+  const auto count = cursor.read_u32();
+  if (!count || *count > kRegisteredClassMaxProperties) return std::nullopt;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto name = read_length_prefixed_utf8(cursor);
+    if (!name) return std::nullopt;
+    if (cursor.remaining() < 5) return std::nullopt;
+    const auto number = cursor.read_u32();
+    const auto tag = cursor.read_u8();
+    auto value = read_property_value(cursor, *tag);
+    if (!value) return std::nullopt;
+    out.properties.push_back(
+        SemanticProperty{std::move(*name), std::bit_cast<std::int32_t>(*number), std::move(*value)});
+  }
+  if (!cursor.at_end()) return std::nullopt;
+  return out;
+}
+
+StubObject stub_from_registered_class(RegisteredClassPayload decoded, const ProxyObject& proxy) {
+  StubObject stub;
+  stub.xdictionary = proxy.xdictionary;
+  stub.reactors = proxy.reactors;
+  stub.dxf_name = std::move(decoded.dxf_name);
+  stub.class_name = std::move(decoded.class_name);
+  stub.properties = std::move(decoded.properties);
+  stub.payload = std::move(decoded.payload);
+  stub.references = proxy.references;
+  stub.handle = proxy.handle;
+  stub.owner = proxy.owner;
+  stub.type_code = 0;
+  stub.raw_version = kNoRawVersion;
+  return stub;
+}
+
+}  // namespace draftkit

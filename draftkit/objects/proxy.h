@@ -1,0 +1,145 @@
+// Proxy data: the chunked bit payload that proxy objects and entities carry, typed properties,
+// the proxy and stub object records, and the package's own registered-class payload format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "draftkit/objects/object_common.h"
+#include "draftkit/types/handle.h"
+
+namespace draftkit {
+
+// One chunk of a proxy payload: at most `ProxyPayload::kChunkBytes` bytes.
+struct ProxyPayloadRecord {
+  std::vector<std::uint8_t> data;
+  std::uint32_t index = 0;
+  std::uint32_t bit_offset = 0;
+  std::uint32_t bit_count = 0;
+  friend bool operator==(const ProxyPayloadRecord&, const ProxyPayloadRecord&) = default;
+};
+
+// Proxy data measured in bits, kept as numbered chunks so that a payload whose bit count is not
+// a multiple of 8 round-trips exactly.
+struct ProxyPayload {
+  static constexpr std::size_t kChunkBytes = 127;
+
+  std::vector<ProxyPayloadRecord> records;
+  std::uint32_t total_bits = 0;
+  bool bit_stream = false;
+
+  // Splits `bytes` into chunks of at most 127 bytes with running bit offsets and counts.
+  static ProxyPayload from_bytes(std::span<const std::uint8_t> bytes, std::uint32_t total_bits,
+                                 bool bit_stream);
+  // The payload's bytes as one list: ceil(total_bits / 8) bytes, chunks placed by their bit
+  // offset in index order, missing parts zero, bits past `total_bits` cleared.
+  std::vector<std::uint8_t> data() const;
+
+  friend bool operator==(const ProxyPayload&, const ProxyPayload&) = default;
+};
+
+// A typed value; the alternative's index is its tag in the registered-class payload.
+using SemanticPropertyValue =
+    std::variant<std::string,                // 0 String
+                 bool,                       // 1 Bool
+                 std::uint8_t,               // 2 Byte
+                 std::int16_t,               // 3 Int16
+                 std::int32_t,               // 4 Int32
+                 std::int64_t,               // 5 Int64
+                 double,                     // 6 Double
+                 Handle,                     // 7 Handle
+                 std::vector<std::uint8_t>>; // 8 Binary
+
+struct SemanticProperty {
+  std::string name;
+  std::int32_t code = 0;
+  SemanticPropertyValue value;
+  friend bool operator==(const SemanticProperty&, const SemanticProperty&) = default;
+};
+
+// ObjectType::Proxy: an object of a class the writing application could not describe.
+struct ProxyObject {
+  // DWG "class id" of every proxy object.
+  static constexpr std::int32_t kProxyClassId = 499;
+
+  std::optional<Handle> xdictionary;
+  std::vector<Handle> reactors;
+  std::string class_name;
+  ProxyPayload data;
+  ProxyPayload object_ids;
+  std::vector<ProxyObjectReference> references;
+  Handle handle;
+  Handle owner;
+  std::int32_t class_id = kProxyClassId;
+  std::int32_t application_class_id = 0;
+  std::int32_t drawing_format = 0;
+  std::int32_t version = 0;
+  std::int32_t maintenance_version = 0;
+  bool r13_data_format = false;
+};
+
+// ObjectType::Stub: an object of a known class kept by its typed properties and raw tail.
+struct StubObject {
+  std::optional<Handle> xdictionary;
+  std::vector<Handle> reactors;
+  std::string dxf_name;
+  std::string class_name;
+  std::vector<SemanticProperty> properties;
+  ProxyPayload payload;
+  std::vector<ProxyObjectReference> references;
+  std::optional<std::vector<std::uint8_t>> raw_data;
+  Handle handle;
+  Handle owner;
+  std::uint64_t type_code = 0;
+  std::uint8_t raw_version = kNoRawVersion;
+  // Size in bits of the handle stream inside `raw_data` (DWG only).
+  std::uint64_t raw_handle_stream_bits = 0;
+};
+
+// The decoded form of the package's own registered-class payload.
+struct RegisteredClassPayload {
+  std::string dxf_name;
+  std::string class_name;
+  std::vector<SemanticProperty> properties;
+  ProxyPayload payload;
+};
+
+// Magic that opens a registered-class payload: the text and one zero byte (26 bytes).
+inline constexpr std::string_view kRegisteredClassMagic{"DRAFTKIT-REGISTERED-CLASS\0", 26};
+inline constexpr std::uint8_t kRegisteredClassFormatVersion = 1;
+inline constexpr std::uint32_t kRegisteredClassMaxProperties = 1'000'000;
+
+// A read position over the bytes of a registered-class payload; every read checks the bytes
+// left first and leaves the position alone when they are short.
+struct ByteCursor {
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+
+  std::size_t remaining() const noexcept { return bytes.size() - position; }
+  bool at_end() const noexcept { return position == bytes.size(); }
+  std::optional<std::uint8_t> read_u8() noexcept;
+  std::optional<std::uint16_t> read_u16() noexcept;
+  std::optional<std::uint32_t> read_u32() noexcept;
+  std::optional<std::uint64_t> read_u64() noexcept;
+  std::optional<std::span<const std::uint8_t>> read_bytes(std::size_t count) noexcept;
+};
+
+// One text of a registered-class payload: a little-endian 32-bit byte length and that many
+// bytes of UTF-8. None when the bytes are short or not valid UTF-8; the cursor then stays put.
+std::optional<std::string> read_length_prefixed_utf8(ByteCursor& cursor);
+
+// Decodes a registered-class payload from a proxy's data, or none when the bytes are not one.
+std::optional<RegisteredClassPayload> decode_registered_class_payload(const ProxyPayload& payload);
+
+// Moves a decoded payload into a stub object together with the proxy's own links.
+StubObject stub_from_registered_class(RegisteredClassPayload decoded, const ProxyObject& proxy);
+
+// True when `bytes` is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::span<const std::uint8_t> bytes) noexcept;
+
+}  // namespace draftkit
