@@ -415,3 +415,59 @@ TEST(DwgBitReaderTest, ReadersOverASharedSpan) {
 
 }  // namespace
 }  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+// Random bytes read with random value codes and seeks: no read may leave the data, and once a
+// message is held every read yields zero and the message stays.
+TEST(DwgBitReaderTest, HostileBytesNeverEscapeTheBuffer) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  const DxfVersion releases[] = {DxfVersion::AC1014, DxfVersion::AC1018, DxfVersion::AC1021,
+                                 DxfVersion::AC1032};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::uint8_t> data(next() % 48);
+    for (auto& b : data) b = static_cast<std::uint8_t>(next());
+    const DxfVersion release = releases[next() % 4];
+    DwgBitReader r(std::make_shared<const std::vector<std::uint8_t>>(data),
+                   DwgVersion::from_dxf_version(release).value(), release);
+    for (int step = 0; step < 60; ++step) {
+      switch (next() % 14) {
+        case 0: r.read_bit_short(); break;
+        case 1: r.read_bit_long(); break;
+        case 2: r.read_bit_double(); break;
+        case 3: r.read_handle_reference(Handle(next())); break;
+        case 4: r.read_variable_text(); break;
+        case 5: r.read_cm_color(); break;
+        case 6: r.read_en_color(); break;
+        case 7: r.read_bit_long_long(); break;
+        case 8: r.read_modular_char(); break;
+        case 9: r.read_bytes(next() % 64); break;
+        case 10: r.set_position_by_flag(static_cast<std::int64_t>(next() % 500) - 50); break;
+        case 11: r.set_position_in_bits(static_cast<std::int64_t>(next() % 500) - 50); break;
+        case 12: r.read_bit_double_with_default(2.0); break;
+        default: r.read_text_stream_bit(); break;
+      }
+      ASSERT_GE(r.position_in_bits(), 0);
+      ASSERT_LE(r.position_in_bits(), r.data_bits());
+      ASSERT_LE(r.bit_limit(), r.data_bits());
+    }
+    if (r.has_error()) {
+      const std::string first = r.error_message();
+      EXPECT_EQ(r.read_bit_long(), 0);
+      EXPECT_EQ(r.read_bit_double(), 0.0);
+      EXPECT_EQ(r.read_variable_text(), "");
+      EXPECT_EQ(r.read_handle_reference(Handle(5)).handle, Handle());
+      EXPECT_EQ(r.error_message(), first);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace draftkit::dwg

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "draftkit/io/dwg/dwg_stream_readers/test_bits.h"
 
 namespace draftkit::dwg {
@@ -156,6 +158,52 @@ TEST(DwgMergedReaderTest, ColoursBeforeAC1018HaveNoNames) {
   const NamedColor c = r.read_cm_color_with_names();
   EXPECT_EQ(c.color, Color::index(3));
   EXPECT_FALSE(c.color_name);
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+TEST(DwgMergedReaderTest, HostileStreamStartsAndCounts) {
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  const std::int64_t starts[] = {std::numeric_limits<std::int64_t>::min(), -1, 0, 1, 7, 200,
+                                 std::numeric_limits<std::int64_t>::max()};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> data(next() % 40);
+    for (auto& b : data) b = static_cast<std::uint8_t>(next());
+    DwgMergedReader r = DwgMergedReader::over_bytes(
+        std::make_shared<const std::vector<std::uint8_t>>(data), DwgVersion::AC24, DxfVersion::AC1032);
+    const std::int64_t h = round % 2 == 0 ? starts[next() % 7]
+                                          : static_cast<std::int64_t>(next() % (data.size() * 8 + 9));
+    r.setup_text_and_handle(h);
+    for (int step = 0; step < 20; ++step) {
+      switch (next() % 5) {
+        case 0: r.read_text(); break;
+        case 1: r.read_handle(); break;
+        case 2: r.read_cm_color_with_names(); break;
+        case 3: {
+          const std::int64_t count = r.read_array_count();
+          ASSERT_GE(count, 0);
+          ASSERT_LE(count, static_cast<std::int64_t>(data.size()) * 24);  // three streams at most
+          break;
+        }
+        default: r.check_item_count(static_cast<std::int64_t>(next() % 100) - 10,
+                                    static_cast<std::int64_t>(next() % 20) - 2);
+      }
+      ASSERT_GE(r.main_remaining_bits(), 0);
+    }
+    if (!r.check_error()) {
+      EXPECT_EQ(r.check_array_count(0), 0);
+    }
+  }
 }
 
 }  // namespace
