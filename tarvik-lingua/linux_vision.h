@@ -15,7 +15,7 @@ class TessBaseAPI;
 namespace lingua {
 
 // Largest image accepted, in pixels; a bigger one (or a header claiming one) is no image to us.
-inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{100} << 20;
+inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{64} << 20;
 
 class LeptonicaImageLoader final : public ImageLoader {
  public:

@@ -35,6 +35,15 @@ TEST(ProtocolTest, MalformedLinesAreDropped) {
   EXPECT_FALSE(parse_command(deep).has_value());
 }
 
+TEST(ProtocolTest, DeeplyNestedValuesInUnusedKeysAreHarmless) {
+  const std::size_t depth = 1'000'000;
+  const std::string line =
+      R"({"cmd":"cancel","extra":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  auto cmd = parse_command(line);
+  ASSERT_TRUE(cmd);
+  EXPECT_TRUE(std::holds_alternative<CancelCommand>(*cmd));
+}
+
 TEST(ProtocolTest, WatchReadsModsKeyAndTargetWithDefaults) {
   auto cmd = parse_command(
       R"({"cmd":"watch","mods":["control","bogus"],"key":56,"target":"es","id":3})");
