@@ -61,6 +61,43 @@ std::uint64_t flag_of_symbol(KeySym symbol) {
 // X reports protocol errors (a window closed between two calls) asynchronously; the default
 // handler would end the process.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Window classes are bytes set by any client; the reply needs UTF-8, so every ill-formed sequence
+// becomes U+FFFD instead of costing the host its "down" event.
+std::string as_utf8(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char b = at(i);
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b < 0x80) len = 1;
+    else if (b >= 0xC2 && b <= 0xDF) len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    bool ok = len > 0 && i + len <= bytes.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      const unsigned char c = at(i + k);
+      ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+    }
+    if (ok) {
+      out.append(bytes, i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
 int quiet_io_error(Display*) { return 0; }
 
 }  // namespace
@@ -194,7 +231,7 @@ std::optional<std::string> X11Desktop::bundle_identifier() {
   XClassHint hint{nullptr, nullptr};
   std::optional<std::string> result;
   if (XGetClassHint(d, window, &hint) != 0 && !lost_) {
-    if (hint.res_class != nullptr && hint.res_class[0] != '\0') result = std::string(hint.res_class);
+    if (hint.res_class != nullptr && hint.res_class[0] != '\0') result = as_utf8(hint.res_class);
   }
   if (hint.res_name != nullptr) XFree(hint.res_name);
   if (hint.res_class != nullptr) XFree(hint.res_class);

@@ -115,6 +115,12 @@ TEST_F(XvfbTest, ChordPressedWithXdotoolGivesDownWithTheWindowClassThenUp) {
   EXPECT_EQ(lines, (std::vector<std::string>{R"({"bundle":"LinguaTest","type":"down"})",
                                              R"({"type":"up"})"}));
 
+  // A class that is not UTF-8 still names the application, with replacement characters.
+  XClassHint latin1{const_cast<char*>("x"), const_cast<char*>("Caf\xe9")};
+  XSetClassHint(client, window, &latin1);
+  XSync(client, False);
+  EXPECT_EQ(desktop.bundle_identifier(), "Caf\xEF\xBF\xBD");
+
   xdotool({"keydown", "a"});
   EXPECT_TRUE(desktop.key_down(0));
   xdotool({"keyup", "a"});
