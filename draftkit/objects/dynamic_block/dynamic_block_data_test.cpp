@@ -293,7 +293,9 @@ TEST(DynamicBlockData, EmptyEntityFromDxfName) {
   for (const Case& c : cases) {
     const auto result = D::empty_entity_from_dxf_name(c.name);
     ASSERT_EQ(result.has_value(), c.kind.has_value()) << c.name;
-    if (result) EXPECT_EQ(result->kind(), *c.kind) << c.name;
+    if (result) {
+      EXPECT_EQ(result->kind(), *c.kind) << c.name;
+    }
   }
 }
 
