@@ -1,7 +1,10 @@
 #include "draftkit/io/dwg/file_header_ac21.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
+
+#include <cstdlib>
 
 #include "draftkit/io/dwg/dwg_test_files.h"
 #include "draftkit/io/dwg/file_header_ac18.h"
@@ -300,6 +303,37 @@ TEST(Ac21Sections, SameBytesWhateverThePoolSize) {
       EXPECT_EQ(*r, expected) << threads;
     });
   }
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+// With PERF set (even empty) each fetch writes one timing line to standard error; AC18 writes
+// it on failure too, AC1021 only on success.
+TEST(SectionPerfLines, WrittenWhenPerfIsSet) {
+  const test::Bytes file = drawing().file;
+  ::setenv("PERF", "", 1);
+  Opened o(file);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(o.reader.get_section_buffer("AcDb:Header", o.header).has_value());
+  ASSERT_FALSE(o.reader.get_section_buffer("AcDb:Nothing", o.header).has_value());
+  o.header.ac18_paged = true;
+  ASSERT_FALSE(o.reader.get_section_buffer("AcDb:Nothing", o.header).has_value());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("PERF");
+  EXPECT_THAT(err, ::testing::MatchesRegex(
+                       "\\[perf\\] dwg-section name=AcDb:Header format=ac21 time=[0-9]+\\.[0-9]ms "
+                       "bytes=100 pages=3\n"
+                       "\\[perf\\] dwg-section name=AcDb:Nothing format=ac18 time=[0-9]+\\.[0-9]ms "
+                       "bytes=0\n"));
+
+  // Without PERF nothing is written.
+  ::testing::internal::CaptureStderr();
+  ASSERT_FALSE(o.reader.get_section_buffer("AcDb:Nothing", o.header).has_value());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
