@@ -47,8 +47,12 @@ Color DwgMergedReader::read_cm_true_color() {
 }
 
 std::string DwgMergedReader::read_text() {
+  if (!text_) return main_.read_variable_text();
+  // A layout with a string stream keeps no texts in the main stream: a record whose flag says
+  // it has no string data has only empty texts, and reading them inline would misalign the
+  // main stream.
   if (text_stream_present()) return text_->read_variable_text();
-  return main_.read_variable_text();
+  return {};
 }
 
 Handle DwgMergedReader::read_handle() {

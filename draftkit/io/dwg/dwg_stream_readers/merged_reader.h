@@ -61,11 +61,11 @@ class DwgMergedReader {
   Vector3 read_3bit_double() { return main_.read_3bit_double(); }
   Vector3 read_bit_extrusion() { return main_.read_bit_extrusion(); }
   double read_bit_thickness() { return main_.read_bit_thickness(); }
-  // The AC1018 CMC from the main stream, names read (from the string stream when there is one)
-  // and dropped.
+  // The AC1018 CMC from the main stream, names read through `read_text` and dropped.
   Color read_cm_true_color();
 
-  // A text: from the string stream when the record has one, else inline in the main stream.
+  // A text: inline in the main stream for layouts without a string stream; from the string
+  // stream otherwise, empty when the record holds no string data.
   std::string read_text();
 
   // ---- Handles --------------------------------------------------------------------------------------
@@ -76,7 +76,8 @@ class DwgMergedReader {
   // Relative to `base`, from the handle stream (the main stream without one), with its code.
   HandleReference read_handle_reference(Handle base);
 
-  // A CMC colour with its colour name and book name (AC1018 and later).
+  // A CMC colour with its colour name and book name (AC1018 and later), names through
+  // `read_text`.
   NamedColor read_cm_color_with_names();
 
   // ---- Count guards ---------------------------------------------------------------------------------

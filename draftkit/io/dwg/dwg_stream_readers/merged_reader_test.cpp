@@ -208,3 +208,24 @@ TEST(DwgMergedReaderTest, HostileStreamStartsAndCounts) {
 
 }  // namespace
 }  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+TEST(DwgMergedReaderTest, RecordWithoutStringDataHasEmptyTexts) {
+  // Main: a CMC naming a colour name, then a BS; the flag bit says there is no string data.
+  Bits bits;
+  bits.b("10").bl(0xC2010203).byte(1).b("01").byte(42);
+  const std::int64_t flag = static_cast<std::int64_t>(bits.size_in_bits());
+  bits.b("0").pad();
+  DwgMergedReader r = DwgMergedReader::over_bytes(bits.shared(), DwgVersion::AC21, DxfVersion::AC1021);
+  r.setup_text_and_handle(flag + 1);
+  const NamedColor c = r.read_cm_color_with_names();
+  EXPECT_EQ(c.color, Color::rgb(1, 2, 3));
+  EXPECT_EQ(c.color_name, "");
+  EXPECT_EQ(r.read_bit_short(), 42);
+  EXPECT_TRUE(r.check_error());
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
