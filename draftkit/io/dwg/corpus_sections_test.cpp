@@ -24,6 +24,13 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+const std::map<std::string, std::vector<std::uint8_t>> kSentinels = {
+    {"AcDb:Header",
+     {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9, 0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F}},
+    {"AcDb:Classes",
+     {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5, 0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A}},
+};
+
 TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
   if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
   const std::vector<std::string> wanted = {"AcDb:Classes",     "AcDb:Header",
@@ -61,6 +68,13 @@ TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
       EXPECT_TRUE(data.has_value()) << name << ": " << data.error().message();
       if (data) {
         EXPECT_FALSE(data->empty()) << name;
+        // The header and classes sections open with their fixed sentinels, which shows that the
+        // pages were decoded and placed correctly.
+        const auto it = kSentinels.find(name);
+        if (it != kSentinels.end()) {
+          EXPECT_TRUE(data->size() >= 16 && std::equal(it->second.begin(), it->second.end(), data->begin()))
+              << name << " does not begin with its sentinel";
+        }
       }
       ++sections;
     }
