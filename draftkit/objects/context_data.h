@@ -58,6 +58,13 @@ struct EmbeddedMTextContext {
   std::int16_t class_version = 0;
   bool is_default = false;
   Handle scale_handle;
+  // What a DWG record adds: its flags and the handles its multiline part ends with.
+  bool no_extra_handle = false;
+  bool late_release_flag = false;  // the bit that releases from AC1027 on carry
+  Handle first_handle;
+  std::vector<Handle> handles;
+  std::optional<Handle> extra_handle;
+  Handle last_handle;
 };
 
 // The dimension-kind points of a dimension context, one alternative per dimension class.

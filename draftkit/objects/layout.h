@@ -17,6 +17,23 @@ namespace draftkit {
 // The plot flag word of a page setup: bits 256 and 32768 stay in `flags`; each of the other
 // fourteen bits from 1 to 16384 is one boolean, in bit order (1..128, then 512..16384).
 using PlotFlagBits = std::array<bool, 14>;
+// Positions in `PlotFlagBits`, with the bit each stands for.
+enum PlotFlag : std::size_t {
+  kPlotViewportBorders = 0,  // 1
+  kShowPlotStyles,           // 2
+  kPlotCentered,             // 4
+  kPlotHidden,               // 8
+  kUseStandardScale,         // 16
+  kPlotPlotStyles,           // 32
+  kScaleLineweights,         // 64
+  kPrintLineweights,         // 128
+  kDrawViewportsFirst,       // 512
+  kModelType,                // 1024
+  kUpdatePaper,              // 2048
+  kZoomToPaperOnUpdate,      // 4096
+  kInitializing,             // 8192
+  kPrevPlotInit,             // 16384
+};
 void split_plot_flags(std::int32_t word, std::int32_t& flags, PlotFlagBits& bits) noexcept;
 // The inverse: the flag word that `flags` and `bits` stand for.
 std::int32_t join_plot_flags(std::int32_t flags, const PlotFlagBits& bits) noexcept;

@@ -231,7 +231,13 @@ void visit_context_data_references(ContextData& data, HandleVisitor visit) {
         if constexpr (std::is_same_v<T, DimensionContext>) {
           visit(context.block_handle);
         } else if constexpr (std::is_same_v<T, MTextAttributeContext>) {
-          if (context.embedded) visit(context.embedded->scale_handle);
+          if (context.embedded) {
+            visit(context.embedded->scale_handle);
+            visit(context.embedded->first_handle);
+            visit(context.embedded->handles);
+            visit(context.embedded->extra_handle);
+            visit(context.embedded->last_handle);
+          }
         } else if constexpr (std::is_same_v<T, MultiLeaderContext>) {
           MultiLeaderContextData& mleader = context.data;
           for (LeaderRoot& root : mleader.leader_roots) {

@@ -147,6 +147,13 @@ struct GeoData {
   std::string observation_coverage_tag;
   std::vector<GeoDataMeshPoint> mesh_points;
   std::vector<GeoDataMeshFace> mesh_faces;
+  // Values only the version-1 layout of a DWG record carries, kept as read.
+  Vector3 version1_point;
+  Vector3 version1_scale{1.0, 1.0, 1.0};
+  std::array<double, 10> version1_reals{};
+  std::array<std::int32_t, 2> version1_integers{};
+  std::array<bool, 4> version1_flags{};
+  std::array<std::string, 2> version1_texts;
   // Texts of groups 303 (version 1 records) and 304, kept as read.
   std::string group_303_text;
   std::string group_304_text;
@@ -190,6 +197,7 @@ using MaterialTextureValue = std::variant<std::monostate, bool, std::int16_t, do
 struct MaterialTexture {
   static constexpr int kMaxDepth = 7;
 
+  std::string name;  // the name it is listed under in its parent's table; empty at the top
   std::uint16_t kind = 0;
   MaterialColor color1;
   MaterialColor color2;
