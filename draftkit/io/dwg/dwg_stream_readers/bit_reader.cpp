@@ -369,7 +369,7 @@ std::uint64_t DwgBitReader::read_handle_value(std::uint64_t n) {
   return (high << 32) | take(32);
 }
 
-HandleReference DwgBitReader::read_handle_reference(Handle base) {
+HandleReference DwgBitReader::read_handle_reference_slow(Handle base) {
   const std::uint8_t head = read_byte();
   if (failed_) return {};
   const auto code = static_cast<std::uint8_t>(head >> 4);

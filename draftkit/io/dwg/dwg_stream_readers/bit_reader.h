@@ -243,7 +243,34 @@ class DwgBitReader {
   // `n` counter bytes of a handle, most significant first.
   std::uint64_t read_handle_value(std::uint64_t n);
   // H relative to `base`: one byte (code, counter length) then the counter bytes the code uses.
-  HandleReference read_handle_reference(Handle base);
+  HandleReference read_handle_reference(Handle base) {
+    if (!failed_ && remaining_bits() >= 64) [[likely]] {
+      const auto head = static_cast<unsigned>(peek(8));
+      const unsigned code = head >> 4;
+      const unsigned counter = head & 0x0F;
+      if (counter <= 7) {
+        // Every byte the slowest case needs is there: no check can fail below.
+        pos_ += 8;
+        switch (code) {
+          case 0: case 2: case 3: case 4: case 5:
+            return {Handle(counter != 0 ? take(8 * counter) : 0), static_cast<std::uint8_t>(code)};
+          case 1:
+            return {Handle(counter != 0 ? take(8 * counter) : 0), 0};
+          case 6:
+            return {Handle(base.value + 1), 0};
+          case 8:
+            return {Handle(base.value - 1), 0};
+          case 10:
+            return {Handle(base.value + (counter != 0 ? take(8 * counter) : 0)), 0};
+          case 12:
+            return {Handle(base.value - (counter != 0 ? take(8 * counter) : 0)), 0};
+          default:
+            return {};
+        }
+      }
+    }
+    return read_handle_reference_slow(base);
+  }
 
   // CMC
   Color read_cm_color();
@@ -302,6 +329,7 @@ class DwgBitReader {
   std::int16_t read_bit_short_slow();
   std::int32_t read_bit_long_slow();
   double read_bit_double_slow();
+  HandleReference read_handle_reference_slow(Handle base);
   std::string read_tu_here();
   std::string decode_tv(std::span<const std::uint8_t> bytes) const;
 

@@ -107,12 +107,17 @@ TEST(DwgBitReaderTest, NumericValueCodes) {
       {"MS two words", Bits().rs(0xFFFF).rs(0x0001), v, MS, 0xFFFF, 32},
   };
   for (const auto& c : cases) {
-    DwgBitReader r = reader_over(c.bits, c.release);
-    const double got = c.read(r);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(c.value))
-        << c.name << ": " << got << " != " << c.value;
-    EXPECT_EQ(r.position_in_bits(), c.consumed) << c.name;
-    EXPECT_FALSE(r.has_error()) << c.name << ": " << r.error_message();
+    // Exact-length data takes the checked paths, padded data the fast ones.
+    for (const bool padded : {false, true}) {
+      Bits bits = c.bits;
+      if (padded) bits.bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+      DwgBitReader r = reader_over(bits, c.release);
+      const double got = c.read(r);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(c.value))
+          << c.name << (padded ? " padded: " : ": ") << got << " != " << c.value;
+      EXPECT_EQ(r.position_in_bits(), c.consumed) << c.name << padded;
+      EXPECT_FALSE(r.has_error()) << c.name << ": " << r.error_message();
+    }
   }
 }
 
@@ -237,12 +242,27 @@ TEST(DwgBitReaderTest, HandleReferenceCodes) {
       {Bits().bytes({0xF1, 0x05}), 0, 0, 8},
   };
   for (const auto& c : cases) {
-    DwgBitReader r = reader_over(c.bits);
-    const HandleReference ref = r.read_handle_reference(Handle(0x100));
-    EXPECT_EQ(ref.handle.value, c.handle);
-    EXPECT_EQ(ref.code, c.code);
-    EXPECT_EQ(r.position_in_bits(), c.consumed);
+    // Short data takes the checked path, padded data the fast one; both must agree.
+    for (const bool padded : {false, true}) {
+      Bits bits = c.bits;
+      if (padded) bits.bytes({0, 0, 0, 0, 0, 0, 0, 0});
+      DwgBitReader r = reader_over(bits);
+      const HandleReference ref = r.read_handle_reference(Handle(0x100));
+      EXPECT_EQ(ref.handle.value, c.handle) << padded;
+      EXPECT_EQ(ref.code, c.code) << padded;
+      EXPECT_EQ(r.position_in_bits(), c.consumed) << padded;
+      EXPECT_FALSE(r.has_error()) << padded;
+    }
   }
+  // Eight counter bytes and a counter above 8.
+  DwgBitReader eight = reader_over(Bits().byte(0x08).bytes({1, 2, 3, 4, 5, 6, 7, 8}).byte(0x09));
+  EXPECT_EQ(eight.read_handle_reference(Handle()).handle.value, 0x0102030405060708u);
+  EXPECT_EQ(eight.read_handle_reference(Handle()).handle.value, 0u);
+  EXPECT_EQ(eight.error_message(), "DWG handle exceeds 64 bits");
+  // A counter byte missing.
+  DwgBitReader cut = reader_over(Bits().bytes({0x52, 0x01}));
+  EXPECT_EQ(cut.read_handle_reference(Handle()), HandleReference{});
+  EXPECT_EQ(cut.error_message(), "Truncated DWG stream at bit 8: requested 16 bits, 8 remain");
   // Relative steps wrap in 64 bits.
   DwgBitReader wrap = reader_over(Bits().byte(0x81));
   EXPECT_EQ(wrap.read_handle_reference(Handle(0)).handle.value, ~std::uint64_t{0});
