@@ -889,7 +889,18 @@ std::string LegacyEncoding::name() const {
 }
 
 DecodedText LegacyEncoding::decode(std::span<const std::uint8_t> bytes) const {
-  if (const auto* s = std::get_if<StandardEncoding>(&value_)) return decode_standard(*s, bytes);
+  // Most drawing texts are plain ASCII: every encoding here except UTF-16 and DOS 864 (whose
+  // 0x25 is U+066A) keeps those bytes, and no byte-order mark is ASCII.
+  const auto* s = std::get_if<StandardEncoding>(&value_);
+  const bool keeps_ascii =
+      s != nullptr ? (*s != StandardEncoding::Utf16Le && *s != StandardEncoding::Utf16Be)
+                   : !(std::holds_alternative<DosCodePage>(value_) &&
+                       std::get<DosCodePage>(value_).number == 864);
+  if (keeps_ascii &&
+      std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; })) {
+    return {std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false};
+  }
+  if (s != nullptr) return decode_standard(*s, bytes);
   if (const auto* d = std::get_if<DosCodePage>(&value_)) return decode_dos(d->number, bytes);
   return decode_johab(bytes);
 }

@@ -177,6 +177,9 @@ TEST(CodePageTest, StandardEncodingsHonourByteOrderMarks) {
   const DecodedText broken = LegacyEncoding(StandardEncoding::Utf8).decode(bytes({0x41, 0xC3}));
   EXPECT_EQ(broken.text, u8(u8"A\uFFFD"));
   EXPECT_TRUE(broken.had_errors);
+  // ASCII bytes are not ASCII text in UTF-16.
+  EXPECT_EQ(LegacyEncoding(StandardEncoding::Utf16Le).decode(bytes({0x41, 0x00})).text, "A");
+  EXPECT_EQ(LegacyEncoding(StandardEncoding::Utf16Be).decode(bytes({0x00, 0x41})).text, "A");
   const DecodedText cyr = LegacyEncoding(StandardEncoding::Windows1251).decode(bytes({0xC0}));
   EXPECT_EQ(cyr.text, u8(u8"\u0410"));
 }

@@ -32,18 +32,6 @@ Color color_from_cm_value(std::uint32_t v) noexcept {
 
 namespace {
 
-// Text bytes that decode to themselves: every byte below 0x80 in an encoding that keeps ASCII.
-bool plain_ascii(const dxf::LegacyEncoding& encoding, std::span<const std::uint8_t> bytes) {
-  if (encoding.is_standard(dxf::StandardEncoding::Utf16Le) ||
-      encoding.is_standard(dxf::StandardEncoding::Utf16Be)) {
-    return false;
-  }
-  if (const auto* dos = std::get_if<dxf::DosCodePage>(&encoding.value()); dos && dos->number == 864) {
-    return false;  // 0x25 is U+066A there
-  }
-  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; });
-}
-
 // Accumulates groups of bits, lowest group first, saturating past 64 bits.
 class GroupAccumulator {
  public:
@@ -459,16 +447,8 @@ EnColor DwgBitReader::read_en_color() {
 }
 
 std::string DwgBitReader::decode_tv(std::span<const std::uint8_t> bytes) const {
-  std::string text;
-  if (plain_ascii(encoding_, bytes)) {
-    text.reserve(bytes.size());
-    for (const std::uint8_t b : bytes) {
-      if (b != 0) text.push_back(static_cast<char>(b));
-    }
-  } else {
-    text = encoding_.decode(bytes).text;
-    std::erase(text, '\0');
-  }
+  std::string text = encoding_.decode(bytes).text;
+  std::erase(text, '\0');
   return dxf::decode_legacy_escapes_owned(std::move(text));
 }
 
