@@ -108,6 +108,7 @@ TEST(SplineKnots, ClampedKnotsFollowTheDegreeRules) {
       {-7, 2, 1, {0, 0, 1, 1}},
       {3, 1, 3, {}},
       {3, 0, 3, {}},
+      {3, UINT64_MAX, 3, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "degree " << c.degree << " count " << c.count);

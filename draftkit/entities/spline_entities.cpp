@@ -13,6 +13,9 @@ std::pair<std::int32_t, std::vector<double>> Spline::clamped_knots_with_degree(
       degree < 1 ? 1 : std::min<std::uint64_t>(static_cast<std::uint64_t>(degree), max_degree);
   const std::uint64_t inner = count - p;  // >= 1
   std::vector<double> knots;
+  // No list of control points can be that long; an impossible count gives no knots rather than
+  // a wrapped size or an allocation failure.
+  if (count > knots.max_size() - p - 1) return {degree, {}};
   knots.reserve(count + p + 1);
   knots.insert(knots.end(), p + 1, 0.0);
   for (std::uint64_t j = 1; j < inner; ++j) {

@@ -36,7 +36,8 @@ struct Spline {
   bool spline_flags_bit1 = false;  // bit value 2 of `spline_flags`, as the DWG decoder sets it
 
   // A clamped uniform knot vector for `count` control points, and the degree it was built for:
-  // the degree is raised to 1 or lowered to count - 1 as needed; 0 or 1 points give no knots.
+  // the degree is raised to 1 or lowered to count - 1 as needed; 0 or 1 points (or a count no
+  // list could hold) give no knots and the degree unchanged.
   static std::pair<std::int32_t, std::vector<double>> clamped_knots_with_degree(
       std::int32_t degree, std::uint64_t count);
 };
