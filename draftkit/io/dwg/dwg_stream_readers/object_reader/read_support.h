@@ -1,0 +1,35 @@
+// Small helpers shared by the entity body readers (not part of the public interface).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
+
+namespace draftkit::dwg::object_reader::entities::detail {
+
+// Reserves room for `count` items already accepted by a count guard, but never more than the
+// main stream can hold at `min_bits` per item: a damaged count must not turn into a large
+// allocation even when the guard's budget (one item per record bit) lets it through.
+template <class T>
+void reserve_items(std::vector<T>& list, std::int64_t count, std::int64_t min_bits,
+                   const DwgMergedReader& r) {
+  if (count <= 0 || min_bits <= 0) return;
+  const std::int64_t room = r.main_remaining_bits() / min_bits;
+  const std::int64_t n = count < room ? count : room;
+  if (n > 0) list.reserve(static_cast<std::size_t>(n));
+}
+
+// True while another item of a counted list may be read: the count is not exhausted and no
+// stream of the record holds a message (after one, every further item would be zeros).
+inline bool more_items(const DwgMergedReader& r, std::int64_t done, std::int64_t count) {
+  return done < count && !r.has_error();
+}
+
+// RD, and DD with a default, from the main stream.
+inline double read_rd(DwgMergedReader& r) { return r.main().read_raw_double(); }
+inline double read_dd(DwgMergedReader& r, double default_value) {
+  return r.main().read_bit_double_with_default(default_value);
+}
+
+}  // namespace draftkit::dwg::object_reader::entities::detail
