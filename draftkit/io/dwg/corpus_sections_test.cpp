@@ -26,17 +26,18 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
 
 const std::map<std::string, std::vector<std::uint8_t>> kSentinels = {
     {"AcDb:Header",
-     {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9, 0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F}},
+     {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9, 0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33,
+      0x5F}},
     {"AcDb:Classes",
-     {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5, 0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A}},
+     {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5, 0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6,
+      0x8A}},
 };
 
 TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
   if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
-  const std::vector<std::string> wanted = {"AcDb:Classes",     "AcDb:Header",
-                                           "AcDb:Template",    "AcDb:Handles",
-                                           "AcDb:AcDbObjects", "AcDb:AcDsPrototype_1b",
-                                           "AcDb:SummaryInfo"};
+  const std::vector<std::string> wanted = {
+      "AcDb:Classes",     "AcDb:Header",           "AcDb:Template",   "AcDb:Handles",
+      "AcDb:AcDbObjects", "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"};
   std::size_t files = 0;
   std::map<int, int> per_family;
   std::size_t sections = 0;
@@ -72,7 +73,8 @@ TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
         // pages were decoded and placed correctly.
         const auto it = kSentinels.find(name);
         if (it != kSentinels.end()) {
-          EXPECT_TRUE(data->size() >= 16 && std::equal(it->second.begin(), it->second.end(), data->begin()))
+          EXPECT_TRUE(data->size() >= 16 &&
+                      std::equal(it->second.begin(), it->second.end(), data->begin()))
               << name << " does not begin with its sentinel";
         }
       }
@@ -83,8 +85,8 @@ TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
     }
   }
   // The corpus holds drawings of every paged and located family.
-  for (auto f : {DwgVersion::AC12, DwgVersion::AC15, DwgVersion::AC18, DwgVersion::AC21,
-                 DwgVersion::AC24}) {
+  for (auto f :
+       {DwgVersion::AC12, DwgVersion::AC15, DwgVersion::AC18, DwgVersion::AC21, DwgVersion::AC24}) {
     EXPECT_GT(per_family[f], 0) << DwgVersion(f).name();
   }
   std::printf("corpus: %zu drawings, %zu sections\n", files, sections);

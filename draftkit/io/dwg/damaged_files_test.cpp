@@ -17,8 +17,9 @@ namespace {
 
 using test::Bytes;
 
-const char* const kSections[] = {"AcDb:Classes", "AcDb:Header", "AcDb:Template", "AcDb:Handles",
-                                 "AcDb:AcDbObjects", "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"};
+const char* const kSections[] = {"AcDb:Classes",    "AcDb:Header",      "AcDb:Template",
+                                 "AcDb:Handles",    "AcDb:AcDbObjects", "AcDb:AcDsPrototype_1b",
+                                 "AcDb:SummaryInfo"};
 
 // Reads the header and every section of `bytes`; returns how many sections came out.
 int read_all(Bytes bytes, DwgVersion family, bool failsafe) {

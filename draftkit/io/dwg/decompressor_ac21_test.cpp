@@ -113,7 +113,8 @@ TEST(DecompressAc21, HighOpcodeAfterLiteralsUsesLastRow) {
 
 TEST(DecompressAc21, StaysInsideItsBuffers) {
   // Operands missing at the end of the source: decoding stops after what was written.
-  EXPECT_EQ(run(with_prefix({0x12}), 12), (Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0, 0, 0}));
+  EXPECT_EQ(run(with_prefix({0x12}), 12),
+            (Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0, 0, 0}));
   // A literal run longer than the source ends decoding without reading past it.
   EXPECT_EQ(run({0x05, 1, 2, 3}, 16), Bytes(16, 0));
   // A compressed length claiming more than the source holds is bounded by the source.

@@ -41,9 +41,9 @@ struct DwgSectionInfo {
   std::uint64_t data_size = 0;     // decompressed size of the whole section
   std::int64_t max_page_size = 0;  // largest decompressed size of one page
   std::int64_t encryption = 0;
-  std::uint64_t hash_code = 0;     // 0 for AC18
-  std::int64_t encoding = 0;       // AC18: 2 = pages compressed; AC1021: 1 = pages stored plain
-  std::int64_t page_count = 0;     // as stored in the descriptor
+  std::uint64_t hash_code = 0;  // 0 for AC18
+  std::int64_t encoding = 0;    // AC18: 2 = pages compressed; AC1021: 1 = pages stored plain
+  std::int64_t page_count = 0;  // as stored in the descriptor
   bool operator==(const DwgSectionInfo&) const = default;
 };
 

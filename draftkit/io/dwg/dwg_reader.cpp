@@ -5,7 +5,9 @@
 
 namespace draftkit::dwg {
 
-DxfError unexpected_end() { return DxfError::io("failed to fill whole buffer"); }
+DxfError unexpected_end() {
+  return DxfError::io("failed to fill whole buffer");
+}
 
 DwgReader::DwgReader(std::vector<std::uint8_t> bytes, ProgressCallback progress_callback,
                      bool failsafe_mode)

@@ -104,9 +104,9 @@ class Ac18File {
  public:
   explicit Ac18File(std::string_view release = "AC1018") : bytes_(0x100, 0) {
     std::memcpy(bytes_.data(), release.data(), 6);
-    bytes_[0x0B] = 3;                      // maintenance version
-    set_u32(bytes_, 0x0D, 0x1234);         // preview address
-    bytes_[0x13] = 30;                     // code page
+    bytes_[0x0B] = 3;               // maintenance version
+    set_u32(bytes_, 0x0D, 0x1234);  // preview address
+    bytes_[0x13] = 30;              // code page
   }
 
   std::uint64_t size() const { return bytes_.size(); }
@@ -130,13 +130,12 @@ class Ac18File {
     add_raw(number, system_page(data, compress));
   }
 
-  static Bytes system_page(const Bytes& data, bool compress,
-                           std::int32_t decompressed = -1) {
+  static Bytes system_page(const Bytes& data, bool compress, std::int32_t decompressed = -1) {
     const Bytes body = compress ? ac18_literals(data) : data;
     Bytes page;
     put_u32(page, 0x41630E3B);
-    put_u32(page, static_cast<std::uint32_t>(decompressed >= 0 ? decompressed
-                                                               : static_cast<std::int32_t>(data.size())));
+    put_u32(page, static_cast<std::uint32_t>(
+                      decompressed >= 0 ? decompressed : static_cast<std::int32_t>(data.size())));
     put_u32(page, static_cast<std::uint32_t>(body.size()));
     put_u32(page, compress ? 2 : 0);
     put_u32(page, 0);
@@ -163,7 +162,8 @@ class Ac18File {
   Bytes finish(std::uint32_t section_map_id, bool compress_page_map = true,
                const Bytes* page_map_page = nullptr) {
     const std::uint64_t page_map_at = bytes_.size();
-    const Bytes pm = page_map_page ? *page_map_page : system_page(page_map_data(), compress_page_map);
+    const Bytes pm =
+        page_map_page ? *page_map_page : system_page(page_map_data(), compress_page_map);
     bytes_.insert(bytes_.end(), pm.begin(), pm.end());
     Bytes inner(0x6C, 0);
     std::memcpy(inner.data(), "AcFssFcAJMB", 11);
@@ -254,12 +254,12 @@ inline Bytes ac21_section_map(const std::vector<Ac21Descriptor>& descriptors) {
     put_u64(b, d.max_size);
     put_u64(b, 0);  // encryption
     put_u64(b, 0);  // hash code
-    put_u64(b, static_cast<std::uint64_t>(d.name_length >= 0 ? d.name_length
-                                                             : static_cast<std::int64_t>(name.size())));
+    put_u64(b, static_cast<std::uint64_t>(
+                   d.name_length >= 0 ? d.name_length : static_cast<std::int64_t>(name.size())));
     put_u64(b, 0);
     put_u64(b, d.encoding);
-    put_u64(b, static_cast<std::uint64_t>(d.page_count >= 0 ? d.page_count
-                                                            : static_cast<std::int64_t>(d.pages.size())));
+    put_u64(b, static_cast<std::uint64_t>(
+                   d.page_count >= 0 ? d.page_count : static_cast<std::int64_t>(d.pages.size())));
     b.insert(b.end(), name.begin(), name.end());
     for (const auto& p : d.pages) {
       put_u64(b, p.offset);

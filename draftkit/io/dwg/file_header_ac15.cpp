@@ -19,13 +19,20 @@ std::int64_t located_size(const DwgFileHeader& header, std::string_view name) {
 
 std::string_view ac15_section_name(std::uint8_t number) {
   switch (number) {
-    case 0: return "AcDb:Header";
-    case 1: return "AcDb:Classes";
-    case 2: return "AcDb:Handles";
-    case 3: return "AcDb:ObjFreeSpace";
-    case 4: return "AcDb:Template";
-    case 5: return "AcDb:AuxHeader";
-    default: return "Unknown";
+    case 0:
+      return "AcDb:Header";
+    case 1:
+      return "AcDb:Classes";
+    case 2:
+      return "AcDb:Handles";
+    case 3:
+      return "AcDb:ObjFreeSpace";
+    case 4:
+      return "AcDb:Template";
+    case 5:
+      return "AcDb:AuxHeader";
+    default:
+      return "Unknown";
   }
 }
 

@@ -52,34 +52,40 @@ TEST(Ac15FileHeader, ReadsFieldsAndDerivesTheObjectsSection) {
   EXPECT_EQ(r.header.preview_address, 0x345u);
   EXPECT_EQ(r.header.code_page, 30);
   EXPECT_EQ(r.header.section_locators.at("AcDb:Header"), (SectionLocator{0x58, 100}));
-  EXPECT_EQ(r.header.section_locators.at("AcDb:AcDbObjects"), (SectionLocator{0xEE, 0x5000 - 0xEE}));
+  EXPECT_EQ(r.header.section_locators.at("AcDb:AcDbObjects"),
+            (SectionLocator{0xEE, 0x5000 - 0xEE}));
   EXPECT_EQ(r.header.object_section_base, 0xEE);
-  EXPECT_EQ(r.messages, std::vector<std::string>{
-                            "AC15 file header: 3 locator records, objects at offset 238, size 20242"});
+  EXPECT_EQ(r.messages,
+            std::vector<std::string>{
+                "AC15 file header: 3 locator records, objects at offset 238, size 20242"});
 }
 
 TEST(Ac15FileHeader, ObjectsStartFallbacks) {
   // After the auxiliary header when there is no classes record.
   auto aux = read(ac15_file(2, {{5, 0x200, 0x80}, {2, 0x1000, 10}}));
-  EXPECT_EQ(aux.header.section_locators.at("AcDb:AcDbObjects"), (SectionLocator{0x280, 0x1000 - 0x280}));
+  EXPECT_EQ(aux.header.section_locators.at("AcDb:AcDbObjects"),
+            (SectionLocator{0x280, 0x1000 - 0x280}));
 
   // No records: 97 plus nothing, negative size, no objects section.
   auto none = read(ac15_file(0, {}));
   ASSERT_TRUE(none.result.has_value());
   EXPECT_FALSE(none.header.section_locators.contains("AcDb:AcDbObjects"));
   EXPECT_EQ(none.header.object_section_base, 0);
-  EXPECT_EQ(none.messages, std::vector<std::string>{
-                               "AC15 file header: 0 locator records, objects at offset 97, size -97"});
+  EXPECT_EQ(none.messages,
+            std::vector<std::string>{
+                "AC15 file header: 0 locator records, objects at offset 97, size -97"});
 
   // 97 plus the located sizes when neither classes nor auxiliary header place it.
   auto sum = read(ac15_file(3, {{0, 0x58, 100}, {4, 0x300, 50}, {2, 0x1000, 10}}));
-  EXPECT_EQ(sum.header.section_locators.at("AcDb:AcDbObjects"), (SectionLocator{247, 0x1000 - 247}));
+  EXPECT_EQ(sum.header.section_locators.at("AcDb:AcDbObjects"),
+            (SectionLocator{247, 0x1000 - 247}));
 }
 
 TEST(Ac15FileHeader, RecordCountsAndNames) {
   // Nine claimed, six read; the message keeps the stored count.
   std::vector<Record> recs;
-  for (int k = 0; k < 6; ++k) recs.push_back({static_cast<std::uint8_t>(k == 5 ? 7 : k), 0x100 * (k + 1), 16});
+  for (int k = 0; k < 6; ++k)
+    recs.push_back({static_cast<std::uint8_t>(k == 5 ? 7 : k), 0x100 * (k + 1), 16});
   auto nine = read(ac15_file(9, recs));
   ASSERT_TRUE(nine.result.has_value());
   EXPECT_TRUE(nine.header.section_locators.contains("Unknown"));

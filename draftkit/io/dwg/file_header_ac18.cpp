@@ -12,7 +12,7 @@ namespace draftkit::dwg {
 namespace {
 
 constexpr std::array<std::uint8_t, 12> kInnerIdentifier = {'A', 'c', 'F', 's', 's', 'F',
-                                                          'c', 'A', 'J', 'M', 'B', 0};
+                                                           'c', 'A', 'J', 'M', 'B', 0};
 constexpr std::uint64_t kPageMapBase = 0x100;
 constexpr std::size_t kSystemPageHeader = 20;
 constexpr std::size_t kSectionMapHeader = 0x14;
@@ -44,8 +44,7 @@ Result<std::vector<std::uint8_t>> read_system_page(DwgReader& reader, std::uint6
   return decompress_ac18(*body, static_cast<std::size_t>(decompressed));
 }
 
-void read_page_map(DwgReader& reader, DwgFileHeader& header,
-                   std::span<const std::uint8_t> data) {
+void read_page_map(DwgReader& reader, DwgFileHeader& header, std::span<const std::uint8_t> data) {
   std::uint64_t address = kPageMapBase;
   for (std::size_t at = 0; data.size() - at >= 8; at += 8) {
     const std::int32_t number = static_cast<std::int32_t>(load_u32(data.data() + at));
@@ -90,8 +89,8 @@ Result<void> read_section_map(DwgReader& reader, DwgFileHeader& header,
         const std::uint8_t* e = data.data() + at;
         DwgPageCrcInfo page;
         page.page_id = static_cast<std::int32_t>(load_u32(e));
-        page.compressed_size =
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(load_u32(e + 4))));
+        page.compressed_size = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(static_cast<std::int32_t>(load_u32(e + 4))));
         page.offset = load_u64(e + 8);
         page.decompressed_size = static_cast<std::uint64_t>(info.max_page_size);
         info.pages.push_back(page);
@@ -100,9 +99,9 @@ Result<void> read_section_map(DwgReader& reader, DwgFileHeader& header,
     }
     if (!info.name.empty()) header.sections.push_back(std::move(info));
   }
-  reader.notify(NotificationType::Warning,
-                fmt::format("AC18: Read {} section descriptors from section map",
-                            header.sections.size()));
+  reader.notify(
+      NotificationType::Warning,
+      fmt::format("AC18: Read {} section descriptors from section map", header.sections.size()));
   return {};
 }
 
@@ -211,8 +210,8 @@ Result<void> read_ac18_maps(DwgReader& reader, DwgFileHeader& header) {
   const std::int32_t section_map_page = static_cast<std::int32_t>(section_map_id);
   auto it = header.page_map.find(section_map_page);
   if (it == header.page_map.end()) {
-    return std::unexpected(DxfError::invalid_format(fmt::format(
-        "AC18 section map page {} not found in page records", section_map_page)));
+    return std::unexpected(DxfError::invalid_format(
+        fmt::format("AC18 section map page {} not found in page records", section_map_page)));
   }
   auto section_map = read_system_page(reader, it->second.address, "section map");
   if (!section_map) return std::unexpected(section_map.error());

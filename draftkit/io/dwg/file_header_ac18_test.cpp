@@ -91,7 +91,8 @@ TEST(Ac18FileHeader, AssemblesCompressedAndStoredSections) {
     EXPECT_EQ(*raw, pattern(12, 201));
     auto missing = o.reader.get_section_buffer("AcDb:Nothing", o.header);
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().message(), "Parse error: Section 'AcDb:Nothing' not found in AC18 file");
+    EXPECT_EQ(missing.error().message(),
+              "Parse error: Section 'AcDb:Nothing' not found in AC18 file");
   }
 }
 
@@ -170,7 +171,7 @@ TEST(Ac18FileHeader, PageMapRules) {
   f.add_raw(-5, Bytes(256, 0));  // advances the address, not stored
   f.add_entry(7, 0);             // neither stored nor advancing
   f.add_raw(8, Bytes(16, 0));
-  f.add_raw(8, Bytes(32, 0));    // the later entry wins
+  f.add_raw(8, Bytes(32, 0));  // the later entry wins
   f.add_system_page(2, test::ac18_section_map({}), false);
   Opened o(f.finish(2));
   ASSERT_TRUE(o.result.has_value()) << o.result.error().message();
@@ -229,7 +230,9 @@ TEST(Ac18FileHeader, SectionNameField) {
   Bytes full(64, 'x');
   EXPECT_EQ(section_name_from_field(full), std::string(64, 'x'));
   Bytes bad = {'A', 0xFF, 'B', 0xE2, 0x82, 0};
-  EXPECT_EQ(section_name_from_field(bad), "A\xEF\xBF\xBD" "B\xEF\xBF\xBD");
+  EXPECT_EQ(section_name_from_field(bad),
+            "A\xEF\xBF\xBD"
+            "B\xEF\xBF\xBD");
 }
 
 // A section of `pages` pages of 16 bytes each; `skip` names a page whose header claims data
@@ -251,7 +254,8 @@ PagedSection paged_section(int pages, std::uint64_t data_size, int skip = -1, in
     f.add_data_page(10 + k, offset, test::ac18_literals(data), k == skip ? 0 : -1);
     d.pages.push_back({10 + k, 0, offset});
     if (k != skip && k != wild) {
-      for (std::size_t i = 0; i < 16 && offset + i < data_size; ++i) out.expected[offset + i] = data[i];
+      for (std::size_t i = 0; i < 16 && offset + i < data_size; ++i)
+        out.expected[offset + i] = data[i];
     }
   }
   f.add_system_page(2, test::ac18_section_map({d}), true);

@@ -112,9 +112,9 @@ void read_section_map(DwgReader& reader, DwgFileHeader& header,
     }
     if (name_length >= 1) header.sections.push_back(std::move(info));
   }
-  reader.notify(NotificationType::Warning,
-                fmt::format("AC1021: Read {} section descriptors from section map",
-                            header.sections.size()));
+  reader.notify(
+      NotificationType::Warning,
+      fmt::format("AC1021: Read {} section descriptors from section map", header.sections.size()));
 }
 
 }  // namespace
@@ -146,8 +146,8 @@ Result<std::vector<std::uint8_t>> read_ac21_system_page(DwgReader& reader, std::
   std::uint64_t offset = 0;
   if (__builtin_add_overflow(address, kAc21PageBase, &offset)) offset = UINT64_MAX;
   const auto coded = reader.read_zero_padded(offset, layout->coded_size);
-  return decode_ac21_page(coded, n, layout->block_count, kSystemBlockData, compressed,
-                          uncompressed, uncompressed);
+  return decode_ac21_page(coded, n, layout->block_count, kSystemBlockData, compressed, uncompressed,
+                          uncompressed);
 }
 
 Result<void> read_ac21_header(DwgReader& reader, DwgFileHeader& header) {
@@ -197,24 +197,22 @@ Result<void> read_ac21_header(DwgReader& reader, DwgFileHeader& header) {
                             m.sections_map_crc_compressed(), m.sections_map_crc_uncompressed(),
                             m.sections_map_crc_seed()));
 
-  auto pages_map = read_ac21_system_page(reader, m.pages_map_offset(),
-                                         m.pages_map_size_compressed(),
-                                         m.pages_map_size_uncompressed(),
-                                         m.pages_map_correction_factor());
+  auto pages_map =
+      read_ac21_system_page(reader, m.pages_map_offset(), m.pages_map_size_compressed(),
+                            m.pages_map_size_uncompressed(), m.pages_map_correction_factor());
   if (!pages_map) return std::unexpected(pages_map.error());
   if (auto r = read_pages_map(reader, header, *pages_map); !r) return r;
 
-  const std::int32_t section_map_page = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(m.sections_map_id()));
+  const std::int32_t section_map_page =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(m.sections_map_id()));
   auto it = header.page_map.find(section_map_page);
   if (it == header.page_map.end()) {
     return std::unexpected(DxfError::invalid_format(
         fmt::format("Section map page ID {} not found in page records", section_map_page)));
   }
-  auto section_map = read_ac21_system_page(reader, it->second.address,
-                                           m.sections_map_size_compressed(),
-                                           m.sections_map_size_uncompressed(),
-                                           m.sections_map_correction_factor());
+  auto section_map =
+      read_ac21_system_page(reader, it->second.address, m.sections_map_size_compressed(),
+                            m.sections_map_size_uncompressed(), m.sections_map_correction_factor());
   if (!section_map) return std::unexpected(section_map.error());
   read_section_map(reader, header, *section_map);
   header.metadata = m;

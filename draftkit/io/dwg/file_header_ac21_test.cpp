@@ -85,14 +85,16 @@ TEST(Ac21FileHeader, ReadsHeaderMetadataAndMaps) {
     EXPECT_EQ(o.header.sections[1].encoding, 1);
     const auto info = o.messages(NotificationType::Warning);
     ASSERT_GE(info.size(), 5u);
-    EXPECT_EQ(info[0], compressed ? "AC1021 header: CRC=0x1122334455667788, UnknownKey=0x00000000000000AB, "
-                                    "CompressedDataCRC=0x00000000000000CD, ComprLen=274"
-                                  : "AC1021 header: CRC=0x1122334455667788, UnknownKey=0x00000000000000AB, "
-                                    "CompressedDataCRC=0x00000000000000CD, ComprLen=-272");
+    EXPECT_EQ(info[0],
+              compressed ? "AC1021 header: CRC=0x1122334455667788, UnknownKey=0x00000000000000AB, "
+                           "CompressedDataCRC=0x00000000000000CD, ComprLen=274"
+                         : "AC1021 header: CRC=0x1122334455667788, UnknownKey=0x00000000000000AB, "
+                           "CompressedDataCRC=0x00000000000000CD, ComprLen=-272");
     EXPECT_EQ(info[1], "AC1021 Header CRC-64 extracted: 0x0000000000C0FFEE");
     EXPECT_EQ(info[5], "AC1021: Read 5 page records from page map");
-    EXPECT_EQ(info[6], "  Section 'AcDb:Header' page 1: CRC=0x0000000000000000, "
-                       "Checksum=0x0000000000000000, CompSize=40, DecompSize=40");
+    EXPECT_EQ(info[6],
+              "  Section 'AcDb:Header' page 1: CRC=0x0000000000000000, "
+              "Checksum=0x0000000000000000, CompSize=40, DecompSize=40");
     EXPECT_EQ(info.back(), "AC1021: Read 3 section descriptors from section map");
   }
 }
@@ -113,8 +115,9 @@ TEST(Ac21FileHeader, HeaderFailures) {
     Ac21File::write_header_block(file, block);
     Opened o(file);
     ASSERT_FALSE(o.result.has_value());
-    EXPECT_EQ(o.result.error().message(),
-              "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=0, aligned=0)");
+    EXPECT_EQ(
+        o.result.error().message(),
+        "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=0, aligned=0)");
   }
   {
     // A section map page id missing from the pages map.
@@ -156,8 +159,9 @@ TEST(Ac21FileHeader, SystemPages) {
   // A compressed page claiming a vast uncompressed size is refused before anything is allocated.
   auto vast = read_ac21_system_page(reader, 0, 16, 0xFFFF'FFFF'FFFF'FFF0, 1);
   ASSERT_FALSE(vast.has_value());
-  EXPECT_EQ(vast.error().message(),
-            "Invalid file format: Invalid page uncompressed size: 18446744073709551600 (compressed=16)");
+  EXPECT_EQ(
+      vast.error().message(),
+      "Invalid file format: Invalid page uncompressed size: 18446744073709551600 (compressed=16)");
   // Coded bytes past the end of the file read as zeros.
   auto past = read_ac21_system_page(reader, 0x10000, 13, 13, 2);
   ASSERT_TRUE(past.has_value());
@@ -233,9 +237,10 @@ TEST(Ac21Sections, MissingPageUnderFailsafe) {
     Bytes expected = d.header_bytes;
     std::fill(expected.begin() + 40, expected.begin() + 80, 0);
     EXPECT_EQ(*h, expected);
-    EXPECT_EQ(o.messages(NotificationType::Error),
-              std::vector<std::string>{"Failsafe: skipped corrupt page 77 in section 'AcDb:Header': "
-                                       "page 77 not found in page map"});
+    EXPECT_EQ(
+        o.messages(NotificationType::Error),
+        std::vector<std::string>{"Failsafe: skipped corrupt page 77 in section 'AcDb:Header': "
+                                 "page 77 not found in page map"});
     EXPECT_EQ(o.messages(NotificationType::Warning).back(),
               "Failsafe: 1 of 3 pages skipped in section 'AcDb:Header'");
   }
@@ -273,7 +278,9 @@ TEST(Ac21Sections, MissingPageUnderFailsafe) {
     o.header.sections[0].pages[0].compressed_size = 1'000'000'000;
     auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
     ASSERT_FALSE(h.has_value());
-    EXPECT_EQ(h.error().message().rfind("Parse error: page 1 compressed size 1000000000 exceeds the file size", 0), 0u);
+    EXPECT_EQ(h.error().message().rfind(
+                  "Parse error: page 1 compressed size 1000000000 exceeds the file size", 0),
+              0u);
     o.header.sections[0].data_size = std::uint64_t{1} << 31;
     h = o.reader.get_section_buffer("AcDb:Header", o.header);
     ASSERT_FALSE(h.has_value());

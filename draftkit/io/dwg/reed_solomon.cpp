@@ -41,6 +41,18 @@ void deinterleave(std::span<const std::uint8_t> coded, std::uint64_t blocks,
                   std::uint64_t block_data, std::span<std::uint8_t> out) {
   const std::uint64_t n = out.size();
   const std::uint64_t have = coded.size();
+  // Usual case: every coded byte is present, so the inner loop needs no bounds test.
+  if (blocks > 0 && n <= blocks * block_data && have >= blocks * block_data) {
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+      const std::uint64_t base = i * block_data;
+      if (base >= n) break;
+      const std::uint64_t m = std::min(block_data, n - base);
+      std::uint8_t* dst = out.data() + base;
+      const std::uint8_t* src = coded.data() + i;
+      for (std::uint64_t j = 0; j < m; ++j) dst[j] = src[j * blocks];
+    }
+    return;
+  }
   for (std::uint64_t i = 0; i < blocks; ++i) {
     const std::uint64_t base = i * block_data;
     if (base >= n) break;

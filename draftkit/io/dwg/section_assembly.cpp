@@ -86,8 +86,8 @@ Result<void> check_section_size(const DwgSectionInfo& s) {
   }
   if (s.data_size > capacity) {
     return std::unexpected(DxfError::parse(fmt::format(
-        "Section '{}' data size {} exceeds what its {} pages of at most {} bytes can hold",
-        s.name, s.data_size, s.pages.size(), s.max_page_size)));
+        "Section '{}' data size {} exceeds what its {} pages of at most {} bytes can hold", s.name,
+        s.data_size, s.pages.size(), s.max_page_size)));
   }
   return {};
 }
@@ -128,21 +128,22 @@ struct Ac18Page {
   std::span<const std::uint8_t> stored;  // the page's bytes inside the file buffer
   std::size_t expected = 0;              // bytes of the page the section can use
   Bytes decoded;
-  std::string failure;                   // set when decoding threw
+  std::string failure;  // set when decoding threw
 };
 
 Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
                                 const DwgSectionInfo& s) {
   if (auto ok = check_section_size(s); !ok) return std::unexpected(ok.error());
   if (!s.pages.empty() && s.max_page_size < 0) {
-    return std::unexpected(DxfError::parse(fmt::format(
-        "Section '{}' has a negative maximum page size {}", s.name, s.max_page_size)));
+    return std::unexpected(DxfError::parse(
+        fmt::format("Section '{}' has a negative maximum page size {}", s.name, s.max_page_size)));
   }
   const std::uint64_t data_size = s.data_size;
   Bytes result(static_cast<std::size_t>(data_size), 0);
   const bool compressed = s.encoding == 2;
   const std::size_t batch = page_batch_size();
-  const std::uint64_t max_page = static_cast<std::uint64_t>(std::max<std::int64_t>(s.max_page_size, 0));
+  const std::uint64_t max_page =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(s.max_page_size, 0));
 
   std::size_t next = 0;
   std::vector<Ac18Page> pages;
@@ -165,8 +166,7 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
       auto head = reader.read_bytes(kAc18PageHeader);
       if (!head) return std::unexpected(head.error());
       const std::uint32_t mask = kAc18PageMask ^ static_cast<std::uint32_t>(address);
-      const auto page_data =
-          static_cast<std::int32_t>(load_u32(head->data() + 0x08) ^ mask);
+      const auto page_data = static_cast<std::int32_t>(load_u32(head->data() + 0x08) ^ mask);
       if (page_data < 1 || page_data > kMaxAc18PageData) {
         reader.notify(NotificationType::Warning,
                       fmt::format("AC18: Invalid compressed size {} for page {} in section '{}'",
@@ -205,7 +205,8 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
         return std::unexpected(DxfError::decompression(fmt::format(
             "AC18 page {} of section '{}' could not be decoded: {}", p.number, s.name, p.failure)));
       }
-      const std::span<const std::uint8_t> bytes = compressed ? std::span<const std::uint8_t>(p.decoded) : p.stored;
+      const std::span<const std::uint8_t> bytes =
+          compressed ? std::span<const std::uint8_t>(p.decoded) : p.stored;
       const std::size_t n =
           static_cast<std::size_t>(std::min<std::uint64_t>(data_size - p.offset, bytes.size()));
       if (n > 0) std::memcpy(result.data() + p.offset, bytes.data(), n);
@@ -217,10 +218,9 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
 Result<Bytes> ac18_section(DwgReader& reader, std::string_view name, const DwgFileHeader& header,
                            const PerfLine& perf) {
   const DwgSectionInfo* s = find_section(header, name);
-  Result<Bytes> out = s == nullptr
-                          ? std::unexpected(DxfError::parse(
-                                fmt::format("Section '{}' not found in AC18 file", name)))
-                          : ac18_section_body(reader, header, *s);
+  Result<Bytes> out = s == nullptr ? std::unexpected(DxfError::parse(
+                                         fmt::format("Section '{}' not found in AC18 file", name)))
+                                   : ac18_section_body(reader, header, *s);
   perf.write(name, "ac18", out ? out->size() : 0);
   return out;
 }
@@ -250,8 +250,7 @@ Result<Bytes> ac21_section(DwgReader& reader, std::string_view name, const DwgFi
                            const PerfLine& perf) {
   const DwgSectionInfo* found = find_section(header, name);
   if (found == nullptr) {
-    return std::unexpected(
-        DxfError::parse(fmt::format("Section '{}' not found in file", name)));
+    return std::unexpected(DxfError::parse(fmt::format("Section '{}' not found in file", name)));
   }
   const DwgSectionInfo& s = *found;
   // AC1021 pages may decompress to more than the section's max size, so only the ceiling applies;
@@ -275,7 +274,8 @@ Result<Bytes> ac21_section(DwgReader& reader, std::string_view name, const DwgFi
   while (next < s.pages.size()) {
     pages.clear();
     std::uint64_t held = 0;
-    while (next < s.pages.size() && pages.size() < batch && (pages.empty() || held < kMaxBatchBytes)) {
+    while (next < s.pages.size() && pages.size() < batch &&
+           (pages.empty() || held < kMaxBatchBytes)) {
       const DwgPageCrcInfo& info = s.pages[next++];
       PreparedPage page;
       page.page_id = info.page_id;
@@ -307,7 +307,8 @@ Result<Bytes> ac21_section(DwgReader& reader, std::string_view name, const DwgFi
           if (!bytes) {
             if (auto e = fail(bytes.error())) return std::unexpected(*e);
           } else {
-            page.state = Bytes(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(appends));
+            page.state =
+                Bytes(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(appends));
           }
         } else {
           auto layout = ac21_page_layout(info.compressed_size, 1, kDataBlockData);
@@ -315,9 +316,9 @@ Result<Bytes> ac21_section(DwgReader& reader, std::string_view name, const DwgFi
             if (auto e = fail(layout.error())) return std::unexpected(*e);
           } else if (info.compressed_size > reader.size()) {
             // Compressed bytes that the file cannot hold would only size a zero-filled buffer.
-            if (auto e = fail(DxfError::parse(fmt::format(
-                    "page {} compressed size {} exceeds the file size {}", info.page_id,
-                    info.compressed_size, reader.size())))) {
+            if (auto e = fail(DxfError::parse(
+                    fmt::format("page {} compressed size {} exceeds the file size {}", info.page_id,
+                                info.compressed_size, reader.size())))) {
               return std::unexpected(*e);
             }
           } else {
@@ -380,7 +381,9 @@ Result<Bytes> ac21_section(DwgReader& reader, std::string_view name, const DwgFi
 
 }  // namespace
 
-std::size_t page_batch_size() { return 2 * std::max<std::size_t>(1, pool_thread_count()); }
+std::size_t page_batch_size() {
+  return 2 * std::max<std::size_t>(1, pool_thread_count());
+}
 
 Result<std::vector<std::uint8_t>> DwgReader::get_section_buffer(std::string_view name,
                                                                 const DwgFileHeader& header) {

@@ -13,7 +13,8 @@ TEST(ThreadPool, ParsesTheThreadSetting) {
   EXPECT_EQ(parse_thread_setting("1"), 1u);
   EXPECT_EQ(parse_thread_setting("8"), 8u);
   EXPECT_EQ(parse_thread_setting("4096"), 4096u);
-  for (const char* bad : {"", "0", "-2", "+3", "8 ", " 8", "eight", "4097", "99999999999999999999"}) {
+  for (const char* bad :
+       {"", "0", "-2", "+3", "8 ", " 8", "eight", "4097", "99999999999999999999"}) {
     EXPECT_EQ(parse_thread_setting(bad), std::nullopt) << '"' << bad << '"';
   }
   EXPECT_EQ(parse_thread_setting(nullptr), std::nullopt);
@@ -29,7 +30,8 @@ TEST(ThreadPool, SizeFollowsTheCallersArena) {
 
 TEST(ThreadPool, RunsEveryIndexAndContainsExceptions) {
   std::vector<int> out(1000, 0);
-  EXPECT_TRUE(parallel_for_index(out.size(), [&](std::size_t i) { out[i] = static_cast<int>(i) * 2; }));
+  EXPECT_TRUE(
+      parallel_for_index(out.size(), [&](std::size_t i) { out[i] = static_cast<int>(i) * 2; }));
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], static_cast<int>(i) * 2);
 
   std::vector<int> ran(100, 0);
