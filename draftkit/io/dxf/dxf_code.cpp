@@ -35,17 +35,12 @@ constexpr std::size_t count_valid() {
   for (bool b : kTable) n += b ? 1 : 0;
   return n;
 }
-static_assert(count_valid() == 304, "the format defines exactly 304 group codes");
+static_assert(kTable.size() == 1078 && count_valid() == 304, "the format defines exactly 304 group codes");
 
 }  // namespace
 
-bool is_valid_dxf_code(std::int32_t code) noexcept {
-  if (code < kFirst || code > kLast) return false;
-  return kTable[static_cast<std::size_t>(code - kFirst)];
-}
-
-DxfCode dxf_code_from_i32(std::int32_t code) noexcept {
-  return is_valid_dxf_code(code) ? static_cast<DxfCode>(code) : DxfCode::Invalid;
-}
+namespace detail {
+constinit const std::array<bool, 1078> kValidDxfCodes = kTable;
+}  // namespace detail
 
 }  // namespace draftkit::dxf

@@ -1,6 +1,8 @@
 // DXF group codes as an enumeration whose values are the codes themselves.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace draftkit::dxf {
@@ -19,11 +21,21 @@ enum class DxfCode : std::int32_t {
   ExtendedDataAppName = 1001,
 };
 
+namespace detail {
+// Validity of the codes -6..1071, indexed by code + 6; every code outside that span is invalid.
+extern const std::array<bool, 1078> kValidDxfCodes;
+}  // namespace detail
+
 // True for the 304 codes that are valid `DxfCode` enumerators (-9999 itself excepted).
-bool is_valid_dxf_code(std::int32_t code) noexcept;
+inline bool is_valid_dxf_code(std::int32_t code) noexcept {
+  if (code < -6 || code > 1071) return false;
+  return detail::kValidDxfCodes[static_cast<std::size_t>(code + 6)];
+}
 
 // `DxfCode::from_i32`: the code itself when valid, `DxfCode::Invalid` otherwise.
-DxfCode dxf_code_from_i32(std::int32_t code) noexcept;
+inline DxfCode dxf_code_from_i32(std::int32_t code) noexcept {
+  return is_valid_dxf_code(code) ? static_cast<DxfCode>(code) : DxfCode::Invalid;
+}
 
 constexpr std::int32_t to_i32(DxfCode code) noexcept { return static_cast<std::int32_t>(code); }
 

@@ -108,8 +108,18 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return text;
 }
 
+// Most values carry no blanks at either end: skip the trim for them.
+inline std::string_view trim_if_needed(std::string_view text) noexcept {
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first > ' ' && first < 0x80 && last > ' ' && last < 0x80) return text;
+  }
+  return trim_white_space(text);
+}
+
 std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept {
-  text = trim_white_space(text);
+  text = trim_if_needed(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     // from_chars would take a second sign; the syntax allows only one.
@@ -123,7 +133,7 @@ std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept {
 }
 
 std::optional<double> parse_decimal_f64(std::string_view text) noexcept {
-  text = trim_white_space(text);
+  text = trim_if_needed(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
@@ -145,7 +155,7 @@ std::optional<double> parse_decimal_f64(std::string_view text) noexcept {
 }
 
 std::optional<std::uint64_t> parse_handle_text(std::string_view text) noexcept {
-  text = trim_white_space(text);
+  text = trim_if_needed(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;

@@ -218,7 +218,7 @@ Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
         hex[2 * i + 1] = kHex[b & 15];
       }
       pos_ += len;
-      pair.emplace(code, std::move(hex));
+      pair.emplace(code, hex);
       break;
     }
     case GroupCodeValueType::None:
@@ -250,7 +250,7 @@ Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
         is_owned = true;
       }
       if (is_owned) {
-        pair.emplace(code, std::move(owned));
+        pair.emplace(code, owned);
       } else {
         pair.emplace(DxfCodePair::borrowing(code, raw));
       }

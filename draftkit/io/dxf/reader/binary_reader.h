@@ -21,11 +21,7 @@ class DxfBinaryReader final : public DxfStreamReader {
   static Result<DxfBinaryReader> open(std::shared_ptr<const std::string> bytes);
 
   Result<std::optional<DxfCodePair>> read_pair() override {
-    if (held_) {
-      std::optional<DxfCodePair> pair = std::move(held_);
-      held_.reset();
-      return pair;
-    }
+    if (held_) return take_held();
     return read_from_input();
   }
   Result<std::optional<std::int32_t>> peek_code() override;
@@ -44,6 +40,11 @@ class DxfBinaryReader final : public DxfStreamReader {
   explicit DxfBinaryReader(std::shared_ptr<const std::string> bytes) : input_(std::move(bytes)) {}
   Result<void> check_start() const;
   Result<std::optional<DxfCodePair>> read_from_input();
+  Result<std::optional<DxfCodePair>> take_held() {
+    Result<std::optional<DxfCodePair>> pair(std::in_place, std::move(*held_));
+    held_.reset();
+    return pair;
+  }
 
   std::shared_ptr<const std::string> input_;
   std::size_t pos_ = 0;

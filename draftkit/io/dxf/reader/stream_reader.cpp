@@ -1,19 +1,21 @@
 #include "draftkit/io/dxf/reader/stream_reader.h"
 
+#include "draftkit/io/dxf/group_code_value.h"
+
 namespace draftkit::dxf {
 
-void track_record(DiagnosticContext& context, const DxfCodePair& pair) {
-  switch (pair.raw_code()) {
+void track_record_slow(DiagnosticContext& context, std::int32_t raw_code, std::string_view text) {
+  switch (raw_code) {
     case 105:
-      context.handle = pair.as_handle();
+      context.handle = parse_handle_text(text);
       break;
     case 5:
       if (!(context.record_type && *context.record_type == "DIMSTYLE")) {
-        context.handle = pair.as_handle();
+        context.handle = parse_handle_text(text);
       }
       break;
     case 0:
-      context.record_type = pair.text();
+      context.record_type = text;
       context.handle.reset();
       break;
     default:

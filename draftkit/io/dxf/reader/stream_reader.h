@@ -58,7 +58,13 @@ class DxfStreamReader {
 // The record tracking both plain streams apply to each pair they read: 105 always sets the
 // record's handle, 5 does unless the record is a DIMSTYLE (whose 5 is not a handle), and 0 starts
 // a new record with no handle.
-void track_record(DiagnosticContext& context, const DxfCodePair& pair);
+void track_record_slow(DiagnosticContext& context, std::int32_t raw_code, std::string_view text);
+inline void track_record(DiagnosticContext& context, std::int32_t raw_code, std::string_view text) {
+  if (raw_code == 0 || raw_code == 5 || raw_code == 105) track_record_slow(context, raw_code, text);
+}
+inline void track_record(DiagnosticContext& context, const DxfCodePair& pair) {
+  track_record(context, pair.raw_code(), pair.text());
+}
 
 // Which bytes below 0x80 an encoding decodes to the same ASCII character, worked out once when
 // the encoding is set: a value made only of such bytes needs no conversion. (Every supported

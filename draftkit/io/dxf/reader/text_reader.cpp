@@ -104,13 +104,36 @@ inline bool DxfTextReader::next_line(std::string_view& line) noexcept {
   return true;
 }
 
+// The value text of a line that needs decoding: a legacy encoding, ISO 8859-1 for bytes that are
+// not UTF-8, the "\M+" / "\U+" escapes, then the caret escapes. Kept out of the hot path.
+[[gnu::noinline]] std::string DxfTextReader::decode_value(std::string_view raw, bool high) const {
+  std::string text;
+  if (encoding_) {
+    const bool utf8_identity = encoding_->is_standard(StandardEncoding::Utf8) &&
+                               !raw.starts_with("\xEF\xBB\xBF") && is_valid_utf8(raw);
+    bool ascii_identity = !high;
+    for (char c : raw) ascii_identity = ascii_identity && ascii_pass_.keeps(static_cast<unsigned char>(c));
+    text = utf8_identity || ascii_identity ? std::string(raw) : encoding_->decode(raw).text;
+  } else if (high && !is_valid_utf8(raw)) {
+    text = latin1_to_utf8(raw);
+  } else {
+    text.assign(raw);
+  }
+  if (has_legacy_escape(text)) text = decode_legacy_escapes(text);
+  replace_caret_escapes(text);
+  return text;
+}
+
 Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
+  // Every path returns a freshly built result, so the pair is built where the caller receives it
+  // (a named result would be zero-filled first by the library's optional).
+  using Out = Result<std::optional<DxfCodePair>>;
   const std::uint64_t start = pos_;
   context_.byte_offset = start;
   context_.line = line_count_ + 1;
 
   std::string_view code_line;
-  if (!next_line(code_line)) return std::optional<DxfCodePair>{};
+  if (!next_line(code_line)) return Out(std::in_place, std::nullopt);  // end of input
   std::int32_t code = 0;
   switch (parse_code_line(code_line, code)) {
     case CodeStatus::Ok:
@@ -127,66 +150,33 @@ Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
     return std::unexpected(
         DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", code, line_count_)));
   }
-
-  // One pass tells which of the decoding steps the value needs at all.
-  bool high = false, caret = false, backslash = false, ascii_kept = true;
-  for (char c : raw) {
-    high |= static_cast<unsigned char>(c) >= 0x80;
-    caret |= c == '^';
-    backslash |= c == '\\';
-  }
-  if (encoding_ && !high) {
-    for (char c : raw) ascii_kept &= ascii_pass_.keeps(static_cast<unsigned char>(c));
-  }
-
-  std::string owned;
-  bool is_owned = false;
-  if (encoding_) {
-    const bool identity =
-        (!high && ascii_kept) ||
-        (encoding_->is_standard(StandardEncoding::Utf8) && !raw.starts_with("\xEF\xBB\xBF") &&
-         is_valid_utf8(raw));
-    if (!identity) {
-      owned = encoding_->decode(raw).text;
-      is_owned = true;
-    }
-  } else if (high && !is_valid_utf8(raw)) {
-    owned = latin1_to_utf8(raw);
-    is_owned = true;
-  }
-  if (is_owned) {
-    high = caret = backslash = false;
-    for (char c : owned) {
-      caret |= c == '^';
-      backslash |= c == '\\';
-    }
-  }
-  if (backslash) {
-    const std::string_view current = is_owned ? std::string_view(owned) : raw;
-    if (has_legacy_escape(current)) {
-      owned = decode_legacy_escapes(current);
-      is_owned = true;
-      caret = owned.find('^') != std::string::npos;
-    }
-  }
-  if (caret) {
-    if (!is_owned) {
-      owned.assign(raw);
-      is_owned = true;
-    }
-    replace_caret_escapes(owned);
-  }
-
-  std::optional<DxfCodePair> pair;
-  if (is_owned) {
-    pair.emplace(code, std::move(owned));
-  } else {
-    pair.emplace(DxfCodePair::borrowing(code, raw));
-  }
   context_.byte_offset = start;
   context_.line = line_count_ - 1;
-  track_record(context_, *pair);
-  return pair;
+
+  // One pass tells whether the value needs any decoding step at all.
+  bool high = false, special = false;
+  for (char c : raw) {
+    high |= static_cast<unsigned char>(c) >= 0x80;
+    special |= c == '^' || c == '\\';
+  }
+  bool plain = !special;
+  if (plain && encoding_) {
+    if (high) {
+      plain = encoding_->is_standard(StandardEncoding::Utf8) && !raw.starts_with("\xEF\xBB\xBF") &&
+              is_valid_utf8(raw);
+    } else {
+      for (char c : raw) plain &= ascii_pass_.keeps(static_cast<unsigned char>(c));
+    }
+  } else if (plain && high) {
+    plain = is_valid_utf8(raw);
+  }
+  if (plain) {
+    track_record(context_, code, raw);
+    return Out(std::in_place, std::in_place, kBorrowText, code, raw);
+  }
+  const std::string text = decode_value(raw, high);
+  track_record(context_, code, text);
+  return Out(std::in_place, std::in_place, code, std::string_view(text));
 }
 
 }  // namespace draftkit::dxf

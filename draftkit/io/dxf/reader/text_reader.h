@@ -18,11 +18,7 @@ class DxfTextReader final : public DxfStreamReader {
   explicit DxfTextReader(std::shared_ptr<const std::string> bytes);
 
   Result<std::optional<DxfCodePair>> read_pair() override {
-    if (held_) {
-      std::optional<DxfCodePair> pair = std::move(held_);
-      held_.reset();
-      return pair;
-    }
+    if (held_) return take_held();
     return read_from_input();
   }
   Result<std::optional<std::int32_t>> peek_code() override;
@@ -38,7 +34,13 @@ class DxfTextReader final : public DxfStreamReader {
 
  private:
   Result<std::optional<DxfCodePair>> read_from_input();
+  Result<std::optional<DxfCodePair>> take_held() {
+    Result<std::optional<DxfCodePair>> pair(std::in_place, std::move(*held_));
+    held_.reset();
+    return pair;
+  }
   bool next_line(std::string_view& line) noexcept;
+  std::string decode_value(std::string_view raw, bool high) const;
 
   std::shared_ptr<const std::string> input_;
   std::size_t pos_ = 0;

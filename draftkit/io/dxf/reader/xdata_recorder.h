@@ -21,16 +21,12 @@ class XDataRecorder final : public DxfStreamReader {
   explicit XDataRecorder(DxfBinaryReader inner) : inner_(std::move(inner)) {}
 
   // A given-back pair first (last given, first read); pairs from the stack are never recorded
-  // again.
+  // again. Each path returns a fresh or its single named result, so the pair is never copied on
+  // the way out.
   Result<std::optional<DxfCodePair>> read_pair() override {
-    if (!stack_.empty()) {
-      std::optional<DxfCodePair> pair(std::move(stack_.back()));
-      stack_.pop_back();
-      return pair;
-    }
-    auto pair = std::visit([](auto& s) { return s.read_pair(); }, inner_);
-    if (recording_ && pair && *pair) record(**pair);
-    return pair;
+    if (!stack_.empty()) return pop_given_back();
+    if (recording_) return read_and_record();
+    return std::visit([](auto& s) { return s.read_pair(); }, inner_);
   }
   // The inner stream reads ahead and holds the pair, so it is recorded when it is actually read.
   Result<std::optional<std::int32_t>> peek_code() override {
@@ -61,6 +57,16 @@ class XDataRecorder final : public DxfStreamReader {
 
  private:
   void record(const DxfCodePair& pair);
+  Result<std::optional<DxfCodePair>> read_and_record() {
+    Result<std::optional<DxfCodePair>> pair = std::visit([](auto& s) { return s.read_pair(); }, inner_);
+    if (pair && *pair) record(**pair);
+    return pair;
+  }
+  Result<std::optional<DxfCodePair>> pop_given_back() {
+    Result<std::optional<DxfCodePair>> pair(std::in_place, std::move(stack_.back()));
+    stack_.pop_back();
+    return pair;
+  }
 
   std::vector<DxfCodePair> stack_;
   RecordedXData recorded_;
