@@ -98,6 +98,11 @@ TEST(DecompressAc21, BackReferences) {
   expected.insert(expected.end(), 19, 'g');
   EXPECT_EQ(run(with_prefix({0x31, 0x00, 0xF0, 0x00, 0x00}), expected.size()), expected);
 
+  // 0xF5 after a back-reference without pending literals is decoded as 0x05: length 24.
+  Bytes f5 = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'g', 'h', 'g'};
+  f5.insert(f5.end(), 24, 'g');
+  EXPECT_EQ(run(with_prefix({0x31, 0x00, 0xF5, 0x00, 0x00}), f5.size()), f5);
+
   // Distance larger than the output: bytes stay zero but the output still advances, and the
   // pending literal lands after them.
   EXPECT_EQ(run(with_prefix({0x12, 0x20, 0x01, 'z'}), 14),
