@@ -268,6 +268,54 @@ std::optional<RegisteredClassPayload> decode_registered_class_payload(const Prox
   return out;
 }
 
+namespace {
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::uint32_t bit_count_from(std::int64_t value) noexcept {
+  return value < 0 ? 0 : saturating_cast<std::uint32_t>(value);
+}
+}  // namespace
+
+std::vector<std::uint8_t> proxy_hex_bytes(std::string_view hex) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!hex.empty() && blank(hex.front())) hex.remove_prefix(1);
+  while (!hex.empty() && blank(hex.back())) hex.remove_suffix(1);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int hi = hex_value(hex[i]);
+    const int lo = hex_value(hex[i + 1]);
+    if (hi < 0 || lo < 0) continue;
+    bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  return bytes;
+}
+
+void ProxyObject::set_dxf_payloads(std::span<const std::uint8_t> joined, std::int64_t data_bits,
+                                   std::int64_t object_id_bits) {
+  const std::uint32_t id_bits = bit_count_from(object_id_bits);
+  const std::size_t id_bytes = std::min<std::size_t>(joined.size(), (std::size_t{id_bits} + 7) / 8);
+  const std::size_t split = joined.size() - id_bytes;
+  object_ids = ProxyPayload::from_bytes(joined.subspan(split), id_bits, true);
+  data = ProxyPayload::from_bytes(joined.first(split), bit_count_from(data_bits), true);
+}
+
+void ProxyObject::settle_drawing_format(bool version_groups_given) noexcept {
+  if (version_groups_given) {
+    const std::uint32_t word = (static_cast<std::uint32_t>(maintenance_version) << 16) |
+                               (static_cast<std::uint32_t>(version) & 0xFFFFu);
+    drawing_format = std::bit_cast<std::int32_t>(word);
+  } else {
+    version = drawing_format & 0xFFFF;
+    maintenance_version = drawing_format >> 16;  // arithmetic shift keeps the sign
+  }
+}
+
 StubObject stub_from_registered_class(RegisteredClassPayload decoded, const ProxyObject& proxy) {
   StubObject stub;
   stub.xdictionary = proxy.xdictionary;

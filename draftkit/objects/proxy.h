@@ -81,7 +81,21 @@ struct ProxyObject {
   std::int32_t version = 0;
   std::int32_t maintenance_version = 0;
   bool r13_data_format = false;
+
+  // Splits the joined bytes of a DXF proxy's 310 groups: the last ceil(object_id_bits / 8)
+  // bytes (never more than there are) become `object_ids`, the bytes before them `data`.
+  // Negative bit counts count as 0, counts above 32 bits saturate.
+  void set_dxf_payloads(std::span<const std::uint8_t> joined, std::int64_t data_bits,
+                        std::int64_t object_id_bits);
+  // Makes `drawing_format`, `version` and `maintenance_version` agree: when a version group was
+  // read with a non-zero value the format word is rebuilt from the two halves, otherwise the
+  // halves are taken from the format word (the high half keeps its sign).
+  void settle_drawing_format(bool version_groups_given) noexcept;
 };
+
+// The bytes of a proxy's hexadecimal text: trimmed, read two digits at a time; a pair with a
+// character that is not a hexadecimal digit is skipped and an odd last character ignored.
+std::vector<std::uint8_t> proxy_hex_bytes(std::string_view hex);
 
 // ObjectType::Stub: an object of a known class kept by its typed properties and raw tail.
 struct StubObject {

@@ -261,6 +261,46 @@ TEST(Utf8, RejectsMalformedSequences) {
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
 }
 
+TEST(ProxyObject, DxfDataSplitsIntoDataAndObjectIds) {
+  struct Case {
+    std::int64_t id_bits;
+    std::size_t data_bytes;
+    std::size_t id_bytes;
+  };
+  const Case cases[] = {{0, 10, 0}, {20, 7, 3}, {200, 0, 10}, {-5, 10, 0}};
+  Bytes joined(10);
+  std::iota(joined.begin(), joined.end(), std::uint8_t{1});
+  for (const Case& c : cases) {
+    ProxyObject proxy;
+    proxy.set_dxf_payloads(joined, 80, c.id_bits);
+    EXPECT_EQ(proxy.data.records.empty() ? 0u : proxy.data.records[0].data.size(), c.data_bytes) << c.id_bits;
+    EXPECT_EQ(proxy.object_ids.records.empty() ? 0u : proxy.object_ids.records[0].data.size(), c.id_bytes)
+        << c.id_bits;
+    EXPECT_EQ(proxy.data.total_bits, 80u);
+    EXPECT_TRUE(proxy.data.bit_stream && proxy.object_ids.bit_stream);
+  }
+  ProxyObject proxy;
+  proxy.set_dxf_payloads(joined, 80, 20);
+  EXPECT_EQ(proxy.object_ids.data(), (Bytes{8, 9, 0x00}));  // 20 bits: low nibble of 0x0A cleared
+}
+
+TEST(ProxyObject, HexTextAndFormatWords) {
+  EXPECT_EQ(proxy_hex_bytes(" 0aFfzz1 "), (Bytes{0x0A, 0xFF}));
+  EXPECT_EQ(proxy_hex_bytes("ABC"), (Bytes{0xAB}));
+
+  ProxyObject from_halves;
+  from_halves.version = 0x1234;
+  from_halves.maintenance_version = 7;
+  from_halves.settle_drawing_format(true);
+  EXPECT_EQ(from_halves.drawing_format, 0x00071234);
+
+  ProxyObject from_word;
+  from_word.drawing_format = std::bit_cast<std::int32_t>(0xFFFE0015u);
+  from_word.settle_drawing_format(false);
+  EXPECT_EQ(from_word.version, 0x15);
+  EXPECT_EQ(from_word.maintenance_version, -2);
+}
+
 TEST(ProxyObjectReference, KindsFromCodes) {
   EXPECT_EQ(ProxyObjectReference::kind_from_dxf_code(330), ProxyObjectReference::kSoftPointer);
   EXPECT_EQ(ProxyObjectReference::kind_from_dxf_code(349), ProxyObjectReference::kHardPointer);
