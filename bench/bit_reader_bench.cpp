@@ -47,22 +47,47 @@ std::shared_ptr<const std::vector<std::uint8_t>> make_stream() {
   for (std::size_t g = 0; g < kGroups; ++g) {
     const std::uint64_t r = rng();
     switch (r & 3) {  // BS
-      case 0: sink.bits(0, 2); sink.bytes_le(r >> 8, 2); break;
-      case 1: sink.bits(1, 2); sink.bytes_le(r >> 8, 1); break;
-      case 2: sink.bits(2, 2); break;
-      default: sink.bits(3, 2); break;
+      case 0:
+        sink.bits(0, 2);
+        sink.bytes_le(r >> 8, 2);
+        break;
+      case 1:
+        sink.bits(1, 2);
+        sink.bytes_le(r >> 8, 1);
+        break;
+      case 2:
+        sink.bits(2, 2);
+        break;
+      default:
+        sink.bits(3, 2);
+        break;
     }
     switch ((r >> 2) & 3) {  // BL
-      case 0: case 3: sink.bits(0, 2); sink.bytes_le(r >> 16, 4); break;
-      case 1: sink.bits(1, 2); sink.bytes_le(r >> 16, 1); break;
-      default: sink.bits(2, 2); break;
+      case 0:
+      case 3:
+        sink.bits(0, 2);
+        sink.bytes_le(r >> 16, 4);
+        break;
+      case 1:
+        sink.bits(1, 2);
+        sink.bytes_le(r >> 16, 1);
+        break;
+      default:
+        sink.bits(2, 2);
+        break;
     }
     switch ((r >> 4) & 3) {  // BD
-      case 0: case 3: sink.bits(0, 2);
+      case 0:
+      case 3:
+        sink.bits(0, 2);
         sink.bytes_le(std::bit_cast<std::uint64_t>(static_cast<double>(r % 100000) / 7.0), 8);
         break;
-      case 1: sink.bits(1, 2); break;
-      default: sink.bits(2, 2); break;
+      case 1:
+        sink.bits(1, 2);
+        break;
+      default:
+        sink.bits(2, 2);
+        break;
     }
     const unsigned counter = 1 + ((r >> 6) & 3);  // H: code 5, 1-4 counter bytes
     sink.bits(0x50u | counter, 8);

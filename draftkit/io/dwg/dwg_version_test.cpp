@@ -18,7 +18,8 @@ TEST(DwgVersionTest, ReleaseTextsMapToFamilies) {
       {"ac1015", std::nullopt},     {"AC102", std::nullopt},      {"AB1015", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(DwgVersion::from_version_string(c.text), c.family) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(DwgVersion::from_version_string(c.text), c.family) << c.text;
 }
 
 TEST(DwgVersionTest, FromDxfVersion) {

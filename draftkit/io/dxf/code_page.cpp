@@ -19,6 +19,7 @@ namespace {
 // The IBM mappings of bytes 0x80-0xFF as published in the Unicode consortium's tables; U+FFFD
 // marks the bytes those tables leave undefined.
 
+// clang-format off
 // Code page 437, bytes 0x80-0xFF.
 constexpr std::array<char16_t, 128> kDos437 = {{
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
@@ -238,6 +239,7 @@ constexpr std::array<char16_t, 128> kDos869 = {{
     0x00AD, 0x00B1, 0x03C5, 0x03C6, 0x03C7, 0x00A7, 0x03C8, 0x0385,
     0x00B0, 0x00A8, 0x03C9, 0x03CB, 0x03B0, 0x03CE, 0x25A0, 0x00A0,
 }};
+// clang-format on
 
 struct DosTable {
   std::uint16_t number;
@@ -267,7 +269,8 @@ const std::array<char16_t, 128>* dos_table(std::uint16_t number) noexcept {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// ---- UTF-8 / UTF-16 helpers ----------------------------------------------------------------------
+// ---- UTF-8 / UTF-16 helpers
+// ----------------------------------------------------------------------
 
 // Decodes one code point at `i` (advancing it); malformed sequences give U+FFFD for one byte.
 char32_t next_code_point(std::string_view s, std::size_t& i) noexcept {
@@ -359,7 +362,8 @@ class Utf16Sink {
   char16_t pending_ = 0;
 };
 
-// ---- ICU converters -------------------------------------------------------------------------------
+// ---- ICU converters
+// -------------------------------------------------------------------------------
 
 constexpr std::size_t kStandardCount = static_cast<std::size_t>(StandardEncoding::Utf16Be) + 1;
 
@@ -546,7 +550,8 @@ DecodedText decode_standard(StandardEncoding encoding, std::span<const std::uint
   return icu_decode(encoding, bytes);
 }
 
-// ---- DOS decoding --------------------------------------------------------------------------------
+// ---- DOS decoding
+// --------------------------------------------------------------------------------
 
 DecodedText decode_dos(std::uint16_t number, std::span<const std::uint8_t> bytes) {
   DecodedText result;
@@ -584,23 +589,23 @@ std::optional<std::uint8_t> encode_dos_char(std::uint16_t number, char32_t cp) {
   return std::nullopt;
 }
 
-// ---- Johab ----------------------------------------------------------------------------------------
-// A two-byte Johab code below lead byte 0xD8 is 1 iiiii mmmmm fffff: initial, medial and final
-// jamo indices. The symbol and Hanja area (lead 0xD9-0xF9) is KS X 1001 rearranged.
+// ---- Johab
+// ---------------------------------------------------------------------------------------- A
+// two-byte Johab code below lead byte 0xD8 is 1 iiiii mmmmm fffff: initial, medial and final jamo
+// indices. The symbol and Hanja area (lead 0xD9-0xF9) is KS X 1001 rearranged.
 
 constexpr std::uint8_t kNone = 0xFF;
 constexpr std::uint8_t kFill = 0xFE;
 
 constexpr std::array<std::uint8_t, 32> kInitialIndex = {
-    kNone, kFill, 0,     1,     2,     3,     4,     5,     6,     7,     8,
-    9,     10,    11,    12,    13,    14,    15,    16,    17,    18,    kNone,
+    kNone, kFill, 0,     1,     2,     3,     4,     5,     6,     7,    8,
+    9,     10,    11,    12,    13,    14,    15,    16,    17,    18,   kNone,
     kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
 constexpr std::array<std::uint8_t, 32> kMedialIndex = {
-    kNone, kNone, kFill, 0,  1,  2,  3,     4,     kNone, kNone, 5,
-    6,     7,     8,     9,  10, kNone, kNone, 11, 12,    13,    14,
-    15,    16,    kNone, kNone, 17, 18, 19, 20, kNone, kNone};
+    kNone, kNone, kFill, 0,  1,  2,  3,  4,  kNone, kNone, 5,  6,  7,  8,  9,     10,
+    kNone, kNone, 11,    12, 13, 14, 15, 16, kNone, kNone, 17, 18, 19, 20, kNone, kNone};
 constexpr std::array<std::uint8_t, 32> kFinalIndex = {
-    kNone, kFill, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,    12,    13, 14,
+    kNone, kFill, 1,     2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,    14,
     15,    16,    kNone, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, kNone, kNone};
 
 // Low byte of the compatibility jamo (U+31xx) of each 5-bit field value; 0 where none.
@@ -608,8 +613,8 @@ constexpr std::array<std::uint8_t, 32> kInitialJamo = {
     0,    0,    0x31, 0x32, 0x34, 0x37, 0x38, 0x39, 0x41, 0x42, 0x43, 0x45, 0x46, 0x47, 0x48, 0x49,
     0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
 constexpr std::array<std::uint8_t, 32> kMedialJamo = {
-    0,    0,    0,    0x4F, 0x50, 0x51, 0x52, 0x53, 0,    0,    0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
-    0,    0,    0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0,    0,    0x60, 0x61, 0x62, 0x63, 0,    0};
+    0, 0, 0,    0x4F, 0x50, 0x51, 0x52, 0x53, 0, 0, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+    0, 0, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0, 0, 0x60, 0x61, 0x62, 0x63, 0,    0};
 constexpr std::array<std::uint8_t, 32> kFinalJamo = {
     0,    0,    0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
     0x40, 0x41, 0,    0x42, 0x44, 0x45, 0x46, 0x47, 0x48, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0,    0};
@@ -626,7 +631,8 @@ std::optional<char32_t> decode_johab_pair(std::uint8_t lead, std::uint8_t trail)
     const std::uint8_t f = kFinalIndex[f_final];
     if (i == kNone || m == kNone || f == kNone) return std::nullopt;
     if (i == kFill) {
-      if (m == kFill) return f == kFill ? char32_t{0x3000} : char32_t{0x3100u | kFinalJamo[f_final]};
+      if (m == kFill)
+        return f == kFill ? char32_t{0x3000} : char32_t{0x3100u | kFinalJamo[f_final]};
       if (f == kFill) return char32_t{0x3100u | kMedialJamo[f_medial]};
       return std::nullopt;
     }
@@ -704,13 +710,16 @@ std::optional<std::uint16_t> encode_johab_char(char32_t cp) {
   if (cp >= 0x3131 && cp <= 0x3163) {
     const auto low = static_cast<std::uint8_t>(cp & 0xFF);
     for (unsigned f = 0; f < 32; ++f) {
-      if (kInitialJamo[f] == low) return static_cast<std::uint16_t>(0x8000u | (f << 10) | (2u << 5) | 1u);
+      if (kInitialJamo[f] == low)
+        return static_cast<std::uint16_t>(0x8000u | (f << 10) | (2u << 5) | 1u);
     }
     for (unsigned f = 0; f < 32; ++f) {
-      if (kFinalJamo[f] == low) return static_cast<std::uint16_t>(0x8000u | (1u << 10) | (2u << 5) | f);
+      if (kFinalJamo[f] == low)
+        return static_cast<std::uint16_t>(0x8000u | (1u << 10) | (2u << 5) | f);
     }
     for (unsigned f = 0; f < 32; ++f) {
-      if (kMedialJamo[f] == low) return static_cast<std::uint16_t>(0x8000u | (1u << 10) | (f << 5) | 1u);
+      if (kMedialJamo[f] == low)
+        return static_cast<std::uint16_t>(0x8000u | (1u << 10) | (f << 5) | 1u);
     }
     return std::nullopt;
   }
@@ -734,7 +743,8 @@ std::optional<std::uint16_t> encode_johab_char(char32_t cp) {
   return static_cast<std::uint16_t>((unsigned{lead} << 8) | trail);
 }
 
-// ---- Code-page names ------------------------------------------------------------------------------
+// ---- Code-page names
+// ------------------------------------------------------------------------------
 
 constexpr std::array<std::string_view, 44> kDwgCodePageNames = {{
     "ASCII",     "ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-6",
@@ -764,20 +774,34 @@ using SE = StandardEncoding;
 const std::vector<NamedEncoding>& named_encodings() {
   static const std::vector<NamedEncoding> table = [] {
     std::vector<NamedEncoding> t = {
-        {"utf8", std::nullopt},        {"utf-8", std::nullopt},
-        {"ascii", std::nullopt},       {"unicode", std::nullopt},
-        {"big5", SE::Big5},            {"dos950", SE::Big5},
-        {"ansi_950", SE::Big5},        {"gb2312", SE::Gbk},
-        {"ansi_936", SE::Gbk},         {"korean", SE::EucKr},
-        {"ansi_949", SE::EucKr},       {"dos932", SE::ShiftJis},
-        {"ansi_932", SE::ShiftJis},    {"johab", LegacyEncoding::johab()},
-        {"dos866", SE::Ibm866},        {"koi8-r", SE::Koi8R},
-        {"koi8-u", SE::Koi8U},         {"mac-roman", SE::Macintosh},
-        {"ansi_874", SE::Windows874},  {"ansi_1250", SE::Windows1250},
-        {"ansi_1251", SE::Windows1251}, {"ansi_1252", SE::Windows1252},
-        {"ansi_1253", SE::Windows1253}, {"ansi_1254", SE::Windows1254},
-        {"ansi_1255", SE::Windows1255}, {"ansi_1256", SE::Windows1256},
-        {"ansi_1257", SE::Windows1257}, {"ansi_1258", SE::Windows1258},
+        {"utf8", std::nullopt},
+        {"utf-8", std::nullopt},
+        {"ascii", std::nullopt},
+        {"unicode", std::nullopt},
+        {"big5", SE::Big5},
+        {"dos950", SE::Big5},
+        {"ansi_950", SE::Big5},
+        {"gb2312", SE::Gbk},
+        {"ansi_936", SE::Gbk},
+        {"korean", SE::EucKr},
+        {"ansi_949", SE::EucKr},
+        {"dos932", SE::ShiftJis},
+        {"ansi_932", SE::ShiftJis},
+        {"johab", LegacyEncoding::johab()},
+        {"dos866", SE::Ibm866},
+        {"koi8-r", SE::Koi8R},
+        {"koi8-u", SE::Koi8U},
+        {"mac-roman", SE::Macintosh},
+        {"ansi_874", SE::Windows874},
+        {"ansi_1250", SE::Windows1250},
+        {"ansi_1251", SE::Windows1251},
+        {"ansi_1252", SE::Windows1252},
+        {"ansi_1253", SE::Windows1253},
+        {"ansi_1254", SE::Windows1254},
+        {"ansi_1255", SE::Windows1255},
+        {"ansi_1256", SE::Windows1256},
+        {"ansi_1257", SE::Windows1257},
+        {"ansi_1258", SE::Windows1258},
     };
     for (const auto& d : kDosTables) {
       static const std::array<std::string_view, 11> kNames = {
@@ -823,25 +847,23 @@ struct NamedIndex {
 };
 
 constexpr NamedIndex kDwgCodePageIndex[] = {
-    {"ascii", 1},       {"iso8859-1", 2},   {"iso8859-2", 3},   {"iso8859-3", 4},
-    {"iso8859-4", 5},   {"iso8859-5", 6},   {"iso8859-6", 7},   {"iso8859-7", 8},
-    {"iso8859-8", 9},   {"iso8859-9", 10},  {"iso_8859-1", 2},  {"iso_8859-2", 3},
-    {"iso_8859-3", 4},  {"iso_8859-4", 5},  {"iso_8859-5", 6},  {"iso_8859-6", 7},
-    {"iso_8859-7", 8},  {"iso_8859-8", 9},  {"iso_8859-9", 10}, {"dos437", 11},
-    {"dos850", 12},     {"dos852", 13},     {"dos855", 14},     {"dos857", 15},
-    {"dos860", 16},     {"dos861", 17},     {"dos863", 18},     {"dos864", 19},
-    {"dos865", 20},     {"dos869", 21},     {"dos932", 22},     {"ansi_932", 22},
-    {"mac-roman", 23},  {"big5", 24},       {"dos950", 24},     {"ansi_950", 24},
-    {"korean", 25},     {"ansi_949", 25},   {"johab", 26},      {"dos866", 27},
-    {"ansi_1250", 28},  {"ansi1250", 28},   {"ansi_1251", 29},  {"ansi1251", 29},
-    {"ansi_1252", 30},  {"ansi1252", 30},   {"gb2312", 31},     {"ansi_936", 31},
-    {"ansi_1253", 32},  {"ansi1253", 32},   {"ansi_1254", 33},  {"ansi1254", 33},
-    {"ansi_1255", 34},  {"ansi1255", 34},   {"ansi_1256", 35},  {"ansi1256", 35},
-    {"ansi_1257", 36},  {"ansi1257", 36},   {"ansi_874", 37},   {"utf8", 43},
-    {"utf-8", 43},      {"unicode", 43},    {"ansi_1258", 44},  {"ansi1258", 44},
+    {"ascii", 1},      {"iso8859-1", 2},  {"iso8859-2", 3},  {"iso8859-3", 4},   {"iso8859-4", 5},
+    {"iso8859-5", 6},  {"iso8859-6", 7},  {"iso8859-7", 8},  {"iso8859-8", 9},   {"iso8859-9", 10},
+    {"iso_8859-1", 2}, {"iso_8859-2", 3}, {"iso_8859-3", 4}, {"iso_8859-4", 5},  {"iso_8859-5", 6},
+    {"iso_8859-6", 7}, {"iso_8859-7", 8}, {"iso_8859-8", 9}, {"iso_8859-9", 10}, {"dos437", 11},
+    {"dos850", 12},    {"dos852", 13},    {"dos855", 14},    {"dos857", 15},     {"dos860", 16},
+    {"dos861", 17},    {"dos863", 18},    {"dos864", 19},    {"dos865", 20},     {"dos869", 21},
+    {"dos932", 22},    {"ansi_932", 22},  {"mac-roman", 23}, {"big5", 24},       {"dos950", 24},
+    {"ansi_950", 24},  {"korean", 25},    {"ansi_949", 25},  {"johab", 26},      {"dos866", 27},
+    {"ansi_1250", 28}, {"ansi1250", 28},  {"ansi_1251", 29}, {"ansi1251", 29},   {"ansi_1252", 30},
+    {"ansi1252", 30},  {"gb2312", 31},    {"ansi_936", 31},  {"ansi_1253", 32},  {"ansi1253", 32},
+    {"ansi_1254", 33}, {"ansi1254", 33},  {"ansi_1255", 34}, {"ansi1255", 34},   {"ansi_1256", 35},
+    {"ansi1256", 35},  {"ansi_1257", 36}, {"ansi1257", 36},  {"ansi_874", 37},   {"utf8", 43},
+    {"utf-8", 43},     {"unicode", 43},   {"ansi_1258", 44}, {"ansi1258", 44},
 };
 
-// ---- Escapes -------------------------------------------------------------------------------------
+// ---- Escapes
+// -------------------------------------------------------------------------------------
 
 // Four characters as an unsigned 16-bit hexadecimal number; a single leading "+" is skipped.
 std::optional<std::uint16_t> parse_field(std::string_view s) noexcept {
@@ -871,7 +893,8 @@ bool is_escape_head(std::string_view text, std::size_t i, char letter) noexcept 
 
 }  // namespace
 
-// ---- Public interface ------------------------------------------------------------------------------
+// ---- Public interface
+// ------------------------------------------------------------------------------
 
 std::string_view encoding_name(StandardEncoding encoding) noexcept {
   return kEncodingNames[static_cast<std::size_t>(encoding)].canonical;
@@ -943,7 +966,8 @@ std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name) {
 }
 
 LegacyEncoding encoding_from_dwg_code_page(std::int32_t number) {
-  return encoding_from_code_page(dwg_code_page_name(number)).value_or(LegacyEncoding::windows_1252());
+  return encoding_from_code_page(dwg_code_page_name(number))
+      .value_or(LegacyEncoding::windows_1252());
 }
 
 std::uint16_t dwg_code_page_index(std::string_view name) {
@@ -1036,7 +1060,8 @@ std::string decode_cif_escapes(std::string_view text) {
     if (n - i >= 7 && is_escape_head(text, i, 'U')) {
       if (const auto v = parse_field(text.substr(i + 3, 4))) {
         if (*v >= 0xD800 && *v <= 0xDBFF && n - i >= 14 && is_escape_head(text, i + 7, 'U')) {
-          if (const auto w = parse_field(text.substr(i + 10, 4)); w && *w >= 0xDC00 && *w <= 0xDFFF) {
+          if (const auto w = parse_field(text.substr(i + 10, 4));
+              w && *w >= 0xDC00 && *w <= 0xDFFF) {
             append_utf8(out, 0x10000u + ((*v & 0x3FFu) << 10) + (*w & 0x3FFu));
             i += 14;
             continue;

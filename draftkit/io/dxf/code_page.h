@@ -81,7 +81,8 @@ class LegacyEncoding {
   using Value = std::variant<StandardEncoding, DosCodePage, JohabCodePage>;
 
   constexpr LegacyEncoding() noexcept = default;  // windows-1252
-  constexpr LegacyEncoding(StandardEncoding e) noexcept : value_(e) {}  // NOLINT: implicit on purpose
+  constexpr LegacyEncoding(StandardEncoding e) noexcept
+      : value_(e) {}  // NOLINT: implicit on purpose
   static constexpr LegacyEncoding johab() noexcept { return LegacyEncoding(JohabCodePage{}); }
   static constexpr LegacyEncoding windows_1252() noexcept { return LegacyEncoding(); }
   // None for a number that is not one of the eleven DOS code pages with tables.

@@ -15,7 +15,9 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
   return out;
 }
 
-std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+std::string u8(const char8_t* s) {
+  return std::string(reinterpret_cast<const char*>(s));
+}
 
 TEST(CodePageTest, DwgCodePageNumbersMapToEncodings) {
   struct Case {
@@ -23,11 +25,11 @@ TEST(CodePageTest, DwgCodePageNumbersMapToEncodings) {
     std::string_view encoding;
   };
   const Case cases[] = {
-      {30, "windows-1252"}, {0, "windows-1252"},  {45, "windows-1252"}, {-3, "windows-1252"},
-      {43, "windows-1252"}, {1, "windows-1252"},  {2, "windows-1252"},  {10, "windows-1254"},
-      {11, "DOS437"},       {21, "DOS869"},       {22, "Shift_JIS"},    {23, "macintosh"},
-      {25, "EUC-KR"},       {26, "Johab"},        {27, "IBM866"},       {29, "windows-1251"},
-      {31, "GBK"},          {37, "windows-874"},  {41, "Big5"},         {44, "windows-1258"},
+      {30, "windows-1252"}, {0, "windows-1252"}, {45, "windows-1252"}, {-3, "windows-1252"},
+      {43, "windows-1252"}, {1, "windows-1252"}, {2, "windows-1252"},  {10, "windows-1254"},
+      {11, "DOS437"},       {21, "DOS869"},      {22, "Shift_JIS"},    {23, "macintosh"},
+      {25, "EUC-KR"},       {26, "Johab"},       {27, "IBM866"},       {29, "windows-1251"},
+      {31, "GBK"},          {37, "windows-874"}, {41, "Big5"},         {44, "windows-1258"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encoding_from_dwg_code_page(c.number).name(), c.encoding) << c.number;
@@ -43,12 +45,23 @@ TEST(CodePageTest, NamesMapToEncodings) {
     std::optional<std::string_view> encoding;
   };
   const Case cases[] = {
-      {"ANSI_1251", "windows-1251"}, {"iso_8859-15", "ISO-8859-15"}, {"IsO_8859-15", "ISO-8859-15"},
-      {"ISO8859-9", "windows-1254"}, {"UTF-8", std::nullopt},        {"unicode", std::nullopt},
-      {"cp1252", "windows-1252"},    {"", "windows-1252"},           {"ansi1252", "windows-1252"},
-      {"dos864", "DOS864"},          {"JOHAB", "Johab"},             {"KOI8-U", "KOI8-U"},
-      {"ansi_949", "EUC-KR"},        {"dos932", "Shift_JIS"},        {"ansi_950", "Big5"},
-      {"iso8859-1", "windows-1252"}, {"ANSI_1251 ", "windows-1252"},  // whole names only
+      {"ANSI_1251", "windows-1251"},
+      {"iso_8859-15", "ISO-8859-15"},
+      {"IsO_8859-15", "ISO-8859-15"},
+      {"ISO8859-9", "windows-1254"},
+      {"UTF-8", std::nullopt},
+      {"unicode", std::nullopt},
+      {"cp1252", "windows-1252"},
+      {"", "windows-1252"},
+      {"ansi1252", "windows-1252"},
+      {"dos864", "DOS864"},
+      {"JOHAB", "Johab"},
+      {"KOI8-U", "KOI8-U"},
+      {"ansi_949", "EUC-KR"},
+      {"dos932", "Shift_JIS"},
+      {"ansi_950", "Big5"},
+      {"iso8859-1", "windows-1252"},
+      {"ANSI_1251 ", "windows-1252"},  // whole names only
   };
   for (const auto& c : cases) {
     const auto e = encoding_from_code_page(c.name);
@@ -65,9 +78,9 @@ TEST(CodePageTest, NamesMapToDwgNumbers) {
     std::uint16_t number;
   };
   const Case cases[] = {
-      {"ansi1252", 30}, {"DOS866", 27},   {"", 30},        {"whatever", 30}, {"ASCII", 1},
+      {"ansi1252", 30},   {"DOS866", 27},   {"", 30},         {"whatever", 30}, {"ASCII", 1},
       {"iso_8859-9", 10}, {"ISO8859-1", 2}, {"ansi_932", 22}, {"dos950", 24},   {"unicode", 43},
-      {"ANSI1258", 44}, {"ansi_874", 37}, {"gb2312", 31},  {"korean", 25},   {"johab", 26},
+      {"ANSI1258", 44},   {"ansi_874", 37}, {"gb2312", 31},   {"korean", 25},   {"johab", 26},
   };
   for (const auto& c : cases) EXPECT_EQ(dwg_code_page_index(c.name), c.number) << c.name;
 }
@@ -149,10 +162,10 @@ TEST(CodePageTest, JohabDecodesAndEncodes) {
     std::vector<std::uint8_t> output;
   };
   const EncodeCase encodes[] = {
-      {u8(u8"\uAC00"), bytes({0x88, 0x61})},      {u8(u8"\uD7A3"), bytes({0xD3, 0xBD})},
-      {u8(u8"\u3131"), bytes({0x88, 0x41})},      {u8(u8"\u3133"), bytes({0x84, 0x44})},
-      {u8(u8"\u314F"), bytes({0x84, 0x61})},      {u8(u8"\u3000"), bytes({0xD9, 0x31})},
-      {u8(u8"\u4E00"), bytes({0xF1, 0x79})},      {u8(u8"\u3164"), bytes({0xDA, 0xD4})},
+      {u8(u8"\uAC00"), bytes({0x88, 0x61})},       {u8(u8"\uD7A3"), bytes({0xD3, 0xBD})},
+      {u8(u8"\u3131"), bytes({0x88, 0x41})},       {u8(u8"\u3133"), bytes({0x84, 0x44})},
+      {u8(u8"\u314F"), bytes({0x84, 0x61})},       {u8(u8"\u3000"), bytes({0xD9, 0x31})},
+      {u8(u8"\u4E00"), bytes({0xF1, 0x79})},       {u8(u8"\u3164"), bytes({0xDA, 0xD4})},
       {u8(u8"x\uD55C"), bytes({'x', 0xD0, 0x65})},
   };
   for (const auto& c : encodes) {
@@ -195,9 +208,9 @@ TEST(CodePageTest, EncodeWithUnicodeEscapes) {
   const std::vector<std::uint8_t> expected = {0x82, '\\', 'U', '+', '2', '0', 'A', 'C'};
   EXPECT_EQ(encode_with_unicode_escapes(u8(u8"\u00E9\u20AC"), dos437), expected);
   EXPECT_EQ(encode_with_unicode_escapes("ab", dos437), bytes({'a', 'b'}));
-  const std::string escaped(reinterpret_cast<const char*>(
-                                encode_with_unicode_escapes(u8(u8"\U0001F600"), dos437).data()),
-                            14);
+  const std::string escaped(
+      reinterpret_cast<const char*>(encode_with_unicode_escapes(u8(u8"\U0001F600"), dos437).data()),
+      14);
   EXPECT_EQ(escaped, "\\U+D83D\\U+DE00");
 }
 

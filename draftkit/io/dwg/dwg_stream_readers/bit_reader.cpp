@@ -27,7 +27,8 @@ Color color_from_cm_value(std::uint32_t v) noexcept {
     return index != 0 ? Color::index(index) : Color::by_block();
   }
   return Color::rgb(static_cast<std::uint8_t>((v >> 16) & 0xFF),
-                    static_cast<std::uint8_t>((v >> 8) & 0xFF), static_cast<std::uint8_t>(v & 0xFF));
+                    static_cast<std::uint8_t>((v >> 8) & 0xFF),
+                    static_cast<std::uint8_t>(v & 0xFF));
 }
 
 namespace {
@@ -272,7 +273,8 @@ std::int64_t DwgBitReader::read_modular_char() {
   const std::uint64_t v = acc.value();
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (v > kMax) {
-    return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return negative ? std::numeric_limits<std::int64_t>::min()
+                    : std::numeric_limits<std::int64_t>::max();
   }
   const auto magnitude = static_cast<std::int64_t>(v);
   return negative ? -magnitude : magnitude;
@@ -490,7 +492,9 @@ std::string DwgBitReader::read_tu_here() {
   return dxf::decode_legacy_escapes_owned(std::move(text));
 }
 
-std::string DwgBitReader::read_unicode_text() { return read_tu_here(); }
+std::string DwgBitReader::read_unicode_text() {
+  return read_tu_here();
+}
 
 std::string DwgBitReader::read_variable_text() {
   if (release_ < DxfVersion::AC1021) return read_text_bytes();

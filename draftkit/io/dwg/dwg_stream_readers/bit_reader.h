@@ -89,11 +89,13 @@ class DwgBitReader {
   // Success, or DxfError::Parse with the first message.
   Result<void> check_error() const;
 
-  // ---- Positioning --------------------------------------------------------------------------------
+  // ---- Positioning
+  // --------------------------------------------------------------------------------
 
   // True when no error is held and `bits` remain; otherwise records the truncation message.
   bool ensure_bits(std::uint64_t bits) {
-    if (!failed_ && static_cast<std::uint64_t>(remaining_bits()) >= bits) [[likely]] return true;
+    if (!failed_ && static_cast<std::uint64_t>(remaining_bits()) >= bits) [[likely]]
+      return true;
     refuse(bits);
     return false;
   }
@@ -108,7 +110,8 @@ class DwgBitReader {
   // record has none, 0 when the stored size is invalid.
   std::int64_t set_position_by_flag(std::int64_t flag_bit);
 
-  // ---- Primitive values ---------------------------------------------------------------------------
+  // ---- Primitive values
+  // ---------------------------------------------------------------------------
 
   // B
   bool read_bit() {
@@ -252,7 +255,11 @@ class DwgBitReader {
         // Every byte the slowest case needs is there: no check can fail below.
         pos_ += 8;
         switch (code) {
-          case 0: case 2: case 3: case 4: case 5:
+          case 0:
+          case 2:
+          case 3:
+          case 4:
+          case 5:
             return {Handle(counter != 0 ? take(8 * counter) : 0), static_cast<std::uint8_t>(code)};
           case 1:
             return {Handle(counter != 0 ? take(8 * counter) : 0), 0};

@@ -18,7 +18,9 @@ DwgBitReader reader_over(const Bits& bits, DxfVersion release = DxfVersion::AC10
   return DwgBitReader(bits.shared(), family, release, encoding);
 }
 
-std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+std::string u8(const char8_t* s) {
+  return std::string(reinterpret_cast<const char*>(s));
+}
 
 // Every numeric value code: the bits, the value and the bits it takes.
 TEST(DwgBitReaderTest, NumericValueCodes) {
@@ -138,7 +140,8 @@ TEST(DwgBitReaderTest, UnalignedByteRunsMatchBitByBitReading) {
   for (int k = 0; k < 3; ++k) r.read_bit();
   const std::vector<std::uint8_t> run = r.read_bytes(40);
   ASSERT_EQ(run.size(), 40u);
-  for (int k = 0; k < 40; ++k) EXPECT_EQ(run[static_cast<std::size_t>(k)], static_cast<std::uint8_t>(k * 37 + 11));
+  for (int k = 0; k < 40; ++k)
+    EXPECT_EQ(run[static_cast<std::size_t>(k)], static_cast<std::uint8_t>(k * 37 + 11));
   EXPECT_EQ(r.position_in_bits(), 3 + 320);
 }
 
@@ -280,9 +283,12 @@ TEST(DwgBitReaderTest, CodePageTexts) {
       {Bits().bs(0xFFFE), 0, {}, ""},
       {Bits().b("01").byte(3).bytes({'A', 0, 'B'}), 0, {}, "AB"},
       {Bits().b("1").b("01").byte(3).bytes({'A', 0, 'B'}), 1, {}, "AB"},
-      {Bits().b("01").byte(2).bytes({0x80, 'x'}), 0, *dxf::LegacyEncoding::dos(437), u8(u8"\u00C7x")},
+      {Bits().b("01").byte(2).bytes({0x80, 'x'}), 0, *dxf::LegacyEncoding::dos(437),
+       u8(u8"\u00C7x")},
       {Bits().b("01").byte(7).bytes({'\\', 'U', '+', '0', '0', 'E', '9'}), 0, {}, u8(u8"\u00E9")},
-      {Bits().b("01").byte(8).bytes({'\\', 'M', '+', '1', '8', '1', '4', '0'}), 0, {},
+      {Bits().b("01").byte(8).bytes({'\\', 'M', '+', '1', '8', '1', '4', '0'}),
+       0,
+       {},
        u8(u8"\u3000")},
       {Bits().b("01").byte(1).bytes({0xE9}), 0, {}, u8(u8"\u00E9")},
   };
@@ -299,9 +305,14 @@ TEST(DwgBitReaderTest, CodePageTexts) {
 }
 
 TEST(DwgBitReaderTest, UnicodeTextsInline) {
-  DwgBitReader r = reader_over(
-      Bits().b("01").byte(4).bytes({'A', 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE}).b("01").byte(1).bytes({0x00, 0xD8}),
-      DxfVersion::AC1021);
+  DwgBitReader r = reader_over(Bits()
+                                   .b("01")
+                                   .byte(4)
+                                   .bytes({'A', 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE})
+                                   .b("01")
+                                   .byte(1)
+                                   .bytes({0x00, 0xD8}),
+                               DxfVersion::AC1021);
   EXPECT_EQ(r.read_variable_text(), u8(u8"A\U0001F600"));
   EXPECT_EQ(r.read_variable_text(), u8(u8"\uFFFD"));
   EXPECT_FALSE(r.has_error());
@@ -310,11 +321,11 @@ TEST(DwgBitReaderTest, UnicodeTextsInline) {
 // A record of AC1021 or later: main data, then string data, its size word and the flag bit.
 TEST(DwgBitReaderTest, StringStreamFromTheEndFlag) {
   Bits bits;
-  bits.b("01").byte(7);                                     // main: BS 7 (10 bits)
-  bits.b("01").byte(2).bytes({'h', 0, 'i', 0});             // string data: TU "hi" (42 bits)
-  bits.b("1");                                              // a text-stream bit (1 bit)
-  bits.rs(43);                                              // size of the string data
-  bits.b("1");                                              // flag: strings present
+  bits.b("01").byte(7);                          // main: BS 7 (10 bits)
+  bits.b("01").byte(2).bytes({'h', 0, 'i', 0});  // string data: TU "hi" (42 bits)
+  bits.b("1");                                   // a text-stream bit (1 bit)
+  bits.rs(43);                                   // size of the string data
+  bits.b("1");                                   // flag: strings present
   const std::int64_t flag = static_cast<std::int64_t>(bits.size_in_bits()) - 1;
   bits.pad();
 
@@ -385,7 +396,8 @@ TEST(DwgBitReaderTest, CmcColours) {
   for (const auto& c : cases) {
     DwgBitReader r = reader_over(c.bits, c.release);
     EXPECT_EQ(r.read_cm_color(), c.color);
-    EXPECT_EQ(r.remaining_bits(), static_cast<std::int64_t>(r.length() * 8 - c.bits.size_in_bits()));
+    EXPECT_EQ(r.remaining_bits(),
+              static_cast<std::int64_t>(r.length() * 8 - c.bits.size_in_bits()));
     EXPECT_FALSE(r.has_error()) << r.error_message();
   }
 }
@@ -402,14 +414,19 @@ TEST(DwgBitReaderTest, EnColours) {
       {Bits().b("11"), DxfVersion::AC1018, {Color::by_layer(), {}, false}},
       {Bits().b("01").byte(1), DxfVersion::AC1018, {Color::index(1), {}, false}},
       {Bits().bs(0x4000 | 5), DxfVersion::AC1018, {Color::index(5), {}, true}},
-      {Bits().bs(0x8000).bl(0xC2112233), DxfVersion::AC1018, {Color::rgb(0x11, 0x22, 0x33), {}, false}},
+      {Bits().bs(0x8000).bl(0xC2112233),
+       DxfVersion::AC1018,
+       {Color::rgb(0x11, 0x22, 0x33), {}, false}},
       {Bits().bs(0x8000).bl(0xC0000000), DxfVersion::AC1018, {Color::by_layer(), {}, false}},
       {Bits().bs(0x8000).bl(0xC3000009), DxfVersion::AC1018, {Color::index(9), {}, false}},
-      {Bits().bs(0x2000 | 3).bl(0x020000FF), DxfVersion::AC1018,
+      {Bits().bs(0x2000 | 3).bl(0x020000FF),
+       DxfVersion::AC1018,
        {Color::index(3), Transparency::amount(0), false}},
-      {Bits().bs(0x2000 | 3).bl(0x03000040), DxfVersion::AC1018,
+      {Bits().bs(0x2000 | 3).bl(0x03000040),
+       DxfVersion::AC1018,
        {Color::index(3), Transparency::amount(0xBF), false}},
-      {Bits().bs(0x2000 | 3).bl(0x01000000), DxfVersion::AC1018,
+      {Bits().bs(0x2000 | 3).bl(0x01000000),
+       DxfVersion::AC1018,
        {Color::index(3), Transparency{TransparencyKind::ByBlock, 1}, false}},
       {Bits().bs(0x2000 | 3).bl(0x05000000), DxfVersion::AC1018, {Color::index(3), {}, false}},
       {Bits().bs(0x0FFF), DxfVersion::AC1018, {Color::index(7), {}, false}},
@@ -425,7 +442,8 @@ TEST(DwgBitReaderTest, EnColours) {
 }
 
 TEST(DwgBitReaderTest, ReadersOverASharedSpan) {
-  auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0, 0x40, 0});
+  auto owner =
+      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0, 0x40, 0});
   DwgBitReader r(owner, std::span(*owner).subspan(1, 1), DwgVersion::AC18, DxfVersion::AC1018);
   owner.reset();  // the reader keeps the buffer alive
   EXPECT_EQ(r.length(), 1u);
@@ -459,20 +477,48 @@ TEST(DwgBitReaderTest, HostileBytesNeverEscapeTheBuffer) {
                    DwgVersion::from_dxf_version(release).value(), release);
     for (int step = 0; step < 60; ++step) {
       switch (next() % 14) {
-        case 0: r.read_bit_short(); break;
-        case 1: r.read_bit_long(); break;
-        case 2: r.read_bit_double(); break;
-        case 3: r.read_handle_reference(Handle(next())); break;
-        case 4: r.read_variable_text(); break;
-        case 5: r.read_cm_color(); break;
-        case 6: r.read_en_color(); break;
-        case 7: r.read_bit_long_long(); break;
-        case 8: r.read_modular_char(); break;
-        case 9: r.read_bytes(next() % 64); break;
-        case 10: r.set_position_by_flag(static_cast<std::int64_t>(next() % 500) - 50); break;
-        case 11: r.set_position_in_bits(static_cast<std::int64_t>(next() % 500) - 50); break;
-        case 12: r.read_bit_double_with_default(2.0); break;
-        default: r.read_text_stream_bit(); break;
+        case 0:
+          r.read_bit_short();
+          break;
+        case 1:
+          r.read_bit_long();
+          break;
+        case 2:
+          r.read_bit_double();
+          break;
+        case 3:
+          r.read_handle_reference(Handle(next()));
+          break;
+        case 4:
+          r.read_variable_text();
+          break;
+        case 5:
+          r.read_cm_color();
+          break;
+        case 6:
+          r.read_en_color();
+          break;
+        case 7:
+          r.read_bit_long_long();
+          break;
+        case 8:
+          r.read_modular_char();
+          break;
+        case 9:
+          r.read_bytes(next() % 64);
+          break;
+        case 10:
+          r.set_position_by_flag(static_cast<std::int64_t>(next() % 500) - 50);
+          break;
+        case 11:
+          r.set_position_in_bits(static_cast<std::int64_t>(next() % 500) - 50);
+          break;
+        case 12:
+          r.read_bit_double_with_default(2.0);
+          break;
+        default:
+          r.read_text_stream_bit();
+          break;
       }
       ASSERT_GE(r.position_in_bits(), 0);
       ASSERT_LE(r.position_in_bits(), r.data_bits());

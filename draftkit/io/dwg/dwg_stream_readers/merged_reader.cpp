@@ -88,7 +88,7 @@ bool DwgMergedReader::has_error() const noexcept {
 }
 
 std::int64_t DwgMergedReader::main_bits_left() const noexcept {
-  const std::int64_t end = main_data_end_ > 0 ? main_data_end_
+  const std::int64_t end = main_data_end_ > 0         ? main_data_end_
                            : handle_stream_start_ > 0 ? handle_stream_start_
                                                       : -1;
   const std::int64_t before_limit = main_.remaining_bits();
@@ -101,12 +101,12 @@ std::int64_t DwgMergedReader::record_bits_left() const noexcept {
   if (has_error()) return 0;
   std::int64_t budget = main_bits_left();
   if (text_stream_present()) {
-    budget = add_saturating(
-        budget, std::max<std::int64_t>(0, text_->string_stream_end() - text_->string_stream_position()));
+    budget = add_saturating(budget, std::max<std::int64_t>(0, text_->string_stream_end() -
+                                                                  text_->string_stream_position()));
   }
   const DwgBitReader& tail = handles_ ? *handles_ : main_;
-  budget = add_saturating(budget,
-                          std::max<std::int64_t>(0, tail.data_bits() - tail.position_in_bits()));
+  budget =
+      add_saturating(budget, std::max<std::int64_t>(0, tail.data_bits() - tail.position_in_bits()));
   return budget;
 }
 

@@ -48,7 +48,8 @@ class DwgMergedReader {
   void set_handle_stream_start(std::int64_t bit) noexcept { handle_stream_start_ = bit; }
   std::int64_t main_data_end() const noexcept { return main_data_end_; }
 
-  // ---- Main-stream values --------------------------------------------------------------------------
+  // ---- Main-stream values
+  // --------------------------------------------------------------------------
   bool read_bit() { return main_.read_bit(); }
   std::uint8_t read_2bits() { return main_.read_2bits(); }
   std::uint8_t read_byte() { return main_.read_byte(); }
@@ -68,8 +69,9 @@ class DwgMergedReader {
   // stream otherwise, empty when the record holds no string data.
   std::string read_text();
 
-  // ---- Handles --------------------------------------------------------------------------------------
-  // Relative to the own handle, from the handle stream (the main stream without one).
+  // ---- Handles
+  // -------------------------------------------------------------------------------------- Relative
+  // to the own handle, from the handle stream (the main stream without one).
   Handle read_handle();
   // Relative to the own handle, always from the main stream.
   Handle read_main_handle();
@@ -80,8 +82,9 @@ class DwgMergedReader {
   // `read_text`.
   NamedColor read_cm_color_with_names();
 
-  // ---- Count guards ---------------------------------------------------------------------------------
-  // A BL count from the main stream through `check_array_count`.
+  // ---- Count guards
+  // --------------------------------------------------------------------------------- A BL count
+  // from the main stream through `check_array_count`.
   std::int64_t read_array_count() { return check_array_count(main_.read_bit_long()); }
   // `count` when it is at most the record bits left (one element per bit), else 0 with
   // "Invalid DWG array count ...".
@@ -92,7 +95,8 @@ class DwgMergedReader {
   // The bits left in the main stream; 0 once any reader holds an error.
   std::int64_t main_remaining_bits() const;
 
-  // ---- Positioning ----------------------------------------------------------------------------------
+  // ---- Positioning
+  // ----------------------------------------------------------------------------------
   void set_main_data_end(std::int64_t bit);
   bool set_position_in_bits(std::int64_t bit) { return main_.set_position_in_bits(bit); }
   void reposition_handle_reader(std::int64_t bit);

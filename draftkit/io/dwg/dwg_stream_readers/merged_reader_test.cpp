@@ -75,13 +75,15 @@ TEST(DwgMergedReaderTest, ArrayCountsAgainstTheRecordBits) {
     EXPECT_EQ(r.main_remaining_bits(), 32);
     EXPECT_EQ(r.check_item_count(4, 8), 4);
     EXPECT_EQ(r.check_item_count(5, 8), 0);
-    EXPECT_EQ(r.main().error_message(), "Invalid DWG count 5: needs 8 main bits per item, 32 remain");
+    EXPECT_EQ(r.main().error_message(),
+              "Invalid DWG count 5: needs 8 main bits per item, 32 remain");
     EXPECT_EQ(r.main_remaining_bits(), 0);
   }
   {
     DwgMergedReader r = framed(bits, 40);
     EXPECT_EQ(r.check_item_count(3, 0), 0);
-    EXPECT_EQ(r.main().error_message(), "Invalid DWG count 3: needs 0 main bits per item, 40 remain");
+    EXPECT_EQ(r.main().error_message(),
+              "Invalid DWG count 3: needs 0 main bits per item, 40 remain");
   }
   {
     // A BL count read from the main stream goes through the same guard.
@@ -105,25 +107,28 @@ TEST(DwgMergedReaderTest, DataEndsAndBoundaries) {
   seek.reposition_handle_reader(40);
   ASSERT_TRUE(seek.handles());
   EXPECT_EQ(seek.handles()->error_message(), "DWG bit seek exceeds input data");
-  EXPECT_EQ(seek.check_error().error().message(), "Parse error: DWG stream boundary exceeds record data");
+  EXPECT_EQ(seek.check_error().error().message(),
+            "Parse error: DWG stream boundary exceeds record data");
 }
 
 // The header section of AC1021 and later: a reader over its own bytes, strings located from the
 // flag bit before the handle stream.
 TEST(DwgMergedReaderTest, SetupTextAndHandleLocatesTheStreams) {
   Bits bits;
-  bits.b("01").byte(9);                                     // main: BS 9, bits 0-9
-  bits.b("10").bl(0xC2010203).byte(1);                      // CMC with a colour name, bits 10-53
+  bits.b("01").byte(9);                 // main: BS 9, bits 0-9
+  bits.b("10").bl(0xC2010203).byte(1);  // CMC with a colour name, bits 10-53
   const std::int64_t strings = static_cast<std::int64_t>(bits.size_in_bits());
-  bits.b("01").byte(2).bytes({'o', 0, 'k', 0});             // "ok"
-  bits.b("01").byte(1).bytes({'c', 0});                     // colour name "c"
-  const auto size = static_cast<std::uint16_t>(bits.size_in_bits() - static_cast<std::size_t>(strings));
+  bits.b("01").byte(2).bytes({'o', 0, 'k', 0});  // "ok"
+  bits.b("01").byte(1).bytes({'c', 0});          // colour name "c"
+  const auto size =
+      static_cast<std::uint16_t>(bits.size_in_bits() - static_cast<std::size_t>(strings));
   bits.rs(size);
   bits.b("1");
   const std::int64_t handle_start = static_cast<std::int64_t>(bits.size_in_bits());
   bits.byte(0x61).pad();
 
-  DwgMergedReader r = DwgMergedReader::over_bytes(bits.shared(), DwgVersion::AC21, DxfVersion::AC1021);
+  DwgMergedReader r =
+      DwgMergedReader::over_bytes(bits.shared(), DwgVersion::AC21, DxfVersion::AC1021);
   r.setup_text_and_handle(handle_start);
   r.set_own_handle(Handle(0x20));
   EXPECT_EQ(r.main_data_end(), strings);
@@ -143,7 +148,8 @@ TEST(DwgMergedReaderTest, SetupWithoutStringsEndsTheMainDataBeforeTheFlag) {
   Bits bits;
   bits.byte(0xAB).b("0");
   bits.byte(0x61).pad();
-  DwgMergedReader r = DwgMergedReader::over_bytes(bits.shared(), DwgVersion::AC24, DxfVersion::AC1027);
+  DwgMergedReader r =
+      DwgMergedReader::over_bytes(bits.shared(), DwgVersion::AC24, DxfVersion::AC1027);
   r.setup_text_and_handle(9);
   EXPECT_EQ(r.main_data_end(), 8);
   EXPECT_EQ(r.read_byte(), 0xAB);
@@ -179,24 +185,33 @@ TEST(DwgMergedReaderTest, HostileStreamStartsAndCounts) {
   for (int round = 0; round < 300; ++round) {
     std::vector<std::uint8_t> data(next() % 40);
     for (auto& b : data) b = static_cast<std::uint8_t>(next());
-    DwgMergedReader r = DwgMergedReader::over_bytes(
-        std::make_shared<const std::vector<std::uint8_t>>(data), DwgVersion::AC24, DxfVersion::AC1032);
-    const std::int64_t h = round % 2 == 0 ? starts[next() % 7]
-                                          : static_cast<std::int64_t>(next() % (data.size() * 8 + 9));
+    DwgMergedReader r =
+        DwgMergedReader::over_bytes(std::make_shared<const std::vector<std::uint8_t>>(data),
+                                    DwgVersion::AC24, DxfVersion::AC1032);
+    const std::int64_t h = round % 2 == 0
+                               ? starts[next() % 7]
+                               : static_cast<std::int64_t>(next() % (data.size() * 8 + 9));
     r.setup_text_and_handle(h);
     for (int step = 0; step < 20; ++step) {
       switch (next() % 5) {
-        case 0: r.read_text(); break;
-        case 1: r.read_handle(); break;
-        case 2: r.read_cm_color_with_names(); break;
+        case 0:
+          r.read_text();
+          break;
+        case 1:
+          r.read_handle();
+          break;
+        case 2:
+          r.read_cm_color_with_names();
+          break;
         case 3: {
           const std::int64_t count = r.read_array_count();
           ASSERT_GE(count, 0);
           ASSERT_LE(count, static_cast<std::int64_t>(data.size()) * 24);  // three streams at most
           break;
         }
-        default: r.check_item_count(static_cast<std::int64_t>(next() % 100) - 10,
-                                    static_cast<std::int64_t>(next() % 20) - 2);
+        default:
+          r.check_item_count(static_cast<std::int64_t>(next() % 100) - 10,
+                             static_cast<std::int64_t>(next() % 20) - 2);
       }
       ASSERT_GE(r.main_remaining_bits(), 0);
     }
@@ -218,7 +233,8 @@ TEST(DwgMergedReaderTest, RecordWithoutStringDataHasEmptyTexts) {
   bits.b("10").bl(0xC2010203).byte(1).b("01").byte(42);
   const std::int64_t flag = static_cast<std::int64_t>(bits.size_in_bits());
   bits.b("0").pad();
-  DwgMergedReader r = DwgMergedReader::over_bytes(bits.shared(), DwgVersion::AC21, DxfVersion::AC1021);
+  DwgMergedReader r =
+      DwgMergedReader::over_bytes(bits.shared(), DwgVersion::AC21, DxfVersion::AC1021);
   r.setup_text_and_handle(flag + 1);
   const NamedColor c = r.read_cm_color_with_names();
   EXPECT_EQ(c.color, Color::rgb(1, 2, 3));
