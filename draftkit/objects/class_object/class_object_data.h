@@ -82,7 +82,8 @@ struct PointCloudDefinitionData {
   std::uint32_t class_version = 0;
   std::string file_name;
   bool flag = false;
-  std::array<std::uint8_t, 8> size_bytes{};  // eight bytes, lowest first
+  // Eight bytes joined lowest first (the DXF form writes the number: the point count).
+  std::uint64_t size_value = 0;
   Vector3 extents_min;
   Vector3 extents_max;
 };
@@ -452,6 +453,7 @@ struct ClassObjectData {
     bool select_dates_from_calendar = false;
     std::vector<SunStudyDate> dates;
     bool select_range_of_dates = false;
+    bool range_of_dates = false;  // DXF 292
     std::uint32_t start_time = 0;
     std::uint32_t end_time = 0;
     std::uint32_t interval = 0;
