@@ -91,7 +91,7 @@ std::string_view object_kind_name(ObjectKind kind) noexcept {
 }
 
 Handle object_handle(const ObjectType& object) noexcept {
-  return std::visit(
+  return visit_record(
       [](const auto& record) -> Handle {
         if constexpr (std::is_same_v<std::decay_t<decltype(record)>, TableContent>) {
           return record.table.common.handle;
@@ -103,7 +103,7 @@ Handle object_handle(const ObjectType& object) noexcept {
 }
 
 void set_object_handle(ObjectType& object, Handle handle) noexcept {
-  std::visit(
+  visit_record(
       [handle](auto& record) {
         if constexpr (std::is_same_v<std::decay_t<decltype(record)>, TableContent>) {
           record.table.common.handle = handle;
@@ -115,7 +115,7 @@ void set_object_handle(ObjectType& object, Handle handle) noexcept {
 }
 
 Handle object_owner(const ObjectType& object) noexcept {
-  return std::visit(
+  return visit_record(
       [](const auto& record) -> Handle {
         if constexpr (std::is_same_v<std::decay_t<decltype(record)>, TableContent>) {
           return record.table.common.owner_handle;
@@ -127,7 +127,7 @@ Handle object_owner(const ObjectType& object) noexcept {
 }
 
 void set_object_owner(ObjectType& object, Handle owner) noexcept {
-  std::visit(
+  visit_record(
       [owner](auto& record) {
         if constexpr (std::is_same_v<std::decay_t<decltype(record)>, TableContent>) {
           record.table.common.owner_handle = owner;
@@ -139,7 +139,7 @@ void set_object_owner(ObjectType& object, Handle owner) noexcept {
 }
 
 std::optional<Handle> object_xdictionary(const ObjectType& object) noexcept {
-  return std::visit(
+  return visit_record(
       [](const auto& record) -> std::optional<Handle> {
         using T = std::decay_t<decltype(record)>;
         if constexpr (std::is_same_v<T, TableContent>) {
@@ -154,7 +154,7 @@ std::optional<Handle> object_xdictionary(const ObjectType& object) noexcept {
 }
 
 std::span<const Handle> object_reactors(const ObjectType& object) noexcept {
-  return std::visit(
+  return visit_record(
       [](const auto& record) -> std::span<const Handle> {
         using T = std::decay_t<decltype(record)>;
         if constexpr (std::is_same_v<T, TableContent>) {
@@ -261,7 +261,7 @@ void visit_context_data_references(ContextData& data, HandleVisitor visit) {
 }
 
 void visit_references(ObjectType& object, HandleVisitor visit) {
-  std::visit(
+  visit_record(
       [&visit](auto& r) {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, Dictionary>) {
@@ -360,10 +360,10 @@ void restore_visual_style_roundtrip(std::span<const Handle> handles, const Objec
   std::vector<Candidate> candidates;
   for (const Handle handle : handles) {
     const ObjectType* object = find(handle);
-    const auto* style = object ? std::get_if<VisualStyle>(object) : nullptr;
+    const auto* style = object ? object_as<VisualStyle>(*object) : nullptr;
     if (!style || style->properties.size() != VisualStyle::kLegacyCount || !style->xdictionary) continue;
     const ObjectType* dictionary_object = find(*style->xdictionary);
-    const auto* dictionary = dictionary_object ? std::get_if<Dictionary>(dictionary_object) : nullptr;
+    const auto* dictionary = dictionary_object ? object_as<Dictionary>(*dictionary_object) : nullptr;
     if (!dictionary) continue;
     const DictionaryEntry* entry = nullptr;
     for (const DictionaryEntry& e : dictionary->entries) {
@@ -374,13 +374,13 @@ void restore_visual_style_roundtrip(std::span<const Handle> handles, const Objec
     }
     if (!entry) continue;
     const ObjectType* record_object = find(entry->handle);
-    const auto* record = record_object ? std::get_if<XRecord>(record_object) : nullptr;
+    const auto* record = record_object ? object_as<XRecord>(*record_object) : nullptr;
     if (!record) continue;
     candidates.push_back(Candidate{handle, record->entries});
   }
   for (Candidate& candidate : candidates) {
     ObjectType* object = find(candidate.style);
-    auto* style = object ? std::get_if<VisualStyle>(object) : nullptr;
+    auto* style = object ? object_as<VisualStyle>(*object) : nullptr;
     if (!style || style->properties.size() != VisualStyle::kLegacyCount) continue;
     if (auto restored = visual_style_roundtrip_properties(*style, candidate.entries)) {
       style->properties = std::move(*restored);

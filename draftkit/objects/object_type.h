@@ -6,10 +6,12 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "draftkit/entities/box.h"
 #include "draftkit/entities/table_entities.h"
 #include "draftkit/objects/associative.h"
 #include "draftkit/objects/class_object.h"
@@ -75,14 +77,68 @@ enum class ObjectKind : std::uint8_t {
 inline constexpr std::size_t kObjectKindCount = 36;
 
 // Alternatives in the order of `ObjectKind`; code matches on the alternative, never on a number.
+// The large, rarer records sit behind a `Box` so that the map of small records (dictionaries,
+// extension records) stays compact; `object_as` and `visit_record` see through the box.
 using ObjectType =
-    std::variant<Dictionary, Layout, XRecord, Group, MLineStyle, ImageDefinition, UnderlayDefinition,
-                 PlotSettings, MultiLeaderStyle, TableStyle, TableContent, Scale, ObjectContextDataObject,
-                 SortEntitiesTable, DictionaryVariable, VisualStyle, Material, ImageDefinitionReactor,
-                 GeoData, SpatialFilter, RasterVariables, BookColor, Placeholder, DictionaryWithDefault,
-                 WipeoutVariables, BlockVisibilityParameter, DynamicBlockObject, AssociativeObject,
-                 ClassObject, DataObject, Field, FieldList, StubObject, DgnLineStyle, ProxyObject,
-                 UnknownObject>;
+    std::variant<Dictionary, Box<Layout>, XRecord, Group, MLineStyle, ImageDefinition, UnderlayDefinition,
+                 Box<PlotSettings>, Box<MultiLeaderStyle>, Box<TableStyle>, Box<TableContent>, Scale,
+                 Box<ObjectContextDataObject>, SortEntitiesTable, DictionaryVariable, VisualStyle,
+                 Box<Material>, ImageDefinitionReactor, Box<GeoData>, Box<SpatialFilter>, RasterVariables,
+                 BookColor, Placeholder, DictionaryWithDefault, WipeoutVariables, BlockVisibilityParameter,
+                 DynamicBlockObject, AssociativeObject, ClassObject, DataObject, Box<Field>, FieldList,
+                 StubObject, DgnLineStyle, ProxyObject, UnknownObject>;
+
+namespace object_detail {
+template <class T, class... Ts>
+constexpr bool is_alternative(const std::variant<Ts...>*) noexcept {
+  return (std::is_same_v<T, Ts> || ...);
+}
+template <class T>
+T& unbox(T& record) noexcept {
+  return record;
+}
+template <class T>
+const T& unbox(const T& record) noexcept {
+  return record;
+}
+template <class T>
+T& unbox(Box<T>& record) noexcept {
+  return *record;
+}
+template <class T>
+const T& unbox(const Box<T>& record) noexcept {
+  return *record;
+}
+}  // namespace object_detail
+
+// The record of kind `T` held by `object` (boxed or not), or null when it holds another kind.
+template <class T>
+T* object_as(ObjectType& object) noexcept {
+  constexpr const ObjectType* tag = nullptr;
+  if constexpr (object_detail::is_alternative<T>(tag)) {
+    return std::get_if<T>(&object);
+  } else {
+    static_assert(object_detail::is_alternative<Box<T>>(tag), "not a record of ObjectType");
+    auto* boxed = std::get_if<Box<T>>(&object);
+    return boxed ? boxed->get() : nullptr;
+  }
+}
+template <class T>
+const T* object_as(const ObjectType& object) noexcept {
+  return object_as<T>(const_cast<ObjectType&>(object));
+}
+
+// Calls `f` with the record the object holds, seen through its box.
+template <class F>
+decltype(auto) visit_record(F&& f, ObjectType& object) {
+  return std::visit([&f](auto& alternative) -> decltype(auto) { return f(object_detail::unbox(alternative)); },
+                    object);
+}
+template <class F>
+decltype(auto) visit_record(F&& f, const ObjectType& object) {
+  return std::visit(
+      [&f](const auto& alternative) -> decltype(auto) { return f(object_detail::unbox(alternative)); }, object);
+}
 
 static_assert(std::variant_size_v<ObjectType> == kObjectKindCount);
 

@@ -19,8 +19,8 @@ struct CopyCase {
 template <class T>
 CopyCase copy_case(T record, std::function<void(T&)> mutate, std::function<std::string(const T&)> probe) {
   return CopyCase{ObjectType{std::move(record)},
-                  [mutate](ObjectType& o) { mutate(std::get<T>(o)); },
-                  [probe](const ObjectType& o) { return probe(std::get<T>(o)); }};
+                  [mutate](ObjectType& o) { mutate(*object_as<T>(o)); },
+                  [probe](const ObjectType& o) { return probe(*object_as<T>(o)); }};
 }
 
 std::string n(std::size_t v) { return std::to_string(v); }
@@ -275,6 +275,13 @@ TEST(ObjectType, KindsAndNamesFollowTheDeclarationOrder) {
   EXPECT_EQ(object_kind_name(ObjectKind::Generic), "Generic");
   EXPECT_EQ(object_kind_name(ObjectKind::Unknown), "Unknown");
   EXPECT_EQ(object_kind_name(ObjectKind::BlockVisibilityParameter), "BlockVisibilityParameter");
+  // Large records are boxed: a map of many small records must not pay for the largest kind.
+  EXPECT_LE(sizeof(ObjectType), 320u);
+  ObjectType layout{Layout::create("Model")};
+  ASSERT_NE(object_as<Layout>(layout), nullptr);
+  EXPECT_EQ(object_as<Layout>(layout)->name, "Model");
+  EXPECT_EQ(object_as<Dictionary>(layout), nullptr);
+  EXPECT_EQ(visit_record([](const auto& record) { return sizeof(record); }, ObjectType{Layout{}}), sizeof(Layout));
 }
 
 TEST(ObjectType, LinksOfTheKindsThatKeepThem) {
@@ -310,7 +317,7 @@ TEST(VisitReferences, DictionaryRemapsOwnerAndEntriesOnly) {
   dictionary.entries = {{"X", Handle{0xA}}, {"Y", Handle{0xB}}};
   ObjectType object{dictionary};
   remap(object, Handle{0xA}, Handle{0x2F});
-  const auto& d = std::get<Dictionary>(object);
+  const auto& d = (*object_as<Dictionary>(object));
   EXPECT_EQ(d.handle, Handle{0xA});  // own handle never visited
   EXPECT_EQ(d.owner, Handle{0x2F});
   EXPECT_EQ(d.entries[0].handle, Handle{0x2F});
@@ -324,7 +331,7 @@ TEST(VisitReferences, LayoutPairsWithCode333) {
   layout.raw_pairs = RawPairs{{333, "1A"}, {333, "+1a"}, {333, "zz"}, {333, "-"}, {333, "1B"}, {330, "1A"}};
   ObjectType object{layout};
   remap(object, Handle{0x1A}, Handle{0x2F});
-  const RawPairs& pairs = *std::get<Layout>(object).raw_pairs;
+  const RawPairs& pairs = *(*object_as<Layout>(object)).raw_pairs;
   EXPECT_EQ(pairs[0].text, "2F");
   EXPECT_EQ(pairs[1].text, "2F");
   EXPECT_EQ(pairs[2].text, "zz");

@@ -233,11 +233,11 @@ Objects styled_document(std::size_t property_count, const char* key) {
 TEST(VisualStyleRoundtrip, DocumentPassRestoresOnlyOldFormStyles) {
   Objects restored = styled_document(24, "ACAD_XREC_ROUNDTRIP");
   restored.restore();
-  const auto& style = std::get<VisualStyle>(*restored.find(Handle{0x10}));
+  const auto& style = (*object_as<VisualStyle>(*restored.find(Handle{0x10})));
   ASSERT_EQ(style.properties.size(), 58u);
   EXPECT_EQ(style.properties[3].operation, 0);
   restored.restore();  // a second run finds nothing to do
-  EXPECT_EQ(std::get<VisualStyle>(*restored.find(Handle{0x10})).properties.size(), 58u);
+  EXPECT_EQ((*object_as<VisualStyle>(*restored.find(Handle{0x10}))).properties.size(), 58u);
 
   for (auto [count, key] : {std::pair<std::size_t, const char*>{28, "ACAD_XREC_ROUNDTRIP"},
                             {58, "ACAD_XREC_ROUNDTRIP"},
@@ -245,14 +245,14 @@ TEST(VisualStyleRoundtrip, DocumentPassRestoresOnlyOldFormStyles) {
                             {24, "SOMETHING_ELSE"}}) {
     Objects objects = styled_document(count, key);
     objects.restore();
-    EXPECT_EQ(std::get<VisualStyle>(*objects.find(Handle{0x10})).properties.size(), count) << key;
+    EXPECT_EQ((*object_as<VisualStyle>(*objects.find(Handle{0x10}))).properties.size(), count) << key;
   }
 
   // The entry must name an extension record.
   Objects wrong_kind = styled_document(24, "ACAD_XREC_ROUNDTRIP");
   *wrong_kind.find(Handle{0x12}) = Placeholder{};
   wrong_kind.restore();
-  EXPECT_EQ(std::get<VisualStyle>(*wrong_kind.find(Handle{0x10})).properties.size(), 24u);
+  EXPECT_EQ((*object_as<VisualStyle>(*wrong_kind.find(Handle{0x10}))).properties.size(), 24u);
 }
 
 }  // namespace
