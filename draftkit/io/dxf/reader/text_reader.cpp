@@ -154,12 +154,14 @@ Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
   context_.line = line_count_ - 1;
 
   // One pass tells whether the value needs any decoding step at all.
-  bool high = false, special = false;
+  bool high = false, caret = false, backslash = false;
   for (char c : raw) {
     high |= static_cast<unsigned char>(c) >= 0x80;
-    special |= c == '^' || c == '\\';
+    caret |= c == '^';
+    backslash |= c == '\\';
   }
-  bool plain = !special;
+  // Text formatting codes ("\P") are common; only the "\U+" and "\M+" escapes need decoding.
+  bool plain = !caret && !(backslash && has_legacy_escape(raw));
   if (plain && encoding_) {
     if (high) {
       plain = encoding_->is_standard(StandardEncoding::Utf8) && !raw.starts_with("\xEF\xBB\xBF") &&

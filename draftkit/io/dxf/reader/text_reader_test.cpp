@@ -89,6 +89,7 @@ TEST(DxfTextReader, DecodesValues) {
       {"^^J", "^\n"},
       {"x\\U+00E9y", "x\xC3\xA9y"},
       {"\\U+005EJ", "\n"},  // escapes come first, carets after them
+      {"A\\PB\\U+", "A\\PB\\U+"},  // formatting codes and a bare escape stay
   };
   for (const Case& c : cases) {
     DxfTextReader reader{std::string("1\n") + c.value + "\n"};

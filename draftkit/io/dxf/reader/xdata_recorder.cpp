@@ -19,4 +19,13 @@ void XDataRecorder::record(const DxfCodePair& pair) {
   }
 }
 
+Result<XDataRecorder> open_dxf_stream(std::string bytes) {
+  if (bytes.starts_with(kBinaryDxfSentinel.substr(0, 18))) {
+    auto binary = DxfBinaryReader::open(std::move(bytes));
+    if (!binary) return std::unexpected(std::move(binary.error()));
+    return XDataRecorder(std::move(*binary));
+  }
+  return XDataRecorder(DxfTextReader(std::move(bytes)));
+}
+
 }  // namespace draftkit::dxf

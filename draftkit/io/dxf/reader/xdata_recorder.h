@@ -75,4 +75,9 @@ class XDataRecorder final : public DxfStreamReader {
   bool inside_xdata_ = false;
 };
 
+// The stream for the bytes of a DXF file: the binary reader when they begin with
+// "AutoCAD Binary DXF" (which then needs its whole sentinel), the text reader otherwise, inside a
+// recorder. Only the binary sentinel check can fail.
+Result<XDataRecorder> open_dxf_stream(std::string bytes);
+
 }  // namespace draftkit::dxf

@@ -127,5 +127,26 @@ TEST(XDataRecorder, ForwardsContextAndEncodingToTheInnerStream) {
   EXPECT_EQ(b.diagnostic_context().byte_offset, 22u);
 }
 
+TEST(OpenDxfStream, ChoosesTheReaderByTheFirstBytes) {
+  auto text = open_dxf_stream("0\nEOF\n");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(next(*text).text(), "EOF");
+  EXPECT_EQ(text->diagnostic_context().line, 1u);
+
+  auto binary = open_dxf_stream(std::string(kBinaryDxfSentinel) + std::string("\0\0EOF\0", 6));
+  ASSERT_TRUE(binary.has_value());
+  EXPECT_EQ(next(*binary).text(), "EOF");
+  EXPECT_EQ(binary->diagnostic_context().line, std::nullopt);
+
+  const std::string wrong_line_end("AutoCAD Binary DXF\n\n\x1A\0 and more", 31);
+  EXPECT_EQ(open_dxf_stream(wrong_line_end).error().message(),
+            "Parse error: Invalid binary DXF sentinel");
+  // A text file that merely starts like the sentinel's first words is still text.
+  auto almost = open_dxf_stream("AutoCAD Binary\n");
+  ASSERT_TRUE(almost.has_value());
+  EXPECT_EQ(almost->read_pair().error().message(),
+            "Parse error: Invalid DXF code at line 1: 'AutoCAD Binary'");
+}
+
 }  // namespace
 }  // namespace draftkit::dxf
