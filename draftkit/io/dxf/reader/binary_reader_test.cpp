@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/io/dxf/reader/text_reader.h"
+
 namespace draftkit::dxf {
 namespace {
 
@@ -228,6 +231,56 @@ TEST(DxfRealText, ShortestRoundTripLayout) {
       {-1.25e-300, "-1.25e-300"},
   };
   for (const Case& c : cases) EXPECT_EQ(dxf_real_text(c.value), c.text) << c.text;
+}
+
+TEST(DxfBinaryReader, AgreesWithItsTextTwin) {
+  // One small drawing written both ways: codes, parsed values and string texts must agree.
+  struct Entry {
+    std::int16_t code;
+    DxfPairValue value;  // monostate: a string entry
+    std::string text;
+  };
+  const std::vector<Entry> entries = {
+      {0, {}, "SECTION"},       {2, {}, "ENTITIES"},      {0, {}, "LINE"},
+      {5, {}, "2F"},            {330, {}, "1F"},          {100, {}, "AcDbEntity"},
+      {8, {}, "Walls \xC3\xA4"}, {62, std::int64_t{-7}, ""}, {370, std::int64_t{25}, ""},
+      {280, std::int64_t{3}, ""}, {90, std::int64_t{-123456}, ""}, {160, std::int64_t{1} << 40, ""},
+      {290, true, ""},          {10, 1.5, ""},            {20, -0.001, ""},
+      {30, 1e20, ""},           {40, 0.1, ""},            {1001, {}, "APP"},
+      {1071, std::int64_t{7}, ""}, {1040, 2.25, ""},      {0, {}, "EOF"},
+  };
+  std::string text;
+  Bytes binary;
+  for (const Entry& e : entries) {
+    text += std::to_string(e.code) + "\n";
+    binary.code2(e.code);
+    if (const auto* i = std::get_if<std::int64_t>(&e.value)) {
+      text += std::to_string(*i) + "\n";
+      const auto type = group_code_value_type(e.code);
+      binary.le(static_cast<std::uint64_t>(*i), type == GroupCodeValueType::Int32   ? 4
+                                                : type == GroupCodeValueType::Int64 ? 8
+                                                                                    : 2);
+    } else if (const auto* d = std::get_if<double>(&e.value)) {
+      text += dxf_real_text(*d) + "\n";
+      binary.real(*d);
+    } else if (const auto* b = std::get_if<bool>(&e.value)) {
+      text += std::string(*b ? "1" : "0") + "\n";
+      binary.raw({*b ? 1 : 0});
+    } else {
+      text += e.text + "\n";
+      binary.str(e.text);
+    }
+  }
+  DxfTextReader t(text);
+  auto b = open(binary);
+  for (const Entry& e : entries) {
+    auto tp = t.read_pair();
+    auto bp = b.read_pair();
+    ASSERT_TRUE(tp && *tp && bp && *bp) << e.code;
+    EXPECT_EQ(**tp, **bp) << e.code;
+  }
+  EXPECT_FALSE(t.read_pair()->has_value());
+  EXPECT_FALSE(b.read_pair()->has_value());
 }
 
 }  // namespace
