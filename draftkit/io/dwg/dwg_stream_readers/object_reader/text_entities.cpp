@@ -93,17 +93,17 @@ DwgMTextData read_mtext_body(DwgMergedReader& r, const MTextLayout& layout) {
 
 double parse_decimal_text(std::string_view text) noexcept {
   std::string_view s = text;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  std::string_view digits = s;
-  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-  // Only digits or a point may begin the number: no "inf", "nan", or a second sign.
-  if (digits.empty() || !((digits.front() >= '0' && digits.front() <= '9') || digits.front() == '.')) {
-    return 0.0;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
   }
+  // Only digits or a point may follow the one sign: no "inf", "nan", or a second sign.
+  if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return 0.0;
   double value = 0.0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size()) return 0.0;
-  return value;
+  return negative ? -value : value;
 }
 
 DwgTextEntityData read_text_entity_data(DwgMergedReader& r, DwgVersion family) {
