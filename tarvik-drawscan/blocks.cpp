@@ -1,0 +1,98 @@
+#include <cmath>
+#include <string>
+
+#include "tarvik-drawscan/convert.h"
+#include "tarvik-drawscan/report_values.h"
+
+namespace drawscan {
+namespace {
+
+// Deeper references are counted as missing, which also ends blocks that contain themselves
+// through a non-similar placement.
+constexpr unsigned kMaxDepth = 8;
+
+void convert_block_entities(ReportContext& context, const draftkit::BlockRecord& record,
+                            const Affine2D& transform, unsigned depth, nlohmann::json& out) {
+  for (const draftkit::Handle handle : record.entities) {
+    if (const draftkit::EntityType* entity = context.lookup.entity(handle)) {
+      convert_entity(context, *entity, transform, depth, out);
+    }
+  }
+}
+
+// Uniform scale, rotation, optional mirror in x and translation: the reference can point to
+// the shared definition. NaN fails every test.
+bool is_similarity(const BlockReference& ref, const Affine2D& m) {
+  const double sx = ref.x_scale;
+  const double sy = ref.y_scale;
+  return sy > 0.0 && std::fabs(std::fabs(sx) - std::fabs(sy)) <= std::fmax(std::fabs(sx), 1.0) * 1e-9 &&
+         std::fabs(m.m[0] - m.m[3]) < 1e-9 && sx != 0.0 && !std::isnan(sx) &&
+         std::fabs(m.m[1] + m.m[2]) < 1e-9;
+}
+
+}  // namespace
+
+void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
+                 const BlockReference& ref, const Affine2D& transform, unsigned depth,
+                 nlohmann::json& out) {
+  const std::string name(ref.name);
+  if (!context.shared_blocks.contains(name)) {
+    if (depth >= kMaxDepth || context.names_under_expansion.contains(name)) {
+      count_skipped(context, "block(missing)");
+      return;
+    }
+    const draftkit::BlockRecord* record = context.lookup.block(name);
+    if (record == nullptr) {
+      count_skipped(context, "block(missing)");
+      return;
+    }
+    context.names_under_expansion.insert(name);
+    nlohmann::json entities = nlohmann::json::array();
+    convert_block_entities(context, *record, Affine2D::identity(), depth + 1, entities);
+    context.names_under_expansion.erase(name);
+    context.shared_blocks[name] = {
+        {"origin", point_json({record->base_point.x, record->base_point.y})},
+        {"entities", std::move(entities)}};
+  }
+
+  if (is_similarity(ref, transform)) {
+    nlohmann::json object = common_properties(context, common, "block");
+    object["name"] = name;
+    object["sharedBlock"] = name;
+    object["position"] = point_json(transform.apply(ref.position));
+    object["scale"] = number_json(std::fabs(ref.x_scale) * transform.length_factor());
+    object["rotation"] = number_json((transform.rotation() + ref.rotation) * kDegreesPerRadian);
+    if (ref.x_scale < 0.0) object["mirror"] = true;
+    object["entities"] = nlohmann::json::array();
+    out.push_back(std::move(object));
+    return;
+  }
+
+  // Expanded inline: bounded like the definitions, so a block holding a non-similar reference
+  // to itself ends after a few levels.
+  if (depth >= kMaxDepth) {
+    count_skipped(context, "block(missing)");
+    return;
+  }
+  const draftkit::BlockRecord* record = context.lookup.block(name);
+  if (record == nullptr) {
+    count_skipped(context, "block(missing)");
+    return;
+  }
+  const double a = ref.x_scale * std::cos(ref.rotation);
+  const double b = ref.x_scale * std::sin(ref.rotation);
+  const double c = -ref.y_scale * std::sin(ref.rotation);
+  const double d = ref.y_scale * std::cos(ref.rotation);
+  const double bx = record->base_point.x;
+  const double by = record->base_point.y;
+  const Affine2D placement{
+      {a, b, c, d, ref.position.x - (a * bx + c * by), ref.position.y - (b * bx + d * by)}};
+  nlohmann::json entities = nlohmann::json::array();
+  convert_block_entities(context, *record, transform.compose(placement), depth + 1, entities);
+  nlohmann::json object = common_properties(context, common, "block");
+  object["name"] = name;
+  object["entities"] = std::move(entities);
+  out.push_back(std::move(object));
+}
+
+}  // namespace drawscan

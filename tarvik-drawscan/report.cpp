@@ -1,0 +1,111 @@
+#include "tarvik-drawscan/report.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "draftkit/types/color.h"
+#include "tarvik-drawscan/report_values.h"
+
+namespace drawscan {
+namespace {
+
+bool is_bylayer_name(std::string_view name) {
+  constexpr std::string_view kByLayer = "bylayer";
+  if (name.size() != kByLayer.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kByLayer[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+nlohmann::json common_properties(ReportContext& context, const draftkit::EntityCommon& common,
+                                  std::string_view type_name) {
+  using draftkit::ColorKind;
+  ++context.id_counter;
+  nlohmann::json object = nlohmann::json::object();
+  object["id"] = fmt::format("{:X}-{}", common.handle.value, context.id_counter);
+  object["layer"] = common.layer;
+  context.used_layers.insert(common.layer);
+  object["type"] = type_name;
+
+  const draftkit::Color& color = common.color;
+  switch (color.kind()) {
+    case ColorKind::Index:
+      if (color.index_value() >= 1) object["color"] = color_hex(draftkit::ACI_COLORS[color.index_value()]);
+      break;
+    case ColorKind::Rgb:
+      object["color"] = color_hex(color.rgb_value());
+      break;
+    case ColorKind::ByBlock:
+      object["colorMode"] = "byblock";
+      break;
+    default:
+      break;
+  }
+
+  if (!common.line_type.empty() && !is_bylayer_name(common.line_type)) {
+    object["linetype"] = common.line_type;
+  }
+  const double scale = common.line_type_scale;
+  if (scale > 0.0 && std::fabs(scale - 1.0) > 1e-9) object["linetypeScale"] = number_json(scale);
+  if (common.line_weight.kind == draftkit::LineWeightKind::Value && common.line_weight.value > 0) {
+    object["lineweight"] = common.line_weight.value / 100.0;
+  }
+  return object;
+}
+
+void count_skipped(ReportContext& context, std::string_view kind) {
+  ++context.skipped[std::string(kind)];
+}
+
+nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layers,
+                             const std::set<std::string>& used_layers) {
+  using draftkit::ColorKind;
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [key, layer] : layers) {
+    if (!used_layers.contains(layer.name)) continue;
+    std::string color = "#ffffff";
+    if (layer.color.kind() == ColorKind::Rgb) {
+      color = color_hex(layer.color.rgb_value());
+    } else if (layer.color.kind() == ColorKind::Index && layer.color.index_value() >= 1) {
+      color = color_hex(draftkit::ACI_COLORS[layer.color.index_value()]);
+    }
+    double weight = 0.25;
+    if (layer.line_weight.kind == draftkit::LineWeightKind::Value &&
+        layer.line_weight.value / 100.0 > 0.0) {
+      weight = layer.line_weight.value / 100.0;
+    }
+    list.push_back({{"id", layer.name},
+                    {"name", layer.name},
+                    {"color", color},
+                    {"visible", !layer.off},
+                    {"frozen", layer.frozen},
+                    {"locked", layer.locked},
+                    {"plot", layer.plot},
+                    {"lineweight", weight},
+                    {"linetype", layer.line_type.empty() ? std::string("CONTINUOUS")
+                                                         : layer.line_type}});
+  }
+  return list;
+}
+
+nlohmann::json assemble_report(const ReportContext& context, nlohmann::json entities,
+                               nlohmann::json layers, double linetype_scale,
+                               std::int16_t insunits) {
+  nlohmann::json skipped = nlohmann::json::object();
+  for (const auto& [kind, count] : context.skipped) skipped[kind] = count;
+  return {{"entities", std::move(entities)},
+          {"layers", std::move(layers)},
+          {"linetypeScale", number_json(linetype_scale)},
+          {"report", {{"reader", kReaderName}, {"skipped", std::move(skipped)}}},
+          {"sharedBlocks", context.shared_blocks},
+          {"units", units_name(insunits)},
+          {"version", kReportVersion}};
+}
+
+}  // namespace drawscan

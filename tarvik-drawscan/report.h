@@ -1,0 +1,55 @@
+// The JSON report of a drawing's model space: the converter state shared by every conversion,
+// the common entity keys, the layer list and the top-level object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "draftkit/entities/entity_type.h"
+#include "draftkit/tables/block_record.h"
+#include "draftkit/tables/layer.h"
+#include "draftkit/tables/symbol_table.h"
+#include "tarvik-drawscan/affine.h"
+
+namespace drawscan {
+
+inline constexpr std::string_view kReaderName = "tarvik-drawscan 0.1.0 (draftkit 0.6.4)";
+inline constexpr int kReportVersion = 3;
+
+// What the converter reads of the drawing: block records by name (case folded by the lookup)
+// and entities by handle. Unresolved names and handles give null.
+struct DrawingLookup {
+  std::function<const draftkit::BlockRecord*(std::string_view name)> block;
+  std::function<const draftkit::EntityType*(draftkit::Handle handle)> entity;
+};
+
+struct ReportContext {
+  explicit ReportContext(DrawingLookup drawing) : lookup(std::move(drawing)) {}
+
+  DrawingLookup lookup;
+  std::set<std::string> used_layers;            // byte-wise, case-sensitive
+  nlohmann::json shared_blocks = nlohmann::json::object();
+  std::map<std::string, std::uint64_t> skipped;
+  std::uint64_t id_counter = 0;
+  std::set<std::string> names_under_expansion;
+};
+
+nlohmann::json common_properties(ReportContext& context, const draftkit::EntityCommon& common,
+                                 std::string_view type_name);
+
+void count_skipped(ReportContext& context, std::string_view kind);
+
+nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layers,
+                             const std::set<std::string>& used_layers);
+
+nlohmann::json assemble_report(const ReportContext& context, nlohmann::json entities,
+                               nlohmann::json layers, double linetype_scale,
+                               std::int16_t insunits);
+
+}  // namespace drawscan
