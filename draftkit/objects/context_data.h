@@ -69,12 +69,27 @@ struct EmbeddedMTextContext {
 
 // The dimension-kind points of a dimension context, one alternative per dimension class.
 struct DimensionContextKind {
-  struct Aligned { Vector3 point_11; };
-  struct Angular { Vector3 point_11; };
-  struct Diametric { Vector3 point_11; Vector3 point_12; };
-  struct Radial { Vector3 point_11; };
-  struct RadialLarge { Vector3 point_12; Vector3 point_13; };
-  struct Ordinate { Vector3 point_11; Vector3 point_12; };
+  struct Aligned {
+    Vector3 point_11;
+  };
+  struct Angular {
+    Vector3 point_11;
+  };
+  struct Diametric {
+    Vector3 point_11;
+    Vector3 point_12;
+  };
+  struct Radial {
+    Vector3 point_11;
+  };
+  struct RadialLarge {
+    Vector3 point_12;
+    Vector3 point_13;
+  };
+  struct Ordinate {
+    Vector3 point_11;
+    Vector3 point_12;
+  };
   std::variant<Aligned, Angular, Diametric, Radial, RadialLarge, Ordinate> value;
 };
 
@@ -161,9 +176,9 @@ struct HatchViewContext {
 struct OtherContext {};
 
 using ContextData =
-    std::variant<AnnotScaleContext, BlockReferenceContext, TextContext, MTextContext, DimensionContext,
-                 MultiLeaderContext, MTextAttributeContext, LeaderContext, ToleranceContext,
-                 HatchScaleContext, HatchViewContext, OtherContext>;
+    std::variant<AnnotScaleContext, BlockReferenceContext, TextContext, MTextContext,
+                 DimensionContext, MultiLeaderContext, MTextAttributeContext, LeaderContext,
+                 ToleranceContext, HatchScaleContext, HatchViewContext, OtherContext>;
 
 // ObjectType::ObjectContextData.
 struct ObjectContextDataObject {

@@ -12,7 +12,8 @@ std::vector<Handle> DgnLsComponentData::references() const {
     for (const DgnLsCompoundEntry& entry : compound->entries) out.push_back(entry.handle);
   } else if (const auto* point = std::get_if<Point>(&value)) {
     out.push_back(point->handle_340);
-    for (const DgnLsSymbolReference& symbol_ref : point->symbols) out.push_back(symbol_ref.handle_341);
+    for (const DgnLsSymbolReference& symbol_ref : point->symbols)
+      out.push_back(symbol_ref.handle_341);
   }
   return out;
 }
@@ -39,7 +40,8 @@ constexpr std::array<std::string_view, 5> kComponentSubclasses{
 
 std::optional<std::uint8_t> DgnLsComponent::kind_from_name(std::string_view object_name) noexcept {
   for (std::size_t i = 0; i < kComponentNames.size(); ++i) {
-    if (equals_ascii_ignore_case(object_name, kComponentNames[i])) return static_cast<std::uint8_t>(i);
+    if (equals_ascii_ignore_case(object_name, kComponentNames[i]))
+      return static_cast<std::uint8_t>(i);
   }
   return std::nullopt;
 }

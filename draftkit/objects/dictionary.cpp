@@ -9,9 +9,12 @@ namespace draftkit {
 
 namespace {
 
-char ascii_upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char ascii_upper(char c) noexcept {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-std::optional<Handle> find_entry(const std::vector<DictionaryEntry>& entries, std::string_view key) {
+std::optional<Handle> find_entry(const std::vector<DictionaryEntry>& entries,
+                                 std::string_view key) {
   for (const DictionaryEntry& entry : entries) {
     if (equals_ascii_ignore_case(entry.key, key)) return entry.handle;
   }
@@ -74,7 +77,9 @@ std::vector<std::uint8_t> hex_bytes(std::string_view text) {
   return bytes;
 }
 
-bool in(std::int32_t code, std::int32_t lo, std::int32_t hi) noexcept { return code >= lo && code <= hi; }
+bool in(std::int32_t code, std::int32_t lo, std::int32_t hi) noexcept {
+  return code >= lo && code <= hi;
+}
 
 }  // namespace
 
@@ -86,14 +91,17 @@ bool equals_ascii_ignore_case(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-std::optional<Handle> Dictionary::get(std::string_view key) const noexcept { return find_entry(entries, key); }
+std::optional<Handle> Dictionary::get(std::string_view key) const noexcept {
+  return find_entry(entries, key);
+}
 
 std::optional<Handle> DictionaryWithDefault::get(std::string_view key) const noexcept {
   return find_entry(entries, key);
 }
 
 void Dictionary::set_entry_hard_owner(std::string_view key, bool hard) {
-  std::erase_if(hard_owner_keys, [key](const std::string& k) { return equals_ascii_ignore_case(k, key); });
+  std::erase_if(hard_owner_keys,
+                [key](const std::string& k) { return equals_ascii_ignore_case(k, key); });
   if (hard) hard_owner_keys.emplace_back(key);
 }
 
@@ -115,12 +123,18 @@ XRecordValueType::Kind XRecordValueType::from_code(std::int32_t code) noexcept {
   switch (code) {
     case 5:
     case 105:
-    case 1005: return K::Handle;
-    case 999: return K::Text;
-    case 1004: return K::Binary;
-    case 1070: return K::Int16;
-    case 1071: return K::Int32;
-    default: break;
+    case 1005:
+      return K::Handle;
+    case 999:
+      return K::Text;
+    case 1004:
+      return K::Binary;
+    case 1070:
+      return K::Int16;
+    case 1071:
+      return K::Int32;
+    default:
+      break;
   }
   if (code == 480 || code == 481 || in(code, 320, 329)) return K::Handle;
   if (in(code, 330, 369)) return K::ObjectReference;
@@ -134,7 +148,8 @@ XRecordValueType::Kind XRecordValueType::from_code(std::int32_t code) noexcept {
       in(code, 1043, 1069)) {
     return K::Point3;
   }
-  if (in(code, 38, 59) || in(code, 140, 149) || in(code, 460, 469) || in(code, 1040, 1042)) return K::Real;
+  if (in(code, 38, 59) || in(code, 140, 149) || in(code, 460, 469) || in(code, 1040, 1042))
+    return K::Real;
   if (in(code, 280, 289)) return K::Byte;
   if (in(code, 60, 79) || in(code, 170, 179) || in(code, 270, 279) || in(code, 370, 389) ||
       in(code, 400, 409)) {
@@ -152,7 +167,8 @@ XRecordValue xrecord_value_from_text(std::int32_t code, std::string_view text) {
   const auto as_text = [text] { return XRecordValue{std::in_place_index<0>, std::string(text)}; };
   switch (XRecordValueType::from_code(code)) {
     case K::Text:
-    case K::Other: return as_text();
+    case K::Other:
+      return as_text();
     case K::Point3: {
       const auto x = parse_real(text);
       if (!x) return as_text();
@@ -194,7 +210,8 @@ XRecordValue xrecord_value_from_text(std::int32_t code, std::string_view text) {
       if (!v) return as_text();
       return XRecordValue{std::in_place_index<6>, *v != 0};
     }
-    case K::Binary: return XRecordValue{std::in_place_index<9>, hex_bytes(text)};
+    case K::Binary:
+      return XRecordValue{std::in_place_index<9>, hex_bytes(text)};
   }
   return as_text();
 }

@@ -80,16 +80,16 @@ struct XRecordValueType {
 };
 
 // One value of an extension record; the alternatives are in this fixed order.
-using XRecordValue = std::variant<std::string,                // Text
-                                  double,                     // Real
-                                  std::int16_t,               // Int16
-                                  std::int32_t,               // Int32
-                                  std::int64_t,               // Int64
-                                  std::uint8_t,               // Byte
-                                  bool,                       // Bool
-                                  Handle,                     // Handle
-                                  Vector3,                    // Point3
-                                  std::vector<std::uint8_t>>; // Binary
+using XRecordValue = std::variant<std::string,                 // Text
+                                  double,                      // Real
+                                  std::int16_t,                // Int16
+                                  std::int32_t,                // Int32
+                                  std::int64_t,                // Int64
+                                  std::uint8_t,                // Byte
+                                  bool,                        // Bool
+                                  Handle,                      // Handle
+                                  Vector3,                     // Point3
+                                  std::vector<std::uint8_t>>;  // Binary
 
 struct XRecordEntry {
   XRecordValue value;

@@ -4,8 +4,8 @@ namespace draftkit {
 
 namespace {
 // The fourteen flag bits that get a boolean each, in bit order (256 and 32768 are left out).
-constexpr std::array<std::int32_t, 14> kPlotFlagBits{1,    2,    4,    8,    16,   32,   64,
-                                                     128,  512,  1024, 2048, 4096, 8192, 16384};
+constexpr std::array<std::int32_t, 14> kPlotFlagBits{1,   2,   4,    8,    16,   32,   64,
+                                                     128, 512, 1024, 2048, 4096, 8192, 16384};
 constexpr std::int32_t kKeptPlotFlags = 256 | 32768;
 }  // namespace
 

@@ -82,11 +82,12 @@ struct PlotSettings {
   static PlotSettings create(std::string_view page_setup_name);
 
   // How a page setup stores the small settings read from a file (a layout keeps them as read).
-  static std::uint8_t paper_units_from(std::int64_t value) noexcept;            // 1, 2 kept; else 0
-  static std::uint8_t rotation_from(std::int64_t value) noexcept;               // 0..3 kept; else 0
-  static std::uint8_t plot_type_from(std::int64_t value) noexcept;              // 0..5 kept; else 4
-  static std::uint8_t standard_scale_type_from(std::int64_t value) noexcept;    // 0, 16..31 kept; else 1
-  static std::uint8_t shade_plot_mode_from(std::int64_t value) noexcept;        // 0..3 kept; else 0
+  static std::uint8_t paper_units_from(std::int64_t value) noexcept;  // 1, 2 kept; else 0
+  static std::uint8_t rotation_from(std::int64_t value) noexcept;     // 0..3 kept; else 0
+  static std::uint8_t plot_type_from(std::int64_t value) noexcept;    // 0..5 kept; else 4
+  static std::uint8_t standard_scale_type_from(
+      std::int64_t value) noexcept;                                       // 0, 16..31 kept; else 1
+  static std::uint8_t shade_plot_mode_from(std::int64_t value) noexcept;  // 0..3 kept; else 0
   static std::uint8_t shade_plot_resolution_from(std::int64_t value) noexcept;  // 0..5 kept; else 2
 };
 
@@ -150,7 +151,6 @@ struct Layout {
   std::int16_t shade_plot_dpi = 300;
 
   static Layout create(std::string_view name);
-
 };
 
 }  // namespace draftkit

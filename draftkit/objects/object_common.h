@@ -52,11 +52,13 @@ inline constexpr std::uint8_t kNoRawVersion = 255;
 class HandleVisitor {
  public:
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, HandleVisitor> &&
-             std::is_invocable_v<F&, Handle&>)
-  HandleVisitor(F&& f) noexcept  // NOLINT: implicit on purpose, lambdas convert in place
+  requires(!std::is_same_v<std::remove_cvref_t<F>, HandleVisitor> &&
+           std::is_invocable_v<F&, Handle&>) HandleVisitor(F&& f)
+  noexcept  // NOLINT: implicit on purpose, lambdas convert in place
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* object, Handle& h) { (*static_cast<std::remove_reference_t<F>*>(object))(h); }) {}
+        call_([](void* object, Handle& h) {
+          (*static_cast<std::remove_reference_t<F>*>(object))(h);
+        }) {}
 
   void operator()(Handle& h) const { call_(object_, h); }
   void operator()(std::optional<Handle>& h) const {

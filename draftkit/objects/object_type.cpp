@@ -10,24 +10,51 @@ namespace draftkit {
 
 namespace {
 
-constexpr std::array<std::string_view, kObjectKindCount> kKindNames{
-    "Dictionary",        "Layout",           "XRecord",
-    "Group",             "MLineStyle",       "ImageDefinition",
-    "UnderlayDefinition", "PlotSettings",    "MultiLeaderStyle",
-    "TableStyle",        "TableContent",     "Scale",
-    "ObjectContextData", "SortEntitiesTable", "DictionaryVariable",
-    "VisualStyle",       "Material",         "ImageDefinitionReactor",
-    "GeoData",           "SpatialFilter",    "RasterVariables",
-    "BookColor",         "Placeholder",      "DictionaryWithDefault",
-    "WipeoutVariables",  "BlockVisibilityParameter", "DynamicBlock",
-    "Associative",       "ClassObject",      "Generic",
-    "Field",             "FieldList",        "Stub",
-    "DgnLineStyle",      "Proxy",            "Unknown"};
+constexpr std::array<std::string_view, kObjectKindCount> kKindNames{"Dictionary",
+                                                                    "Layout",
+                                                                    "XRecord",
+                                                                    "Group",
+                                                                    "MLineStyle",
+                                                                    "ImageDefinition",
+                                                                    "UnderlayDefinition",
+                                                                    "PlotSettings",
+                                                                    "MultiLeaderStyle",
+                                                                    "TableStyle",
+                                                                    "TableContent",
+                                                                    "Scale",
+                                                                    "ObjectContextData",
+                                                                    "SortEntitiesTable",
+                                                                    "DictionaryVariable",
+                                                                    "VisualStyle",
+                                                                    "Material",
+                                                                    "ImageDefinitionReactor",
+                                                                    "GeoData",
+                                                                    "SpatialFilter",
+                                                                    "RasterVariables",
+                                                                    "BookColor",
+                                                                    "Placeholder",
+                                                                    "DictionaryWithDefault",
+                                                                    "WipeoutVariables",
+                                                                    "BlockVisibilityParameter",
+                                                                    "DynamicBlock",
+                                                                    "Associative",
+                                                                    "ClassObject",
+                                                                    "Generic",
+                                                                    "Field",
+                                                                    "FieldList",
+                                                                    "Stub",
+                                                                    "DgnLineStyle",
+                                                                    "Proxy",
+                                                                    "Unknown"};
 
 template <class T>
-concept HasXdictionary = requires(T& t) { t.xdictionary; };
+concept HasXdictionary = requires(T& t) {
+  t.xdictionary;
+};
 template <class T>
-concept HasReactors = requires(T& t) { t.reactors; };
+concept HasReactors = requires(T& t) {
+  t.reactors;
+};
 
 // Reads a layout's group-333 text as a handle: one leading "+" is skipped (a lone sign is not a
 // handle), then only hexadecimal digits that fit 64 bits.
@@ -83,7 +110,9 @@ void visit_links(auto& record, HandleVisitor visit) {
 
 }  // namespace
 
-ObjectKind object_kind(const ObjectType& object) noexcept { return static_cast<ObjectKind>(object.index()); }
+ObjectKind object_kind(const ObjectType& object) noexcept {
+  return static_cast<ObjectKind>(object.index());
+}
 
 std::string_view object_kind_name(ObjectKind kind) noexcept {
   const auto i = static_cast<std::size_t>(kind);
@@ -168,7 +197,9 @@ std::span<const Handle> object_reactors(const ObjectType& object) noexcept {
       object);
 }
 
-void visit_cell_value_references(CellValue& value, HandleVisitor visit) { visit(value.handle); }
+void visit_cell_value_references(CellValue& value, HandleVisitor visit) {
+  visit(value.handle);
+}
 
 void visit_references(Table& table, HandleVisitor visit) {
   EntityCommon& common = table.common;
@@ -196,11 +227,13 @@ void visit_references(Table& table, HandleVisitor visit) {
         visit(content.value.handle);
         visit(content.field_handle);
         visit(content.block_record_handle);
-        for (TableAttribute& attribute : content.attributes) visit(attribute.attribute_definition_handle);
+        for (TableAttribute& attribute : content.attributes)
+          visit(attribute.attribute_definition_handle);
         visit(content.format.text_style_handle);
       }
       for (CellBorder& border : cell.borders) visit(border.line_type_handle);
-      for (TableAttribute& attribute : cell.attributes) visit(attribute.attribute_definition_handle);
+      for (TableAttribute& attribute : cell.attributes)
+        visit(attribute.attribute_definition_handle);
       visit_custom_data(cell.custom_data, visit);
       visit(cell.data_link_handle);
       visit(cell.geometry_handle);
@@ -249,7 +282,8 @@ void visit_context_data_references(ContextData& data, HandleVisitor visit) {
           visit(mleader.text_style_handle);
           visit(mleader.block_content_handle);
           visit(mleader.handles);
-        } else if constexpr (std::is_same_v<T, HatchScaleContext> || std::is_same_v<T, HatchViewContext>) {
+        } else if constexpr (std::is_same_v<T, HatchScaleContext> ||
+                             std::is_same_v<T, HatchViewContext>) {
           for (HatchLoopContext& loop : context.hatch.loops) {
             if (loop.boundary_path) visit(loop.boundary_path->boundary_handles);
             visit(loop.source_handles);
@@ -303,7 +337,8 @@ void visit_references(ObjectType& object, HandleVisitor visit) {
         } else if constexpr (std::is_same_v<T, GeoData>) {
           visit_links(r, visit);
           visit(r.host_block);
-        } else if constexpr (std::is_same_v<T, MLineStyle> || std::is_same_v<T, DictionaryVariable> ||
+        } else if constexpr (std::is_same_v<T, MLineStyle> ||
+                             std::is_same_v<T, DictionaryVariable> ||
                              std::is_same_v<T, Placeholder>) {
           visit(r.owner);
         } else if constexpr (std::is_same_v<T, FieldList>) {
@@ -314,7 +349,8 @@ void visit_references(ObjectType& object, HandleVisitor visit) {
           visit_cell_value_references(r.value, visit);
           visit(r.child_fields);
           visit(r.objects);
-          for (FieldChildValue& child : r.child_values) visit_cell_value_references(child.value, visit);
+          for (FieldChildValue& child : r.child_values)
+            visit_cell_value_references(child.value, visit);
         } else if constexpr (std::is_same_v<T, StubObject>) {
           visit_links(r, visit);
           for (SemanticProperty& property : r.properties) {
@@ -341,7 +377,8 @@ void visit_references(ObjectType& object, HandleVisitor visit) {
           visit_context_data_references(r.data, visit);
         } else if constexpr (std::is_same_v<T, BlockVisibilityParameter>) {
           visit_references(r, visit);
-        } else if constexpr (std::is_same_v<T, DynamicBlockObject> || std::is_same_v<T, AssociativeObject>) {
+        } else if constexpr (std::is_same_v<T, DynamicBlockObject> ||
+                             std::is_same_v<T, AssociativeObject>) {
           visit_links(r, visit);
         } else if constexpr (std::is_same_v<T, ClassObject>) {
           visit(r.owner);
@@ -361,9 +398,11 @@ void restore_visual_style_roundtrip(std::span<const Handle> handles, const Objec
   for (const Handle handle : handles) {
     const ObjectType* object = find(handle);
     const auto* style = object ? object_as<VisualStyle>(*object) : nullptr;
-    if (!style || style->properties.size() != VisualStyle::kLegacyCount || !style->xdictionary) continue;
+    if (!style || style->properties.size() != VisualStyle::kLegacyCount || !style->xdictionary)
+      continue;
     const ObjectType* dictionary_object = find(*style->xdictionary);
-    const auto* dictionary = dictionary_object ? object_as<Dictionary>(*dictionary_object) : nullptr;
+    const auto* dictionary =
+        dictionary_object ? object_as<Dictionary>(*dictionary_object) : nullptr;
     if (!dictionary) continue;
     const DictionaryEntry* entry = nullptr;
     for (const DictionaryEntry& e : dictionary->entries) {

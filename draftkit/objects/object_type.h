@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -80,13 +80,14 @@ inline constexpr std::size_t kObjectKindCount = 36;
 // The large, rarer records sit behind a `Box` so that the map of small records (dictionaries,
 // extension records) stays compact; `object_as` and `visit_record` see through the box.
 using ObjectType =
-    std::variant<Dictionary, Box<Layout>, XRecord, Group, MLineStyle, ImageDefinition, UnderlayDefinition,
-                 Box<PlotSettings>, Box<MultiLeaderStyle>, Box<TableStyle>, Box<TableContent>, Scale,
-                 Box<ObjectContextDataObject>, SortEntitiesTable, DictionaryVariable, VisualStyle,
-                 Box<Material>, ImageDefinitionReactor, Box<GeoData>, Box<SpatialFilter>, RasterVariables,
-                 BookColor, Placeholder, DictionaryWithDefault, WipeoutVariables, BlockVisibilityParameter,
-                 DynamicBlockObject, AssociativeObject, ClassObject, DataObject, Box<Field>, FieldList,
-                 StubObject, DgnLineStyle, ProxyObject, UnknownObject>;
+    std::variant<Dictionary, Box<Layout>, XRecord, Group, MLineStyle, ImageDefinition,
+                 UnderlayDefinition, Box<PlotSettings>, Box<MultiLeaderStyle>, Box<TableStyle>,
+                 Box<TableContent>, Scale, Box<ObjectContextDataObject>, SortEntitiesTable,
+                 DictionaryVariable, VisualStyle, Box<Material>, ImageDefinitionReactor,
+                 Box<GeoData>, Box<SpatialFilter>, RasterVariables, BookColor, Placeholder,
+                 DictionaryWithDefault, WipeoutVariables, BlockVisibilityParameter,
+                 DynamicBlockObject, AssociativeObject, ClassObject, DataObject, Box<Field>,
+                 FieldList, StubObject, DgnLineStyle, ProxyObject, UnknownObject>;
 
 namespace object_detail {
 template <class T, class... Ts>
@@ -131,13 +132,17 @@ const T* object_as(const ObjectType& object) noexcept {
 // Calls `f` with the record the object holds, seen through its box.
 template <class F>
 decltype(auto) visit_record(F&& f, ObjectType& object) {
-  return std::visit([&f](auto& alternative) -> decltype(auto) { return f(object_detail::unbox(alternative)); },
-                    object);
+  return std::visit(
+      [&f](auto& alternative) -> decltype(auto) { return f(object_detail::unbox(alternative)); },
+      object);
 }
 template <class F>
 decltype(auto) visit_record(F&& f, const ObjectType& object) {
   return std::visit(
-      [&f](const auto& alternative) -> decltype(auto) { return f(object_detail::unbox(alternative)); }, object);
+      [&f](const auto& alternative) -> decltype(auto) {
+        return f(object_detail::unbox(alternative));
+      },
+      object);
 }
 
 static_assert(std::variant_size_v<ObjectType> == kObjectKindCount);

@@ -17,28 +17,36 @@ struct CopyCase {
 };
 
 template <class T>
-CopyCase copy_case(T record, std::function<void(T&)> mutate, std::function<std::string(const T&)> probe) {
+CopyCase copy_case(T record, std::function<void(T&)> mutate,
+                   std::function<std::string(const T&)> probe) {
   return CopyCase{ObjectType{std::move(record)},
                   [mutate](ObjectType& o) { mutate(*object_as<T>(o)); },
                   [probe](const ObjectType& o) { return probe(*object_as<T>(o)); }};
 }
 
-std::string n(std::size_t v) { return std::to_string(v); }
+std::string n(std::size_t v) {
+  return std::to_string(v);
+}
 
 std::vector<CopyCase> copy_cases() {
   std::vector<CopyCase> cases;
   {
     Dictionary r;
     r.entries = {{"KEY", Handle{1}}};
-    cases.push_back(copy_case<Dictionary>(r, [](auto& d) { d.entries[0].key = "CHANGED"; },
-                                          [](const auto& d) { return d.entries[0].key; }));
+    cases.push_back(copy_case<Dictionary>(
+        r, [](auto& d) { d.entries[0].key = "CHANGED"; },
+        [](const auto& d) { return d.entries[0].key; }));
   }
   {
     Layout r = Layout::create("Layout1");
     r.viewports = {Handle{2}};
     r.raw_pairs = RawPairs{{333, "1A"}};
     cases.push_back(copy_case<Layout>(
-        r, [](auto& l) { l.viewports.push_back(Handle{3}); (*l.raw_pairs)[0].text = "zz"; },
+        r,
+        [](auto& l) {
+          l.viewports.push_back(Handle{3});
+          (*l.raw_pairs)[0].text = "zz";
+        },
         [](const auto& l) { return n(l.viewports.size()) + (*l.raw_pairs)[0].text; }));
   }
   {
@@ -51,32 +59,40 @@ std::vector<CopyCase> copy_cases() {
   {
     Group r;
     r.entities = {Handle{4}};
-    cases.push_back(copy_case<Group>(r, [](auto& g) { g.entities.clear(); },
-                                     [](const auto& g) { return n(g.entities.size()); }));
+    cases.push_back(copy_case<Group>(
+        r, [](auto& g) { g.entities.clear(); },
+        [](const auto& g) { return n(g.entities.size()); }));
   }
-  cases.push_back(copy_case<MLineStyle>(MLineStyle::standard(), [](auto& s) { s.elements[0].linetype = "DASHED"; },
-                                        [](const auto& s) { return s.elements[0].linetype; }));
+  cases.push_back(copy_case<MLineStyle>(
+      MLineStyle::standard(), [](auto& s) { s.elements[0].linetype = "DASHED"; },
+      [](const auto& s) { return s.elements[0].linetype; }));
   {
     ImageDefinition r;
     r.file_path = "a.png";
-    cases.push_back(copy_case<ImageDefinition>(r, [](auto& i) { i.file_path += "x"; },
-                                               [](const auto& i) { return i.file_path; }));
+    cases.push_back(copy_case<ImageDefinition>(
+        r, [](auto& i) { i.file_path += "x"; }, [](const auto& i) { return i.file_path; }));
   }
   {
     UnderlayDefinition r;
     r.reactors = {Handle{5}};
-    cases.push_back(copy_case<UnderlayDefinition>(r, [](auto& u) { u.reactors.push_back(Handle{6}); },
-                                                  [](const auto& u) { return n(u.reactors.size()); }));
+    cases.push_back(copy_case<UnderlayDefinition>(
+        r, [](auto& u) { u.reactors.push_back(Handle{6}); },
+        [](const auto& u) { return n(u.reactors.size()); }));
   }
-  cases.push_back(copy_case<PlotSettings>(PlotSettings::create("Setup"), [](auto& p) { p.printer_name = "P"; },
-                                          [](const auto& p) { return p.printer_name; }));
-  cases.push_back(copy_case<MultiLeaderStyle>(MultiLeaderStyle{}, [](auto& m) { m.name = "Other"; },
-                                              [](const auto& m) { return m.name; }));
+  cases.push_back(copy_case<PlotSettings>(
+      PlotSettings::create("Setup"), [](auto& p) { p.printer_name = "P"; },
+      [](const auto& p) { return p.printer_name; }));
+  cases.push_back(copy_case<MultiLeaderStyle>(
+      MultiLeaderStyle{}, [](auto& m) { m.name = "Other"; }, [](const auto& m) { return m.name; }));
   {
     TableStyle r = TableStyle::create("Standard");
     r.cell_styles.emplace_back();
     cases.push_back(copy_case<TableStyle>(
-        r, [](auto& t) { t.cell_styles[0].borders.emplace_back(); t.row_styles[1].format = "%"; },
+        r,
+        [](auto& t) {
+          t.cell_styles[0].borders.emplace_back();
+          t.row_styles[1].format = "%";
+        },
         [](const auto& t) { return n(t.cell_styles[0].borders.size()) + t.row_styles[1].format; }));
   }
   {
@@ -89,8 +105,9 @@ std::vector<CopyCase> copy_cases() {
         r, [](auto& t) { t.table.rows[0].cells[0].contents[0].value.text = "changed"; },
         [](const auto& t) { return t.table.rows[0].cells[0].contents[0].value.text; }));
   }
-  cases.push_back(copy_case<Scale>(Scale::create("1:1", 1, 1), [](auto& s) { s.name = "2:1"; },
-                                   [](const auto& s) { return s.name; }));
+  cases.push_back(copy_case<Scale>(
+      Scale::create("1:1", 1, 1), [](auto& s) { s.name = "2:1"; },
+      [](const auto& s) { return s.name; }));
   {
     ObjectContextDataObject r;
     r.data = LeaderContext{{Vector3{1, 2, 3}}, {}, false, {}, {}};
@@ -105,8 +122,9 @@ std::vector<CopyCase> copy_cases() {
         r, [](auto& s) { s.add_entry(Handle{9}, Handle{10}); },
         [](const auto& s) { return n(s.entries.size()) + n(s.index.size()); }));
   }
-  cases.push_back(copy_case<DictionaryVariable>(DictionaryVariable::create("V", "1"), [](auto& v) { v.value = "2"; },
-                                                [](const auto& v) { return v.value; }));
+  cases.push_back(copy_case<DictionaryVariable>(
+      DictionaryVariable::create("V", "1"), [](auto& v) { v.value = "2"; },
+      [](const auto& v) { return v.value; }));
   {
     VisualStyle r;
     r.properties = r.full_properties();
@@ -123,98 +141,130 @@ std::vector<CopyCase> copy_cases() {
     r.diffuse_map.procedural = table;
     r.diffuse_map.matrix = {1.0};
     const auto inner = [](auto& m) -> std::string& {
-      return std::get<std::string>(std::get<MaterialTextureTable>(m.diffuse_map.procedural->value).children[0].value);
+      return std::get<std::string>(
+          std::get<MaterialTextureTable>(m.diffuse_map.procedural->value).children[0].value);
     };
     cases.push_back(copy_case<Material>(
-        r, [inner](auto& m) { inner(m) = "changed"; m.diffuse_map.matrix.push_back(2.0); },
-        [inner](const auto& m) { return inner(const_cast<Material&>(m)) + n(m.diffuse_map.matrix.size()); }));
+        r,
+        [inner](auto& m) {
+          inner(m) = "changed";
+          m.diffuse_map.matrix.push_back(2.0);
+        },
+        [inner](const auto& m) {
+          return inner(const_cast<Material&>(m)) + n(m.diffuse_map.matrix.size());
+        }));
   }
-  cases.push_back(copy_case<ImageDefinitionReactor>(ImageDefinitionReactor{}, [](auto& r) { r.class_version = 2; },
-                                                    [](const auto& r) { return n(r.class_version); }));
+  cases.push_back(copy_case<ImageDefinitionReactor>(
+      ImageDefinitionReactor{}, [](auto& r) { r.class_version = 2; },
+      [](const auto& r) { return n(r.class_version); }));
   {
     GeoData r;
     r.mesh_points = {GeoDataMeshPoint{}};
     r.coordinate_system_definition = "<xml/>";
     cases.push_back(copy_case<GeoData>(
-        r, [](auto& g) { g.mesh_points.emplace_back(); g.coordinate_system_definition.clear(); },
+        r,
+        [](auto& g) {
+          g.mesh_points.emplace_back();
+          g.coordinate_system_definition.clear();
+        },
         [](const auto& g) { return n(g.mesh_points.size()) + g.coordinate_system_definition; }));
   }
   {
     SpatialFilter r;
     r.boundary = {Vector2{0, 0}};
-    cases.push_back(copy_case<SpatialFilter>(r, [](auto& s) { s.boundary.emplace_back(); },
-                                             [](const auto& s) { return n(s.boundary.size()); }));
+    cases.push_back(copy_case<SpatialFilter>(
+        r, [](auto& s) { s.boundary.emplace_back(); },
+        [](const auto& s) { return n(s.boundary.size()); }));
   }
-  cases.push_back(copy_case<RasterVariables>(RasterVariables{}, [](auto& r) { r.units = 3; },
-                                             [](const auto& r) { return n(static_cast<std::size_t>(r.units)); }));
+  cases.push_back(copy_case<RasterVariables>(
+      RasterVariables{}, [](auto& r) { r.units = 3; },
+      [](const auto& r) { return n(static_cast<std::size_t>(r.units)); }));
   {
     BookColor r;
     r.color_name = "RED";
-    cases.push_back(copy_case<BookColor>(r, [](auto& b) { b.color_name = "BLUE"; },
-                                         [](const auto& b) { return b.color_name; }));
+    cases.push_back(copy_case<BookColor>(
+        r, [](auto& b) { b.color_name = "BLUE"; }, [](const auto& b) { return b.color_name; }));
   }
-  cases.push_back(copy_case<Placeholder>(Placeholder{}, [](auto& p) { p.owner = Handle{11}; },
-                                         [](const auto& p) { return n(p.owner.value); }));
+  cases.push_back(copy_case<Placeholder>(
+      Placeholder{}, [](auto& p) { p.owner = Handle{11}; },
+      [](const auto& p) { return n(p.owner.value); }));
   {
     DictionaryWithDefault r;
     r.entries = {{"Normal", Handle{12}}};
-    cases.push_back(copy_case<DictionaryWithDefault>(r, [](auto& d) { d.entries[0].key = "Other"; },
-                                                     [](const auto& d) { return d.entries[0].key; }));
+    cases.push_back(copy_case<DictionaryWithDefault>(
+        r, [](auto& d) { d.entries[0].key = "Other"; },
+        [](const auto& d) { return d.entries[0].key; }));
   }
-  cases.push_back(copy_case<WipeoutVariables>(WipeoutVariables{}, [](auto& w) { w.display_frame = 0; },
-                                              [](const auto& w) { return n(static_cast<std::size_t>(w.display_frame)); }));
+  cases.push_back(copy_case<WipeoutVariables>(
+      WipeoutVariables{}, [](auto& w) { w.display_frame = 0; },
+      [](const auto& w) { return n(static_cast<std::size_t>(w.display_frame)); }));
   {
     BlockVisibilityParameter r;
     r.states = {BlockVisibilityState{"On", {Handle{13}}, {}}};
     cases.push_back(copy_case<BlockVisibilityParameter>(
-        r, [](auto& b) { b.states[0].entity_handles.push_back(Handle{14}); b.states[0].name = "Off"; },
+        r,
+        [](auto& b) {
+          b.states[0].entity_handles.push_back(Handle{14});
+          b.states[0].name = "Off";
+        },
         [](const auto& b) { return b.states[0].name + n(b.states[0].entity_handles.size()); }));
   }
   {
     DynamicBlockObject r;
     r.data.dxf_name = "BLOCKFLIPGRIP";
-    cases.push_back(copy_case<DynamicBlockObject>(r, [](auto& d) { d.data.dxf_name.clear(); },
-                                                  [](const auto& d) { return d.data.dxf_name; }));
+    cases.push_back(copy_case<DynamicBlockObject>(
+        r, [](auto& d) { d.data.dxf_name.clear(); },
+        [](const auto& d) { return d.data.dxf_name; }));
   }
   {
     AssociativeObject r;
     r.class_name = "AcDbAssocNetwork";
-    cases.push_back(copy_case<AssociativeObject>(r, [](auto& a) { a.class_name.clear(); },
-                                                 [](const auto& a) { return a.class_name; }));
+    cases.push_back(copy_case<AssociativeObject>(
+        r, [](auto& a) { a.class_name.clear(); }, [](const auto& a) { return a.class_name; }));
   }
   {
     ClassObject r;
     r.handles = {Handle{15}};
-    cases.push_back(copy_case<ClassObject>(r, [](auto& c) { c.handles.clear(); },
-                                           [](const auto& c) { return n(c.handles.size()); }));
+    cases.push_back(copy_case<ClassObject>(
+        r, [](auto& c) { c.handles.clear(); }, [](const auto& c) { return n(c.handles.size()); }));
   }
   {
     DataObject r;
     r.kind.value = DataObjectKind::IdBuffer{{Handle{16}}, 0};
     cases.push_back(copy_case<DataObject>(
         r, [](auto& d) { std::get<DataObjectKind::IdBuffer>(d.kind.value).handles.clear(); },
-        [](const auto& d) { return n(std::get<DataObjectKind::IdBuffer>(d.kind.value).handles.size()); }));
+        [](const auto& d) {
+          return n(std::get<DataObjectKind::IdBuffer>(d.kind.value).handles.size());
+        }));
   }
   {
     Field r;
     r.child_values = {FieldChildValue{"k", CellValue{}}};
     r.child_values[0].value.text = "cached";
-    cases.push_back(copy_case<Field>(r, [](auto& f) { f.child_values[0].value.text = "new"; },
-                                     [](const auto& f) { return f.child_values[0].value.text; }));
+    cases.push_back(copy_case<Field>(
+        r, [](auto& f) { f.child_values[0].value.text = "new"; },
+        [](const auto& f) { return f.child_values[0].value.text; }));
   }
   {
     FieldList r;
     r.fields = {Handle{17}};
-    cases.push_back(copy_case<FieldList>(r, [](auto& f) { f.fields.push_back(Handle{18}); },
-                                         [](const auto& f) { return n(f.fields.size()); }));
+    cases.push_back(copy_case<FieldList>(
+        r, [](auto& f) { f.fields.push_back(Handle{18}); },
+        [](const auto& f) { return n(f.fields.size()); }));
   }
   {
     StubObject r;
     r.properties = {SemanticProperty{"AcDbThing", 310, std::vector<std::uint8_t>{1}}};
     r.payload = ProxyPayload::from_bytes(std::vector<std::uint8_t>{1, 2}, 16, true);
     cases.push_back(copy_case<StubObject>(
-        r, [](auto& s) { std::get<8>(s.properties[0].value).push_back(2); s.payload.records[0].data[0] = 9; },
-        [](const auto& s) { return n(std::get<8>(s.properties[0].value).size()) + n(s.payload.records[0].data[0]); }));
+        r,
+        [](auto& s) {
+          std::get<8>(s.properties[0].value).push_back(2);
+          s.payload.records[0].data[0] = 9;
+        },
+        [](const auto& s) {
+          return n(std::get<8>(s.properties[0].value).size()) + n(s.payload.records[0].data[0]);
+        }));
   }
   {
     DgnLineStyle r;
@@ -222,7 +272,8 @@ std::vector<CopyCase> copy_cases() {
     component.data.value = DgnLsComponentData::Compound{{DgnLsCompoundEntry{Handle{19}, 0.5}}};
     r.data = component;
     const auto entries = [](auto& d) -> auto& {
-      return std::get<DgnLsComponentData::Compound>(std::get<DgnLsComponent>(d.data).data.value).entries;
+      return std::get<DgnLsComponentData::Compound>(std::get<DgnLsComponent>(d.data).data.value)
+          .entries;
     };
     cases.push_back(copy_case<DgnLineStyle>(
         r, [entries](auto& d) { entries(d).emplace_back(); },
@@ -231,15 +282,20 @@ std::vector<CopyCase> copy_cases() {
   {
     ProxyObject r;
     r.data = ProxyPayload::from_bytes(std::vector<std::uint8_t>{5}, 8, true);
-    cases.push_back(copy_case<ProxyObject>(r, [](auto& p) { p.data.records[0].data[0] = 6; },
-                                           [](const auto& p) { return n(p.data.records[0].data[0]); }));
+    cases.push_back(copy_case<ProxyObject>(
+        r, [](auto& p) { p.data.records[0].data[0] = 6; },
+        [](const auto& p) { return n(p.data.records[0].data[0]); }));
   }
   {
     UnknownObject r;
     r.name = "MYTHING";
     r.raw_pairs = RawPairs{{70, "1"}};
-    cases.push_back(copy_case<UnknownObject>(r, [](auto& u) { u.raw_pairs->push_back({71, "2"}); },
-                                             [](const auto& u) { return n(u.raw_pairs->size()); }));
+    cases.push_back(copy_case<UnknownObject>(
+        r,
+        [](auto& u) {
+          u.raw_pairs->push_back({71, "2"});
+        },
+        [](const auto& u) { return n(u.raw_pairs->size()); }));
   }
   return cases;
 }
@@ -281,7 +337,8 @@ TEST(ObjectType, KindsAndNamesFollowTheDeclarationOrder) {
   ASSERT_NE(object_as<Layout>(layout), nullptr);
   EXPECT_EQ(object_as<Layout>(layout)->name, "Model");
   EXPECT_EQ(object_as<Dictionary>(layout), nullptr);
-  EXPECT_EQ(visit_record([](const auto& record) { return sizeof(record); }, ObjectType{Layout{}}), sizeof(Layout));
+  EXPECT_EQ(visit_record([](const auto& record) { return sizeof(record); }, ObjectType{Layout{}}),
+            sizeof(Layout));
 }
 
 TEST(ObjectType, LinksOfTheKindsThatKeepThem) {
@@ -328,7 +385,8 @@ TEST(VisitReferences, DictionaryRemapsOwnerAndEntriesOnly) {
 
 TEST(VisitReferences, LayoutPairsWithCode333) {
   Layout layout;
-  layout.raw_pairs = RawPairs{{333, "1A"}, {333, "+1a"}, {333, "zz"}, {333, "-"}, {333, "1B"}, {330, "1A"}};
+  layout.raw_pairs =
+      RawPairs{{333, "1A"}, {333, "+1a"}, {333, "zz"}, {333, "-"}, {333, "1B"}, {330, "1A"}};
   ObjectType object{layout};
   remap(object, Handle{0x1A}, Handle{0x2F});
   const RawPairs& pairs = *(*object_as<Layout>(object)).raw_pairs;
@@ -372,7 +430,8 @@ TEST(VisitReferences, WhatEachKindHandsOver) {
 
   StubObject stub;
   stub.owner = Handle{1};
-  stub.properties = {SemanticProperty{"s", 340, Handle{2}}, SemanticProperty{"s", 1, std::string("x")}};
+  stub.properties = {SemanticProperty{"s", 340, Handle{2}},
+                     SemanticProperty{"s", 1, std::string("x")}};
   stub.references = {{Handle{3}, ProxyObjectReference::kHardOwner}};
   EXPECT_EQ(visited(stub), (std::vector<std::uint64_t>{1, 2, 3}));
 
@@ -383,7 +442,8 @@ TEST(VisitReferences, WhatEachKindHandsOver) {
 
   DgnLineStyle point_style;
   DgnLsComponent point;
-  point.data.value = DgnLsComponentData::Point{Handle{7}, {DgnLsSymbolReference{Handle{8}}, DgnLsSymbolReference{Handle{9}}}};
+  point.data.value = DgnLsComponentData::Point{
+      Handle{7}, {DgnLsSymbolReference{Handle{8}}, DgnLsSymbolReference{Handle{9}}}};
   point_style.data = point;
   EXPECT_EQ(visited(point_style), (std::vector<std::uint64_t>{0, 7, 8, 9}));
   EXPECT_EQ(std::get<DgnLsComponent>(point_style.data).data.references(),
@@ -405,17 +465,19 @@ TEST(VisitReferences, WhatEachKindHandsOver) {
   const auto table_handles = visited(content);
   EXPECT_NE(std::find(table_handles.begin(), table_handles.end(), 2u), table_handles.end());
 
-  for (ObjectType none : {ObjectType{ImageDefinition{}}, ObjectType{VisualStyle{}}, ObjectType{Scale{}},
-                          ObjectType{SortEntitiesTable{}}, ObjectType{UnknownObject{}}}) {
+  for (ObjectType none :
+       {ObjectType{ImageDefinition{}}, ObjectType{VisualStyle{}}, ObjectType{Scale{}},
+        ObjectType{SortEntitiesTable{}}, ObjectType{UnknownObject{}}}) {
     set_object_owner(none, Handle{1});
     EXPECT_TRUE(visited(none).empty()) << object_kind_name(object_kind(none));
   }
 }
 
 TEST(ContextData, ClassNamesSelectTheKind) {
-  const char* dimensions[] = {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", "ACDB_ANGDIMOBJECTCONTEXTDATA_CLASS",
-                              "ACDB_DMDIMOBJECTCONTEXTDATA_CLASS", "ACDB_RADIMOBJECTCONTEXTDATA_CLASS",
-                              "ACDB_RADIMLGOBJECTCONTEXTDATA_CLASS", "ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS"};
+  const char* dimensions[] = {
+      "ACDB_ALDIMOBJECTCONTEXTDATA_CLASS",   "ACDB_ANGDIMOBJECTCONTEXTDATA_CLASS",
+      "ACDB_DMDIMOBJECTCONTEXTDATA_CLASS",   "ACDB_RADIMOBJECTCONTEXTDATA_CLASS",
+      "ACDB_RADIMLGOBJECTCONTEXTDATA_CLASS", "ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS"};
   std::set<std::size_t> shapes;
   for (const char* name : dimensions) {
     const auto data = context_data_for_class(name);
@@ -424,8 +486,10 @@ TEST(ContextData, ClassNamesSelectTheKind) {
     shapes.insert(std::get<DimensionContext>(*data).shape.value.index());
   }
   EXPECT_EQ(shapes.size(), 6u);
-  EXPECT_TRUE(std::holds_alternative<AnnotScaleContext>(*context_data_for_class("ACDB_ANNOTSCALEOBJECTCONTEXTDATA_CLASS")));
-  EXPECT_TRUE(std::holds_alternative<HatchViewContext>(*context_data_for_class("ACDB_HATCHVIEWCONTEXTDATA_CLASS")));
+  EXPECT_TRUE(std::holds_alternative<AnnotScaleContext>(
+      *context_data_for_class("ACDB_ANNOTSCALEOBJECTCONTEXTDATA_CLASS")));
+  EXPECT_TRUE(std::holds_alternative<HatchViewContext>(
+      *context_data_for_class("ACDB_HATCHVIEWCONTEXTDATA_CLASS")));
   EXPECT_FALSE(context_data_for_class("ACDB_SOMETHINGELSE_CLASS").has_value());
 }
 

@@ -14,7 +14,8 @@ std::uint8_t ImageDefinition::resolution_units_from(std::int64_t value) noexcept
   return (value == 0 || value == 2 || value == 5) ? static_cast<std::uint8_t>(value) : 0;
 }
 
-std::optional<std::uint8_t> UnderlayDefinition::kind_from_name(std::string_view object_name) noexcept {
+std::optional<std::uint8_t> UnderlayDefinition::kind_from_name(
+    std::string_view object_name) noexcept {
   if (object_name == "PDFDEFINITION") return kPdf;
   if (object_name == "DWFDEFINITION") return kDwf;
   if (object_name == "DGNDEFINITION") return kDgn;

@@ -19,11 +19,16 @@ std::uint8_t ProxyObjectReference::kind_from_dxf_code(std::int32_t code) noexcep
 
 std::uint8_t ProxyObjectReference::kind_from_dwg_code(std::uint8_t code) noexcept {
   switch (code) {
-    case 2: return kSoftOwner;
-    case 3: return kHardOwner;
-    case 4: return kSoftPointer;
-    case 5: return kHardPointer;
-    default: return kOther;
+    case 2:
+      return kSoftOwner;
+    case 3:
+      return kHardOwner;
+    case 4:
+      return kSoftPointer;
+    case 5:
+      return kHardPointer;
+    default:
+      return kOther;
   }
 }
 
@@ -95,9 +100,15 @@ std::optional<T> read_le(ByteCursor& cursor) noexcept {
 }
 }  // namespace
 
-std::optional<std::uint16_t> ByteCursor::read_u16() noexcept { return read_le<std::uint16_t>(*this); }
-std::optional<std::uint32_t> ByteCursor::read_u32() noexcept { return read_le<std::uint32_t>(*this); }
-std::optional<std::uint64_t> ByteCursor::read_u64() noexcept { return read_le<std::uint64_t>(*this); }
+std::optional<std::uint16_t> ByteCursor::read_u16() noexcept {
+  return read_le<std::uint16_t>(*this);
+}
+std::optional<std::uint32_t> ByteCursor::read_u32() noexcept {
+  return read_le<std::uint32_t>(*this);
+}
+std::optional<std::uint64_t> ByteCursor::read_u64() noexcept {
+  return read_le<std::uint64_t>(*this);
+}
 
 std::optional<std::span<const std::uint8_t>> ByteCursor::read_bytes(std::size_t count) noexcept {
   if (remaining() < count) return std::nullopt;
@@ -220,13 +231,15 @@ std::uint64_t carried_bytes(const ProxyPayload& payload) {
 
 std::optional<RegisteredClassPayload> decode_registered_class_payload(const ProxyPayload& payload) {
   const std::uint64_t declared = (std::uint64_t{payload.total_bits} + 7) / 8;
-  if (declared < kRegisteredClassMagic.size() || declared > carried_bytes(payload)) return std::nullopt;
+  if (declared < kRegisteredClassMagic.size() || declared > carried_bytes(payload))
+    return std::nullopt;
 
   const std::vector<std::uint8_t> bytes = payload.data();
   ByteCursor cursor{bytes};
   const auto magic = cursor.read_bytes(kRegisteredClassMagic.size());
-  if (!magic || !std::equal(kRegisteredClassMagic.begin(), kRegisteredClassMagic.end(), magic->begin(),
-                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+  if (!magic ||
+      !std::equal(kRegisteredClassMagic.begin(), kRegisteredClassMagic.end(), magic->begin(),
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
     return std::nullopt;
   }
   const auto version = cursor.read_u8();
@@ -261,8 +274,8 @@ std::optional<RegisteredClassPayload> decode_registered_class_payload(const Prox
     const auto tag = cursor.read_u8();
     auto value = read_property_value(cursor, *tag);
     if (!value) return std::nullopt;
-    out.properties.push_back(
-        SemanticProperty{std::move(*name), std::bit_cast<std::int32_t>(*number), std::move(*value)});
+    out.properties.push_back(SemanticProperty{
+        std::move(*name), std::bit_cast<std::int32_t>(*number), std::move(*value)});
   }
   if (!cursor.at_end()) return std::nullopt;
   return out;

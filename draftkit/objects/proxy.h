@@ -44,16 +44,15 @@ struct ProxyPayload {
 };
 
 // A typed value; the alternative's index is its tag in the registered-class payload.
-using SemanticPropertyValue =
-    std::variant<std::string,                // 0 String
-                 bool,                       // 1 Bool
-                 std::uint8_t,               // 2 Byte
-                 std::int16_t,               // 3 Int16
-                 std::int32_t,               // 4 Int32
-                 std::int64_t,               // 5 Int64
-                 double,                     // 6 Double
-                 Handle,                     // 7 Handle
-                 std::vector<std::uint8_t>>; // 8 Binary
+using SemanticPropertyValue = std::variant<std::string,                 // 0 String
+                                           bool,                        // 1 Bool
+                                           std::uint8_t,                // 2 Byte
+                                           std::int16_t,                // 3 Int16
+                                           std::int32_t,                // 4 Int32
+                                           std::int64_t,                // 5 Int64
+                                           double,                      // 6 Double
+                                           Handle,                      // 7 Handle
+                                           std::vector<std::uint8_t>>;  // 8 Binary
 
 struct SemanticProperty {
   std::string name;

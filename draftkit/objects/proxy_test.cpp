@@ -64,14 +64,22 @@ TEST(ProxyPayload, ReassemblesByIndexLaterChunksWin) {
 struct Writer {
   Bytes out;
   void u8(std::uint8_t v) { out.push_back(v); }
-  void u16(std::uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); }
-  void u32(std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); }
-  void u64(std::uint64_t v) { for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); }
+  void u16(std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void u64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
   void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
     out.insert(out.end(), s.begin(), s.end());
   }
-  void magic() { out.insert(out.end(), kRegisteredClassMagic.begin(), kRegisteredClassMagic.end()); }
+  void magic() {
+    out.insert(out.end(), kRegisteredClassMagic.begin(), kRegisteredClassMagic.end());
+  }
 };
 
 struct PayloadParts {
@@ -199,7 +207,8 @@ TEST(RegisteredClassPayload, DeclaredBitsBeyondTheBytesAreRefusedBeforeReassembl
 TEST(RegisteredClassPayload, FewerDeclaredBitsThanBytesCutTheData) {
   // The decoder reads the reassembled bytes only: a byte left out by the bit count is missing.
   Bytes bytes = encode({});
-  ProxyPayload payload = ProxyPayload::from_bytes(bytes, static_cast<std::uint32_t>(bytes.size() * 8 - 8), true);
+  ProxyPayload payload =
+      ProxyPayload::from_bytes(bytes, static_cast<std::uint32_t>(bytes.size() * 8 - 8), true);
   EXPECT_FALSE(decode_registered_class_payload(payload).has_value());
 }
 
@@ -250,13 +259,13 @@ TEST(Utf8, RejectsMalformedSequences) {
   };
   const Case cases[] = {
       {{'o', 'k'}, true},
-      {{0xC3, 0xA9}, true},                // é
-      {{0xF0, 0x9F, 0x98, 0x80}, true},    // U+1F600
-      {{0xC0, 0xAF}, false},               // overlong
-      {{0xED, 0xA0, 0x80}, false},         // surrogate
-      {{0xF4, 0x90, 0x80, 0x80}, false},   // above U+10FFFF
-      {{0xE2, 0x82}, false},               // cut short
-      {{0x80}, false},                     // stray continuation
+      {{0xC3, 0xA9}, true},               // é
+      {{0xF0, 0x9F, 0x98, 0x80}, true},   // U+1F600
+      {{0xC0, 0xAF}, false},              // overlong
+      {{0xED, 0xA0, 0x80}, false},        // surrogate
+      {{0xF4, 0x90, 0x80, 0x80}, false},  // above U+10FFFF
+      {{0xE2, 0x82}, false},              // cut short
+      {{0x80}, false},                    // stray continuation
   };
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
 }
@@ -273,8 +282,10 @@ TEST(ProxyObject, DxfDataSplitsIntoDataAndObjectIds) {
   for (const Case& c : cases) {
     ProxyObject proxy;
     proxy.set_dxf_payloads(joined, 80, c.id_bits);
-    EXPECT_EQ(proxy.data.records.empty() ? 0u : proxy.data.records[0].data.size(), c.data_bytes) << c.id_bits;
-    EXPECT_EQ(proxy.object_ids.records.empty() ? 0u : proxy.object_ids.records[0].data.size(), c.id_bytes)
+    EXPECT_EQ(proxy.data.records.empty() ? 0u : proxy.data.records[0].data.size(), c.data_bytes)
+        << c.id_bits;
+    EXPECT_EQ(proxy.object_ids.records.empty() ? 0u : proxy.object_ids.records[0].data.size(),
+              c.id_bytes)
         << c.id_bits;
     EXPECT_EQ(proxy.data.total_bits, 80u);
     EXPECT_TRUE(proxy.data.bit_stream && proxy.object_ids.bit_stream);

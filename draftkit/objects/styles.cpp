@@ -60,7 +60,9 @@ Scale Scale::create(std::string_view name, double paper_units, double drawing_un
   return scale;
 }
 
-SortEntitiesTable SortEntitiesTable::create() { return SortEntitiesTable{}; }
+SortEntitiesTable SortEntitiesTable::create() {
+  return SortEntitiesTable{};
+}
 
 std::optional<Handle> SortEntitiesTable::add_entry(Handle entity, Handle sort_handle) {
   if (const auto it = index.find(entity); it != index.end() && it->second < entries.size()) {

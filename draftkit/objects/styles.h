@@ -29,14 +29,14 @@ struct MLineStyleElement {
 struct MLineStyle {
   // Positions in `flags` and the bits of the style's flag word they come from.
   enum Flag : std::size_t {
-    kFillOn = 0,          // bit 1
-    kDisplayMiters,       // bit 2
-    kStartSquareCap,      // bit 16
-    kStartInnerArcs,      // bit 32
-    kStartRoundCap,       // bit 64
-    kEndSquareCap,        // bit 256
-    kEndInnerArcs,        // bit 512
-    kEndRoundCap,         // bit 1024
+    kFillOn = 0,      // bit 1
+    kDisplayMiters,   // bit 2
+    kStartSquareCap,  // bit 16
+    kStartInnerArcs,  // bit 32
+    kStartRoundCap,   // bit 64
+    kEndSquareCap,    // bit 256
+    kEndInnerArcs,    // bit 512
+    kEndRoundCap,     // bit 1024
   };
   static constexpr std::array<std::uint16_t, 8> kFlagBits{1, 2, 16, 32, 64, 256, 512, 1024};
 
@@ -97,7 +97,8 @@ struct TableGridFormat {
   std::uint32_t property_overrides = 0;
   std::uint16_t border_type = 1;
   bool invisible = false;
-  std::uint32_t edge_flags = 0;  // bit 0 top, 1 horizontal inside, 2 bottom, 3 left, 4 vertical inside, 5 right
+  std::uint32_t edge_flags =
+      0;  // bit 0 top, 1 horizontal inside, 2 bottom, 3 left, 4 vertical inside, 5 right
   friend bool operator==(const TableGridFormat&, const TableGridFormat&) = default;
 };
 

@@ -11,7 +11,8 @@ namespace {
 TEST(PlotSettings, CreateSetsTheDefaults) {
   const PlotSettings s = PlotSettings::create("Setup1");
   EXPECT_EQ(s.page_setup_name, "Setup1");
-  EXPECT_TRUE(s.printer_name.empty() && s.paper_size.empty() && s.plot_view_name.empty() && s.style_sheet.empty());
+  EXPECT_TRUE(s.printer_name.empty() && s.paper_size.empty() && s.plot_view_name.empty() &&
+              s.style_sheet.empty());
   EXPECT_FALSE(s.xdictionary.has_value());
   EXPECT_FALSE(s.extra_handle.has_value());
   EXPECT_EQ(s.paper_width, 0.0);
@@ -34,13 +35,20 @@ TEST(PlotSettings, SmallSettingsAreBroughtIntoRange) {
     std::uint8_t stored;
   };
   const Case cases[] = {
-      {PlotSettings::plot_type_from, 9, 4},          {PlotSettings::plot_type_from, 5, 5},
-      {PlotSettings::plot_type_from, -1, 4},         {PlotSettings::shade_plot_resolution_from, 7, 2},
-      {PlotSettings::shade_plot_resolution_from, 5, 5}, {PlotSettings::paper_units_from, 3, 0},
-      {PlotSettings::paper_units_from, 2, 2},        {PlotSettings::standard_scale_type_from, 5, 1},
-      {PlotSettings::standard_scale_type_from, 20, 20}, {PlotSettings::standard_scale_type_from, 0, 0},
-      {PlotSettings::standard_scale_type_from, 32, 1}, {PlotSettings::rotation_from, 3, 3},
-      {PlotSettings::rotation_from, 4, 0},           {PlotSettings::shade_plot_mode_from, 4, 0},
+      {PlotSettings::plot_type_from, 9, 4},
+      {PlotSettings::plot_type_from, 5, 5},
+      {PlotSettings::plot_type_from, -1, 4},
+      {PlotSettings::shade_plot_resolution_from, 7, 2},
+      {PlotSettings::shade_plot_resolution_from, 5, 5},
+      {PlotSettings::paper_units_from, 3, 0},
+      {PlotSettings::paper_units_from, 2, 2},
+      {PlotSettings::standard_scale_type_from, 5, 1},
+      {PlotSettings::standard_scale_type_from, 20, 20},
+      {PlotSettings::standard_scale_type_from, 0, 0},
+      {PlotSettings::standard_scale_type_from, 32, 1},
+      {PlotSettings::rotation_from, 3, 3},
+      {PlotSettings::rotation_from, 4, 0},
+      {PlotSettings::shade_plot_mode_from, 4, 0},
       {PlotSettings::shade_plot_mode_from, 300, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.store(c.read), c.stored) << c.read;
@@ -86,8 +94,9 @@ TEST(MLineStyle, CreateAndStandard) {
 
   const MLineStyle standard = MLineStyle::standard();
   EXPECT_EQ(standard.name, "Standard");
-  EXPECT_EQ(standard.elements, (std::vector<MLineStyleElement>{{"BYLAYER", 0.5, Color::by_layer()},
-                                                               {"BYLAYER", -0.5, Color::by_layer()}}));
+  EXPECT_EQ(standard.elements,
+            (std::vector<MLineStyleElement>{{"BYLAYER", 0.5, Color::by_layer()},
+                                            {"BYLAYER", -0.5, Color::by_layer()}}));
   EXPECT_EQ(standard.start_angle, std::numbers::pi / 2);
 }
 
@@ -148,7 +157,8 @@ TEST(SortEntitiesTable, AddEntryReplacesInPlace) {
   EXPECT_FALSE(table.add_entry(Handle{1}, Handle{10}).has_value());
   EXPECT_FALSE(table.add_entry(Handle{2}, Handle{20}).has_value());
   EXPECT_EQ(table.add_entry(Handle{1}, Handle{30}), Handle{10});
-  EXPECT_EQ(table.entries, (std::vector<SortEntsEntry>{{Handle{1}, Handle{30}}, {Handle{2}, Handle{20}}}));
+  EXPECT_EQ(table.entries,
+            (std::vector<SortEntsEntry>{{Handle{1}, Handle{30}}, {Handle{2}, Handle{20}}}));
   EXPECT_EQ(table.index.at(Handle{2}), 1u);
 }
 

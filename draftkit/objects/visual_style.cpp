@@ -14,16 +14,27 @@ namespace {
 
 using Value = VisualStyleValue;
 
-VisualStyleProperty prop(Value value, std::int16_t operation = 1) { return {std::move(value), operation}; }
-VisualStyleProperty i32(std::int32_t v, std::int16_t op = 1) { return prop(Value{std::in_place_index<1>, v}, op); }
-VisualStyleProperty real(double v, std::int16_t op = 1) { return prop(Value{std::in_place_index<2>, v}, op); }
-VisualStyleProperty flag(bool v, std::int16_t op = 1) { return prop(Value{std::in_place_index<3>, v}, op); }
-VisualStyleProperty color(Color c, std::int16_t op = 1) { return prop(Value{std::in_place_index<4>, c}, op); }
+VisualStyleProperty prop(Value value, std::int16_t operation = 1) {
+  return {std::move(value), operation};
+}
+VisualStyleProperty i32(std::int32_t v, std::int16_t op = 1) {
+  return prop(Value{std::in_place_index<1>, v}, op);
+}
+VisualStyleProperty real(double v, std::int16_t op = 1) {
+  return prop(Value{std::in_place_index<2>, v}, op);
+}
+VisualStyleProperty flag(bool v, std::int16_t op = 1) {
+  return prop(Value{std::in_place_index<3>, v}, op);
+}
+VisualStyleProperty color(Color c, std::int16_t op = 1) {
+  return prop(Value{std::in_place_index<4>, c}, op);
+}
 
 constexpr int kNoCore = -1;
 // Core index of each legacy entry; legacy 18 and 23 have none.
 constexpr std::array<int, VisualStyle::kLegacyCount> kLegacyToCore{
-    4, 5, 6, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, kNoCore, 12, 25, 26, 27, kNoCore};
+    4,  5,  6,  9,  10, 11, 13,      14, 15, 16, 17, 18,
+    19, 20, 21, 22, 23, 24, kNoCore, 12, 25, 26, 27, kNoCore};
 
 // Core indices that always come from the record's fixed fields.
 constexpr std::array<std::size_t, 6> kFieldIndices{0, 1, 2, 3, 7, 8};
@@ -68,36 +79,41 @@ std::vector<VisualStyleProperty> extended_defaults() {
   ext.push_back(flag(true));   // 1
   ext.push_back(flag(true));   // 2
   for (int i = 3; i <= 8; ++i) ext.push_back(flag(false));
-  ext.push_back(i32(50));                          // 9
-  ext.push_back(real(0.0));                        // 10
-  ext.push_back(real(1.0));                        // 11
-  ext.push_back(i32(0));                           // 12
-  ext.push_back(color(Color::rgb(0, 0, 0)));       // 13
-  ext.push_back(i32(50));                          // 14
-  ext.push_back(i32(3));                           // 15
-  ext.push_back(color(Color::rgb(0, 0, 255)));     // 16
-  ext.push_back(flag(false));                      // 17
+  ext.push_back(i32(50));                       // 9
+  ext.push_back(real(0.0));                     // 10
+  ext.push_back(real(1.0));                     // 11
+  ext.push_back(i32(0));                        // 12
+  ext.push_back(color(Color::rgb(0, 0, 0)));    // 13
+  ext.push_back(i32(50));                       // 14
+  ext.push_back(i32(3));                        // 15
+  ext.push_back(color(Color::rgb(0, 0, 255)));  // 16
+  ext.push_back(flag(false));                   // 17
   for (int i = 18; i <= 20; ++i) ext.push_back(i32(50));
-  ext.push_back(flag(false));                      // 21
-  ext.push_back(i32(50));                          // 22
-  ext.push_back(color(Color::by_layer(), 0));      // 23
-  ext.push_back(real(1.0, 0));                     // 24
-  ext.push_back(i32(2));                           // 25
+  ext.push_back(flag(false));                                                          // 21
+  ext.push_back(i32(50));                                                              // 22
+  ext.push_back(color(Color::by_layer(), 0));                                          // 23
+  ext.push_back(real(1.0, 0));                                                         // 24
+  ext.push_back(i32(2));                                                               // 25
   ext.push_back(prop(Value{std::in_place_index<5>, std::string("strokes_ogs.tif")}));  // 26
-  ext.push_back(flag(false));                      // 27
-  ext.push_back(real(1.0));                        // 28
-  ext.push_back(real(1.0));                        // 29
+  ext.push_back(flag(false));                                                          // 27
+  ext.push_back(real(1.0));                                                            // 28
+  ext.push_back(real(1.0));                                                            // 29
   return ext;
 }
 
 // A stored Int16, Int32, Double or Bool read as a number.
 std::optional<double> stored_number(const Value& value) {
   switch (value.index()) {
-    case 0: return static_cast<double>(std::get<0>(value));
-    case 1: return static_cast<double>(std::get<1>(value));
-    case 2: return std::get<2>(value);
-    case 3: return std::get<3>(value) ? 1.0 : 0.0;
-    default: return std::nullopt;
+    case 0:
+      return static_cast<double>(std::get<0>(value));
+    case 1:
+      return static_cast<double>(std::get<1>(value));
+    case 2:
+      return std::get<2>(value);
+    case 3:
+      return std::get<3>(value) ? 1.0 : 0.0;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -111,18 +127,21 @@ void set_fields(const VisualStyle& style, std::vector<VisualStyleProperty>& core
 }
 
 // A legacy entry moved onto its core index, converted to the kind of the core default there.
-VisualStyleProperty convert_legacy(const VisualStyleProperty& stored, const VisualStyleProperty& fallback,
-                                   std::size_t core_index) {
+VisualStyleProperty convert_legacy(const VisualStyleProperty& stored,
+                                   const VisualStyleProperty& fallback, std::size_t core_index) {
   const auto number = stored_number(stored.value);
   if (!number) return stored;
   switch (fallback.value.index()) {
-    case 1: return i32(saturating_cast<std::int32_t>(*number), stored.operation);
+    case 1:
+      return i32(saturating_cast<std::int32_t>(*number), stored.operation);
     case 2: {
       const bool magnitude_only = core_index == 4 || core_index == 5;
       return real(magnitude_only ? std::fabs(*number) : *number, stored.operation);
     }
-    case 3: return flag(*number != 0.0, stored.operation);
-    default: return stored;
+    case 3:
+      return flag(*number != 0.0, stored.operation);
+    default:
+      return stored;
   }
 }
 
@@ -238,7 +257,8 @@ std::optional<std::vector<VisualStyleProperty>> visual_style_roundtrip_propertie
     const XRecordValue& value = record_entries[i + 1].value;
 
     if (key.starts_with(kPropertyOp) || key.starts_with(kPost2010PropOp)) {
-      const std::size_t prefix = key.starts_with(kPropertyOp) ? kPropertyOp.size() : kPost2010PropOp.size();
+      const std::size_t prefix =
+          key.starts_with(kPropertyOp) ? kPropertyOp.size() : kPost2010PropOp.size();
       const auto index = parse_op_index(key.substr(prefix));
       const auto* op = std::get_if<std::int16_t>(&value);
       if (index && op && *index < VisualStyle::kFullCount) {
@@ -261,7 +281,9 @@ std::optional<std::vector<VisualStyleProperty>> visual_style_roundtrip_propertie
     if (suffix.empty()) {
       switch (entry.value.index()) {
         case 1:
-          if (number) entry.value = Value{std::in_place_index<1>, saturating_cast<std::int32_t>(*number)}, stored = true;
+          if (number)
+            entry.value = Value{std::in_place_index<1>, saturating_cast<std::int32_t>(*number)},
+            stored = true;
           break;
         case 2:
           if (number) entry.value = Value{std::in_place_index<2>, *number}, stored = true;
@@ -275,7 +297,8 @@ std::optional<std::vector<VisualStyleProperty>> visual_style_roundtrip_propertie
             stored = true;
           }
           break;
-        default: break;  // Int16 and Color entries are not set this way
+        default:
+          break;  // Int16 and Color entries are not set this way
       }
     } else if (suffix == "ColorIndex") {
       if (number) pending_index = saturating_cast<std::int16_t>(*number);
@@ -288,8 +311,8 @@ std::optional<std::vector<VisualStyleProperty>> visual_style_roundtrip_propertie
         if (p == 0 || p == 256 || p == 257 || (rgb & 0xFF000000u) != 0) {
           result = Color::from_index(*pending_index);
         } else {
-          result = Color::rgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                              static_cast<std::uint8_t>(rgb));
+          result = Color::rgb(static_cast<std::uint8_t>(rgb >> 16),
+                              static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
         }
       }
       entry.value = Value{std::in_place_index<4>, result};

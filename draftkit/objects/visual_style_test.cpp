@@ -7,12 +7,24 @@
 namespace draftkit {
 namespace {
 
-VisualStyleValue i16(std::int16_t v) { return VisualStyleValue{std::in_place_index<0>, v}; }
-VisualStyleValue i32(std::int32_t v) { return VisualStyleValue{std::in_place_index<1>, v}; }
-VisualStyleValue real(double v) { return VisualStyleValue{std::in_place_index<2>, v}; }
-VisualStyleValue boolean(bool v) { return VisualStyleValue{std::in_place_index<3>, v}; }
-VisualStyleValue color(Color c) { return VisualStyleValue{std::in_place_index<4>, c}; }
-VisualStyleValue text(std::string s) { return VisualStyleValue{std::in_place_index<5>, std::move(s)}; }
+VisualStyleValue i16(std::int16_t v) {
+  return VisualStyleValue{std::in_place_index<0>, v};
+}
+VisualStyleValue i32(std::int32_t v) {
+  return VisualStyleValue{std::in_place_index<1>, v};
+}
+VisualStyleValue real(double v) {
+  return VisualStyleValue{std::in_place_index<2>, v};
+}
+VisualStyleValue boolean(bool v) {
+  return VisualStyleValue{std::in_place_index<3>, v};
+}
+VisualStyleValue color(Color c) {
+  return VisualStyleValue{std::in_place_index<4>, c};
+}
+VisualStyleValue text(std::string s) {
+  return VisualStyleValue{std::in_place_index<5>, std::move(s)};
+}
 
 TEST(VisualStyle, NewRecordDefaults) {
   const VisualStyle style;
@@ -43,8 +55,8 @@ TEST(VisualStyle, EmptyListGivesDefaultsWithTheFieldEntries) {
   EXPECT_EQ(legacy[1].value, real(-30.0));
   EXPECT_EQ(legacy[18].value, i16(0));
   EXPECT_EQ(legacy[23].value, real(0.0));
-  EXPECT_EQ(legacy[19].value, i32(1));   // from core 12
-  EXPECT_EQ(legacy[22].value, i32(0));   // from core 27
+  EXPECT_EQ(legacy[19].value, i32(1));  // from core 12
+  EXPECT_EQ(legacy[22].value, i32(0));  // from core 27
 
   style.face_modifiers = 3;
   const auto positive = style.legacy_properties();
@@ -66,9 +78,9 @@ TEST(VisualStyle, LegacyListConvertsOntoTheCoreShape) {
   style.properties = VisualStyle{}.legacy_properties();
   style.properties[0] = {real(-0.6), 1};
   style.properties[5] = {real(2.7), 0};
-  style.properties[2] = {i32(5), 1};        // core default is a colour: taken over as is
-  style.properties[3] = {i32(9), 1};        // core default is a colour: taken over as is
-  style.properties[17] = {i16(4), 1};       // core 24 is a boolean
+  style.properties[2] = {i32(5), 1};   // core default is a colour: taken over as is
+  style.properties[3] = {i32(9), 1};   // core default is a colour: taken over as is
+  style.properties[17] = {i16(4), 1};  // core 24 is a boolean
   style.properties[13] = {color(Color::index(3)), 1};
   style.properties[21] = {real(-1e20), 1};  // core 26 is a double, kept as is
   style.properties[20] = {real(1e20), 1};   // core 25 is Int32: saturates
@@ -91,8 +103,8 @@ TEST(VisualStyle, FullListSplitsIntoItsParts) {
   style.face_color_mode = 4;
   for (int i = 0; i < 58; ++i) style.properties.push_back({i32(1000 + i), 0});
   const auto core = style.core_properties();
-  EXPECT_EQ(core[2].value, i32(4));       // from the field
-  EXPECT_EQ(core[2].operation, 0);        // operation as stored
+  EXPECT_EQ(core[2].value, i32(4));  // from the field
+  EXPECT_EQ(core[2].operation, 0);   // operation as stored
   EXPECT_EQ(core[5].value, i32(1005));
   const auto ext = style.extended_properties();
   ASSERT_EQ(ext.size(), 30u);
@@ -106,7 +118,7 @@ TEST(VisualStyle, ShortListFillsTheFirstEntries) {
   VisualStyle style;
   for (int i = 0; i < 10; ++i) style.properties.push_back({i32(500 + i), 1});
   const auto core = style.core_properties();
-  EXPECT_EQ(core[0].value, i32(0));    // field wins
+  EXPECT_EQ(core[0].value, i32(0));  // field wins
   EXPECT_EQ(core[9].value, i32(509));
   EXPECT_EQ(core[10].value, color(Color::by_block()));
   EXPECT_EQ(style.extended_properties()[9].value, i32(50));
@@ -118,10 +130,18 @@ std::vector<XRecordEntry> record(std::vector<XRecordValue> values) {
   return entries;
 }
 
-XRecordValue t(const char* s) { return XRecordValue{std::in_place_index<0>, std::string(s)}; }
-XRecordValue x16(std::int16_t v) { return XRecordValue{std::in_place_index<2>, v}; }
-XRecordValue x32(std::int32_t v) { return XRecordValue{std::in_place_index<3>, v}; }
-XRecordValue xreal(double v) { return XRecordValue{std::in_place_index<1>, v}; }
+XRecordValue t(const char* s) {
+  return XRecordValue{std::in_place_index<0>, std::string(s)};
+}
+XRecordValue x16(std::int16_t v) {
+  return XRecordValue{std::in_place_index<2>, v};
+}
+XRecordValue x32(std::int32_t v) {
+  return XRecordValue{std::in_place_index<3>, v};
+}
+XRecordValue xreal(double v) {
+  return XRecordValue{std::in_place_index<1>, v};
+}
 
 VisualStyle legacy_style() {
   VisualStyle style;
@@ -136,11 +156,15 @@ TEST(VisualStyleRoundtrip, ColourKeys) {
     Color expected;
   };
   const std::vector<Case> cases{
-      {"index then rgb", {t("RTVSPost2010Prop44ColorIndex"), x16(5), t("RTVSPost2010Prop44ColorRGB"), x32(16711680)},
+      {"index then rgb",
+       {t("RTVSPost2010Prop44ColorIndex"), x16(5), t("RTVSPost2010Prop44ColorRGB"), x32(16711680)},
        Color::rgb(255, 0, 0)},
-      {"high bits select the index", {t("RTVSPost2010Prop44ColorIndex"), x16(5), t("RTVSPost2010Prop44ColorRGB"), x32(-1)},
+      {"high bits select the index",
+       {t("RTVSPost2010Prop44ColorIndex"), x16(5), t("RTVSPost2010Prop44ColorRGB"), x32(-1)},
        Color::index(5)},
-      {"index 256 is by layer", {t("RTVSPost2010Prop44ColorIndex"), x16(256), t("RTVSPost2010Prop44ColorRGB"), x32(16711680)},
+      {"index 256 is by layer",
+       {t("RTVSPost2010Prop44ColorIndex"), x16(256), t("RTVSPost2010Prop44ColorRGB"),
+        x32(16711680)},
        Color::by_layer()},
       {"no index", {t("RTVSPost2010Prop44ColorRGB"), x32(16711680)}, Color::by_layer()},
   };
@@ -151,23 +175,26 @@ TEST(VisualStyleRoundtrip, ColourKeys) {
     EXPECT_EQ((*restored)[44].value, color(c.expected)) << c.what;
   }
   // An index alone stores nothing.
-  EXPECT_FALSE(visual_style_roundtrip_properties(legacy_style(),
-                                                 record({t("RTVSPost2010Prop44ColorIndex"), x16(5)})));
+  EXPECT_FALSE(visual_style_roundtrip_properties(
+      legacy_style(), record({t("RTVSPost2010Prop44ColorIndex"), x16(5)})));
 }
 
 TEST(VisualStyleRoundtrip, OperationAndValueKeys) {
-  const auto op = visual_style_roundtrip_properties(legacy_style(), record({t("RTVSPropertyOp12"), x16(0)}));
+  const auto op =
+      visual_style_roundtrip_properties(legacy_style(), record({t("RTVSPropertyOp12"), x16(0)}));
   ASSERT_TRUE(op.has_value());
   EXPECT_EQ((*op)[12].operation, 0);
   EXPECT_EQ((*op)[11].operation, 1);
 
-  const auto post = visual_style_roundtrip_properties(legacy_style(), record({t("RTVSPost2010PropOp+30"), x16(7)}));
+  const auto post = visual_style_roundtrip_properties(legacy_style(),
+                                                      record({t("RTVSPost2010PropOp+30"), x16(7)}));
   ASSERT_TRUE(post.has_value());
   EXPECT_EQ((*post)[30].operation, 7);
 
   const auto values = visual_style_roundtrip_properties(
-      legacy_style(), record({t("RTVSPost2010Prop37"), xreal(12.9), t("RTVSPost2010Prop28"), x32(2),
-                              t("RTVSPost2010Prop39"), x16(3), t("RTVSPost2010Prop54"), t("pencil.tif")}));
+      legacy_style(),
+      record({t("RTVSPost2010Prop37"), xreal(12.9), t("RTVSPost2010Prop28"), x32(2),
+              t("RTVSPost2010Prop39"), x16(3), t("RTVSPost2010Prop54"), t("pencil.tif")}));
   ASSERT_TRUE(values.has_value());
   EXPECT_EQ((*values)[37].value, i32(12));
   EXPECT_EQ((*values)[28].value, boolean(true));
@@ -175,20 +202,21 @@ TEST(VisualStyleRoundtrip, OperationAndValueKeys) {
   EXPECT_EQ((*values)[54].value, text("pencil.tif"));
 
   const std::vector<std::vector<XRecordValue>> no_change{
-      {t("RTVSPropertyOp12"), x32(0)},            // operation must be a 16-bit integer
-      {t("RTVSPost2010Prop58"), x32(1)},          // index out of range
+      {t("RTVSPropertyOp12"), x32(0)},    // operation must be a 16-bit integer
+      {t("RTVSPost2010Prop58"), x32(1)},  // index out of range
       {t("RTVSPropertyOp+"), x16(0)},
       {t("RTVSPropertyOp-3"), x16(0)},
       {t("RTVSPropertyOp99999999999999999999"), x16(0)},
-      {t("RTVSPost2010Prop"), x32(1)},            // no digits
-      {t("RTVSPost2010Prop6"), x32(1)},           // colour entries are not set by value
+      {t("RTVSPost2010Prop"), x32(1)},   // no digits
+      {t("RTVSPost2010Prop6"), x32(1)},  // colour entries are not set by value
       {t("RTVSPost2010Prop37Other"), x32(1)},
-      {t("RTVSPost2010Prop37"), t("text")},       // mismatched value
-      {x32(1), t("RTVSPropertyOp12")},            // a key as the last entry has no value
+      {t("RTVSPost2010Prop37"), t("text")},  // mismatched value
+      {x32(1), t("RTVSPropertyOp12")},       // a key as the last entry has no value
       {},
   };
   for (const auto& values_case : no_change) {
-    EXPECT_FALSE(visual_style_roundtrip_properties(legacy_style(), record(values_case)).has_value());
+    EXPECT_FALSE(
+        visual_style_roundtrip_properties(legacy_style(), record(values_case)).has_value());
   }
 }
 
@@ -245,7 +273,8 @@ TEST(VisualStyleRoundtrip, DocumentPassRestoresOnlyOldFormStyles) {
                             {24, "SOMETHING_ELSE"}}) {
     Objects objects = styled_document(count, key);
     objects.restore();
-    EXPECT_EQ((*object_as<VisualStyle>(*objects.find(Handle{0x10}))).properties.size(), count) << key;
+    EXPECT_EQ((*object_as<VisualStyle>(*objects.find(Handle{0x10}))).properties.size(), count)
+        << key;
   }
 
   // The entry must name an extension record.
