@@ -4,6 +4,8 @@
 
 namespace draftkit {
 
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Insert);
+
 Block::Block(std::string block_name) : name(std::move(block_name)) {}
 
 Insert::Insert(std::string block, Vector3 insertion)

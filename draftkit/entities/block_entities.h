@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/types/vector.h"
 
@@ -36,6 +37,8 @@ struct Seqend {
 
 // INSERT, or MINSERT (a block array) with the attributes that follow it.
 struct Insert {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Insert);
+
   EntityCommon common;
   std::optional<Handle> seqend_handle;        // DWG: when the record has attributes
   std::optional<Handle> block_record_handle;  // DWG: the referenced block record
@@ -53,7 +56,6 @@ struct Insert {
   std::uint16_t row_count = 1;
   bool is_minsert = false;  // read from a MINSERT record
 
-  Insert() = default;
   Insert(std::string block, Vector3 insertion);
 
   // A block array: more than one column or row, or read from a MINSERT.

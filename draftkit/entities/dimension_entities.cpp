@@ -7,6 +7,9 @@
 #include "draftkit/types/matrix.h"
 
 namespace draftkit {
+
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Dimension);
+
 namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -168,12 +169,13 @@ enum class DimensionKind : std::uint8_t {
 
 // A DIMENSION record: exactly one of the nine kinds.
 struct Dimension {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Dimension);
+
   std::variant<DimensionAligned, DimensionLinear, DimensionRadius, DimensionDiameter,
                DimensionAngular2Ln, DimensionAngular3Pt, DimensionOrdinate, DimensionArc,
                DimensionLargeRadial>
       value;
 
-  Dimension() = default;
   Dimension(DimensionAligned d) : value(std::move(d)) {}      // NOLINT
   Dimension(DimensionLinear d) : value(std::move(d)) {}       // NOLINT
   Dimension(DimensionRadius d) : value(std::move(d)) {}       // NOLINT

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/color.h"
 #include "draftkit/types/handle.h"
 #include "draftkit/types/line_weight.h"
@@ -34,6 +35,8 @@ inline constexpr std::uint8_t kSpacePaper = 1;
 inline constexpr std::uint8_t kSpaceModel = 2;
 
 struct EntityCommon {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(EntityCommon);
+
   // Set by no reader of this package (the DWG decoder may record its layer reference here).
   std::optional<Handle> layer_handle;
   Handle handle;        // 0 until the document assigns one

@@ -1,6 +1,7 @@
 #include "draftkit/entities/entity_type.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace draftkit {
@@ -194,8 +195,22 @@ EntityType::EntityType(UnknownEntity v) : value_(std::move(v)) {}
 
 EntityType::EntityType(const EntityType& other) = default;
 EntityType::EntityType(EntityType&& other) noexcept = default;
-EntityType& EntityType::operator=(const EntityType& other) = default;
-EntityType& EntityType::operator=(EntityType&& other) noexcept = default;
+// Assignment rebuilds the value from the other's: the variant's own assignments would compile a
+// second copy of every kind's copy and move code.
+static_assert(std::is_nothrow_move_constructible_v<EntityType::Variant>);
+
+EntityType& EntityType::operator=(const EntityType& other) {
+  if (this != &other) *this = EntityType(other);
+  return *this;
+}
+
+EntityType& EntityType::operator=(EntityType&& other) noexcept {
+  if (this != &other) {
+    std::destroy_at(&value_);
+    std::construct_at(&value_, std::move(other.value_));
+  }
+  return *this;
+}
 EntityType::~EntityType() = default;
 
 const void* EntityType::record() const noexcept {

@@ -301,6 +301,24 @@ TEST(EntityCopies, BoxedKindsCopyTheirRecords) {
   EXPECT_EQ(std::get<EmbeddedEntity::Raw>(original->path_curve->value).bytes[0], 0xAB);
 }
 
+TEST(EntityCopies, AssignmentReplacesKindAndValue) {
+  EntityType target = Line{};
+  const EntityType source = rich_entity();
+  target = source;
+  ASSERT_EQ(target.kind(), EntityKind::Insert);
+  EXPECT_EQ(target.get_if<Insert>()->attributes.size(), 1u);
+  EXPECT_NE(target.get_if<Insert>(), source.get_if<Insert>());
+
+  EntityType boxed = MText{};
+  boxed.set_layer("moved");
+  target = std::move(boxed);
+  ASSERT_EQ(target.kind(), EntityKind::MText);
+  EXPECT_EQ(target.layer(), "moved");
+
+  target = target;  // self-assignment keeps the value
+  EXPECT_EQ(target.layer(), "moved");
+}
+
 TEST(EntityCopies, CopyOnWriteLeavesOtherHoldersAlone) {
   SharedEntity first = make_shared_entity(Line{});
   SharedEntity second = first;

@@ -12,6 +12,7 @@
 
 #include "draftkit/entities/box.h"
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/entities/pending_payloads.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/objects/dynamic_block.h"
@@ -258,6 +259,8 @@ using ExtendedPayload =
 
 // Built by the readers; there is no constructor beyond the default.
 struct ExtendedEntity {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(ExtendedEntity);
+
   EntityCommon common;
   ExtendedPayload payload;
 };

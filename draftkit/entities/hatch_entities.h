@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -92,6 +93,8 @@ struct GradientColorEntry {
 };
 
 struct Hatch {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Hatch);
+
   EntityCommon common;
   std::string pattern_name = "SOLID";
   std::string pattern_description;  // read by no operation

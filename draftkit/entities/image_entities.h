@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/entities/pending_payloads.h"
 #include "draftkit/types/vector.h"
 
@@ -88,6 +89,8 @@ struct Underlay {
 
 // OLE2FRAME with its embedded compound-file data.
 struct Ole2Frame {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Ole2Frame);
+
   EntityCommon common;
   std::vector<std::uint8_t> binary_data;  // the OLE data as stored
   std::string ole_type;

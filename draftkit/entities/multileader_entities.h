@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -55,6 +56,8 @@ struct LeaderRoot {
 
 // The annotation context (CONTEXT_DATA{ block) of a multileader.
 struct MultiLeaderContextData {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(MultiLeaderContextData);
+
   bool object_context_mode = false;
   std::uint8_t object_context_flags = 0;
   std::vector<LeaderRoot> leader_roots;
@@ -130,6 +133,8 @@ struct MultiLeaderArrowheadOverride {
 };
 
 struct MultiLeader {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(MultiLeader);
+
   EntityCommon common;
   std::optional<Handle> style_handle;
   MultiLeaderContextData context;

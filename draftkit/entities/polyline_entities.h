@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -100,6 +101,8 @@ struct PolyfaceFace {
 };
 
 struct PolyfaceMesh {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(PolyfaceMesh);
+
   EntityCommon common;
   std::optional<Handle> seqend_handle;  // the SEQEND record of a DWG polyface
   std::vector<PolyfaceVertex> vertices;
@@ -121,6 +124,8 @@ struct PolygonMeshVertex {
 };
 
 struct PolygonMesh {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(PolygonMesh);
+
   EntityCommon common;
   std::vector<PolygonMeshVertex> vertices;  // row by row
   double elevation = 0.0;

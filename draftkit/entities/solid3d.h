@@ -10,6 +10,7 @@
 
 #include "draftkit/entities/box.h"
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -73,6 +74,8 @@ struct AcisTrailer {
 // The solid-model data of one entity: the SAT text or SAB bytes exactly as read, parsed only
 // when a placement, a centre or a rewrite is needed.
 struct AcisData {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(AcisData);
+
   std::string sat;                // SAT text, without its end marker; empty when none
   std::vector<std::uint8_t> sab;  // SAB bytes; empty when none
   bool is_binary = false;         // the SAB form is the one held
@@ -95,6 +98,8 @@ struct AcisData {
 
 // The shared layout of 3DSOLID, REGION and BODY.
 struct ModelerEntity {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(ModelerEntity);
+
   EntityCommon common;
   AcisData acis;
   // The cached geometry centre the readers store; it moves with the entity.

@@ -4,6 +4,9 @@
 
 namespace draftkit {
 
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Spline);
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Helix);
+
 std::pair<std::int32_t, std::vector<double>> Spline::clamped_knots_with_degree(
     std::int32_t degree, std::uint64_t count) {
   if (count <= 1) return {degree, {}};

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
 
 struct Spline {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Spline);
+
   EntityCommon common;
   std::vector<double> knots;
   std::vector<Vector3> control_points;
@@ -43,6 +46,8 @@ struct Spline {
 };
 
 struct Helix {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Helix);
+
   EntityCommon common;
   Spline spline;  // the curve that approximates the helix, with its own common data
   std::int32_t major_version = 29;

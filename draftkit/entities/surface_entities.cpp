@@ -4,6 +4,9 @@
 #include <utility>
 
 namespace draftkit {
+
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Surface);
+
 namespace {
 
 bool equals_upper(std::string_view text, std::string_view upper) {

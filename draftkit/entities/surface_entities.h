@@ -10,6 +10,7 @@
 
 #include "draftkit/entities/embedded_entity.h"
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/entities/solid3d.h"
 #include "draftkit/types/matrix.h"
 #include "draftkit/types/vector.h"
@@ -131,6 +132,8 @@ using SurfaceParameters =
                  NurbsSurfaceParameters>;
 
 struct Surface {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Surface);
+
   EntityCommon common;
   SurfaceParameters parameters;
   AcisData acis;
@@ -139,7 +142,6 @@ struct Surface {
   std::uint16_t v_isolines = 4;
   SurfaceKind kind = SurfaceKind::Generic;
 
-  Surface() = default;
   // The parameters of `surface_kind` with their defaults.
   explicit Surface(SurfaceKind surface_kind);
 

@@ -6,6 +6,10 @@
 #include "draftkit/types/numeric.h"
 
 namespace draftkit {
+
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(TableCell);
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Table);
+
 namespace {
 
 // Appends `r` after clamping it to rows x columns, unless it is invalid, covers one cell or is

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -113,6 +114,8 @@ struct TableCustomData {
 };
 
 struct TableCell {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(TableCell);
+
   std::uint8_t cell_type = 1;  // 1 text, 2 block
   std::uint8_t edge_flags = 0;
   std::uint32_t cell_flags = 0;
@@ -225,6 +228,8 @@ struct BorderVisibilityOverride {
 };
 
 struct Table {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Table);
+
   EntityCommon common;
   std::optional<Handle> table_style_handle;
   std::optional<Handle> block_record_handle;
@@ -255,7 +260,6 @@ struct Table {
   bool version_flag = false;
   std::uint8_t flag_byte = 1;
 
-  Table() = default;
   // `row_count` rows of `column_count` default cells (height 0.25) and `column_count` columns
   // (width 2.5). Callers bound the counts by what their input holds.
   Table(Vector3 insertion_point, std::size_t row_count, std::size_t column_count);

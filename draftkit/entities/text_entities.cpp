@@ -3,6 +3,11 @@
 #include <utility>
 
 namespace draftkit {
+
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(MText);
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(AttributeEntity);
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(AttributeDefinition);
+
 namespace {
 
 bool is_wide(char32_t c) {

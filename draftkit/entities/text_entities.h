@@ -10,6 +10,7 @@
 
 #include "draftkit/entities/box.h"
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -32,6 +33,8 @@ struct Text {
 };
 
 struct MText {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(MText);
+
   EntityCommon common;
   std::optional<double> defined_height;
   std::optional<Vector3> x_axis_direction;
@@ -76,6 +79,8 @@ struct AttributeFlags {
 
 // ATTRIB.
 struct AttributeEntity {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(AttributeEntity);
+
   EntityCommon common;
   std::string tag;
   std::string value;
@@ -100,7 +105,6 @@ struct AttributeEntity {
       0;  // 0 single line, 2 multi-line attribute, 4 multi-line definition
   std::uint8_t horizontal_alignment = 0;  // 0..5
 
-  AttributeEntity() = default;
   AttributeEntity(std::string tag, std::string value);
 
   // An estimate of the drawn width of `value`.
@@ -109,6 +113,8 @@ struct AttributeEntity {
 
 // ATTDEF.
 struct AttributeDefinition {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(AttributeDefinition);
+
   EntityCommon common;
   std::string tag;
   std::string prompt;
@@ -133,7 +139,6 @@ struct AttributeDefinition {
   std::uint8_t attribute_type = 0;
   std::uint8_t horizontal_alignment = 0;
 
-  AttributeDefinition() = default;
   AttributeDefinition(std::string tag, std::string prompt, std::string default_value);
 
   // An estimate of the drawn width of `default_value`.

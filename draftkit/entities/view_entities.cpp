@@ -2,6 +2,9 @@
 
 namespace draftkit {
 
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Viewport);
+DRAFTKIT_DEFINE_OUT_OF_LINE_MEMBERS(Light);
+
 ViewportStatusFlags ViewportStatusFlags::from_bits(std::uint32_t bits) {
   const auto bit = [bits](unsigned n) { return ((bits >> n) & 1u) != 0; };
   ViewportStatusFlags f;

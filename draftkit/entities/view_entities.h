@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draftkit/entities/entity_common.h"
+#include "draftkit/entities/out_of_line.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -35,6 +36,8 @@ struct ViewportStatusFlags {
 };
 
 struct Viewport {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Viewport);
+
   EntityCommon common;
   std::vector<Handle> frozen_layers;
   std::string style_sheet;
@@ -96,6 +99,8 @@ struct LightPhotometricData {
 };
 
 struct Light {
+  DRAFTKIT_OUT_OF_LINE_MEMBERS(Light);
+
   EntityCommon common;
   std::string name;
   std::optional<std::string> description;
