@@ -213,7 +213,7 @@ TEST(BasicEntityReaders, TruncatedBodiesLatchAMessage) {
   const DwgFace3dData face = read_face3d(e.record.reader, DwgVersion::AC18);
   EXPECT_EQ(face.corners[0], (Vector3{1, 2, 3}));
   EXPECT_EQ(face.corners[2], (Vector3{}));
-  EXPECT_EQ(e.record.reader.check_error().error().message(),
+  EXPECT_EQ(first_message(e.record.reader),
             fmt::format("Parse error: Truncated DWG stream at bit {}: requested 2 bits, 0 remain",
                         start + 2 + 3 * 64));
 }

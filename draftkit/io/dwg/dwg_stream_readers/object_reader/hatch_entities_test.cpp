@@ -198,7 +198,7 @@ TEST(HatchReaders, OversizedPathCountReadsNoPaths) {
   OpenedEntity e = open_entity(rec, kAc1018);
   const DwgHatchData h = read_hatch(e.record.reader, DwgVersion::AC18, false);
   EXPECT_TRUE(h.boundary_paths.empty());
-  const std::string message = e.record.reader.check_error().error().message();
+  const std::string message = first_message(e.record.reader);
   EXPECT_TRUE(message.starts_with("Parse error: Invalid DWG array count 100000: ")) << message;
 }
 
@@ -217,7 +217,7 @@ TEST(HatchReaders, DamagedPatternCountsStopAtTheData) {
     ASSERT_EQ(h.pattern_lines.size(), 1u);
     EXPECT_LE(h.pattern_lines[0].dash_lengths.size(), 3u);
     EXPECT_EQ(h.pattern_lines[0].dash_lengths[0], 1);
-    const std::string message = e.record.reader.check_error().error().message();
+    const std::string message = first_message(e.record.reader);
     EXPECT_TRUE(message.starts_with("Parse error: Truncated DWG stream at bit")) << message;
   }
 }

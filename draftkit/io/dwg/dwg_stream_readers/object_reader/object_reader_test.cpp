@@ -131,7 +131,7 @@ TEST(DwgObjectReader, SizeZeroFramesBeforeAc1021AndLatchesLater) {
   ASSERT_TRUE(framed.has_value()) << error_of(framed);
   EXPECT_EQ(framed->type_code, 0);
   reader.read_common_entity_data(framed->reader, 0);
-  EXPECT_NE(framed->reader.check_error().error().message().find("Truncated DWG stream"),
+  EXPECT_NE(first_message(framed->reader).find("Truncated DWG stream"),
             std::string::npos);
 }
 
@@ -303,7 +303,7 @@ TEST(DwgObjectReader, CommonEntityDataOfEveryRelease) {
     DwgMergedReader& r = e.record.reader;
     EXPECT_EQ(r.read_bit_double(), 4.5);
     EXPECT_EQ(r.read_handle(), Handle(0x99));
-    EXPECT_TRUE(r.check_error().has_value()) << r.check_error().error().message();
+    EXPECT_TRUE(r.check_error().has_value()) << first_message(r);
     EXPECT_EQ(r.main().position_in_bits(), rec.main_end);
     EXPECT_EQ(r.handles()->position_in_bits(), rec.handles_end);
   }
@@ -384,7 +384,7 @@ TEST(DwgObjectReader, ExtendedDataSizes) {
     const DwgCommonData c = reader.read_common_data(framed->reader, framed->type_code);
     EXPECT_TRUE(c.extended_data.empty());
     if (negative) {
-      EXPECT_EQ(framed->reader.check_error().error().message(),
+      EXPECT_EQ(first_message(framed->reader),
                 "Parse error: Negative DWG extended-data length");
     }
   }

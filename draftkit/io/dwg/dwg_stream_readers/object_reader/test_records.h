@@ -393,6 +393,12 @@ inline DwgObjectReader reader_for(const BuiltRecord& rec, DxfVersion release,
   return std::move(*r);
 }
 
+// The first message held by the record's streams as its parse error text, or "(sound)".
+inline std::string first_message(const DwgMergedReader& r) {
+  const auto status = r.check_error();
+  return status ? std::string("(sound)") : status.error().message();
+}
+
 // An entity record framed and its common data read: the merged reader stands at the body.
 struct OpenedEntity {
   DwgObjectReader reader;
