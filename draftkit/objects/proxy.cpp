@@ -82,6 +82,12 @@ std::vector<std::uint8_t> ProxyPayload::data() const {
   return bytes;
 }
 
+std::uint64_t ProxyPayload::carried_bytes() const noexcept {
+  std::uint64_t total = 0;
+  for (const ProxyPayloadRecord& record : records) total += record.data.size();
+  return total;
+}
+
 std::optional<std::uint8_t> ByteCursor::read_u8() noexcept {
   if (remaining() < 1) return std::nullopt;
   return bytes[position++];
@@ -219,19 +225,11 @@ std::optional<SemanticPropertyValue> read_property_value(ByteCursor& cursor, std
   }
 }
 
-// Bytes that the payload's chunks actually carry; the declared bit count is held against it
-// before the payload is reassembled, so a forged count cannot size an allocation.
-std::uint64_t carried_bytes(const ProxyPayload& payload) {
-  std::uint64_t total = 0;
-  for (const ProxyPayloadRecord& record : payload.records) total += record.data.size();
-  return total;
-}
-
 }  // namespace
 
 std::optional<RegisteredClassPayload> decode_registered_class_payload(const ProxyPayload& payload) {
   const std::uint64_t declared = (std::uint64_t{payload.total_bits} + 7) / 8;
-  if (declared < kRegisteredClassMagic.size() || declared > carried_bytes(payload))
+  if (declared < kRegisteredClassMagic.size() || declared > payload.carried_bytes())
     return std::nullopt;
 
   const std::vector<std::uint8_t> bytes = payload.data();

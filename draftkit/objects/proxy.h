@@ -38,7 +38,11 @@ struct ProxyPayload {
                                  bool bit_stream);
   // The payload's bytes as one list: ceil(total_bits / 8) bytes, chunks placed by their bit
   // offset in index order, missing parts zero, bits past `total_bits` cleared.
+  // It allocates ceil(total_bits / 8) bytes, so a caller holding a bit count read from a file
+  // compares it with `carried_bytes()` first.
   std::vector<std::uint8_t> data() const;
+  // The number of bytes the chunks hold.
+  std::uint64_t carried_bytes() const noexcept;
 
   friend bool operator==(const ProxyPayload&, const ProxyPayload&) = default;
 };
