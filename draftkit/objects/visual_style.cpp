@@ -279,26 +279,29 @@ std::optional<std::vector<VisualStyleProperty>> visual_style_roundtrip_propertie
     const auto number = record_number(value);
 
     if (suffix.empty()) {
+      // The value is stored by the kind the entry holds now; numbers only into numeric kinds.
+      std::optional<Value> next;
       switch (entry.value.index()) {
         case 1:
-          if (number)
-            entry.value = Value{std::in_place_index<1>, saturating_cast<std::int32_t>(*number)},
-            stored = true;
+          if (number) next = Value{std::in_place_index<1>, saturating_cast<std::int32_t>(*number)};
           break;
         case 2:
-          if (number) entry.value = Value{std::in_place_index<2>, *number}, stored = true;
+          if (number) next = Value{std::in_place_index<2>, *number};
           break;
         case 3:
-          if (number) entry.value = Value{std::in_place_index<3>, *number != 0.0}, stored = true;
+          if (number) next = Value{std::in_place_index<3>, *number != 0.0};
           break;
         case 5:
           if (const auto* text = std::get_if<std::string>(&value)) {
-            entry.value = Value{std::in_place_index<5>, *text};
-            stored = true;
+            next = Value{std::in_place_index<5>, *text};
           }
           break;
         default:
           break;  // Int16 and Color entries are not set this way
+      }
+      if (next) {
+        entry.value = std::move(*next);
+        stored = true;
       }
     } else if (suffix == "ColorIndex") {
       if (number) pending_index = saturating_cast<std::int16_t>(*number);
