@@ -493,6 +493,26 @@ TEST(ContextData, ClassNamesSelectTheKind) {
   EXPECT_FALSE(context_data_for_class("ACDB_SOMETHINGELSE_CLASS").has_value());
 }
 
+TEST(UnknownObject, KeepsEveryPairButHandleAndOwner) {
+  const UnknownObject object = UnknownObject::from_dxf_pairs(
+      "MYTHING", RawPairs{{5, "2A"}, {330, "1F"}, {330, "20"}, {70, "1"}});
+  EXPECT_EQ(object.name, "MYTHING");
+  EXPECT_EQ(object.handle, Handle{0x2A});
+  EXPECT_EQ(object.owner, Handle{0x1F});
+  ASSERT_TRUE(object.raw_pairs.has_value());
+  EXPECT_EQ(*object.raw_pairs, (RawPairs{{330, "20"}, {70, "1"}}));
+  EXPECT_EQ(object.type_code, 0u);
+  EXPECT_EQ(object.raw_version, 255);
+
+  const UnknownObject bare = UnknownObject::from_dxf_pairs("X", RawPairs{{5, "1"}, {330, "2"}});
+  EXPECT_FALSE(bare.raw_pairs.has_value());
+
+  // A 330 that is no handle is a value; the next one that is becomes the owner.
+  const UnknownObject odd = UnknownObject::from_dxf_pairs("X", RawPairs{{330, "zz"}, {330, "3"}});
+  EXPECT_EQ(odd.owner, Handle{3});
+  EXPECT_EQ(*odd.raw_pairs, (RawPairs{{330, "zz"}}));
+}
+
 TEST(OtherObjects, NamesSelectKinds) {
   EXPECT_EQ(DataObjectKind::from_name("idbuffer")->value.index(), 6u);
   EXPECT_EQ(DataObjectKind::from_name("TABLEGEOMETRY")->value.index(), 12u);

@@ -364,6 +364,11 @@ struct UnknownObject {
   std::uint8_t raw_version = kNoRawVersion;
   // Size in bits of the handle stream inside `raw_data` (DWG only).
   std::uint64_t raw_handle_stream_bits = 0;
+
+  // An object of an unknown DXF name from its pairs: group 0 is dropped, the last group 5 gives
+  // the handle, the first group 330 that reads as a handle the owner; every other pair is kept
+  // in order, and no pairs left means no list at all.
+  static UnknownObject from_dxf_pairs(std::string name, const RawPairs& pairs);
 };
 
 }  // namespace draftkit
