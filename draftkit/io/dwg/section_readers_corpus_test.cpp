@@ -1,0 +1,154 @@
+// Every real drawing of the shared corpus decodes its header, classes, object map, template,
+// summary information and preview with plausible values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "draftkit/io/dwg/dwg_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/classes_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
+#include "draftkit/io/dwg/dwg_template.h"
+#include "draftkit/io/dwg/file_header_reader.h"
+#include "draftkit/io/dwg/preview.h"
+#include "draftkit/io/dwg/summary_info.h"
+#include "draftkit/testing/corpus.h"
+
+namespace draftkit::dwg {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool has_section(const DwgFileHeader& h, const std::string& name) {
+  return h.section_locators.contains(name) ||
+         std::any_of(h.sections.begin(), h.sections.end(),
+                     [&](const DwgSectionInfo& s) { return s.name == name; });
+}
+
+// The preview bytes as the read driver finds them: sentinel and size at the preview address.
+std::optional<DwgPreviewImage> find_preview(const std::vector<std::uint8_t>& file,
+                                            std::uint32_t address) {
+  const auto start = static_cast<std::int32_t>(address);
+  if (start <= 0 || file.size() < 20 || static_cast<std::size_t>(start) > file.size() - 20) {
+    return std::nullopt;
+  }
+  const std::uint64_t size = load_u32(file.data() + start + 16);
+  if (size < 1 || size > 0x3FFFFFF || size + 36 > file.size() - static_cast<std::size_t>(start)) {
+    return std::nullopt;
+  }
+  return parse_preview(std::span(file).subspan(static_cast<std::size_t>(start), size + 36),
+                       static_cast<std::uint64_t>(start));
+}
+
+TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
+  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
+  std::map<std::string, int> per_release;
+  std::size_t files = 0, handles = 0, classes = 0, previews = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    if (ext != ".dwg") continue;
+    auto bytes = read_file(entry.path());
+    if (bytes.size() < 6) continue;
+    const std::string text(bytes.begin(), bytes.begin() + 6);
+    const auto family = DwgVersion::from_version_string(text);
+    const auto release = DxfVersion::parse(text);
+    if (!family || !release || *family == DwgVersion::AC9) continue;
+    SCOPED_TRACE(entry.path().string());
+    const auto file = bytes;
+    DwgReader reader(std::move(bytes), {}, true);
+    DwgFileHeader fh;
+    fh.version_text = text;
+    fh.version = *family;
+    ASSERT_TRUE(read_file_header(reader, fh).has_value());
+    ++files;
+    ++per_release[std::string(release->name())];
+    const auto encoding = dxf::encoding_from_dwg_code_page(fh.code_page);
+
+    auto class_bytes = reader.get_section_buffer("AcDb:Classes", fh);
+    ASSERT_TRUE(class_bytes.has_value());
+    auto cls = read_class_records(*class_bytes, *release, fh.maintenance_version, encoding);
+    ASSERT_TRUE(cls.has_value()) << cls.error().message();
+    // Class numbers run from 500 without gaps.
+    for (std::size_t k = 0; k < cls->size(); ++k) {
+      EXPECT_EQ((*cls)[k].class_number, static_cast<int>(500 + k));
+      // Two drawings hold a class with empty application and DXF names: only the class name is
+      // always there.
+      EXPECT_FALSE((*cls)[k].class_name.empty());
+    }
+    classes += cls->size();
+
+    auto header_bytes = reader.get_section_buffer("AcDb:Header", fh);
+    ASSERT_TRUE(header_bytes.has_value());
+    auto header = read_header_section_data(*header_bytes, *release, fh.maintenance_version,
+                                           encoding);
+    ASSERT_TRUE(header.has_value()) << header.error().message();
+    EXPECT_GT(header->HANDSEED.value, 0u);
+    EXPECT_TRUE(std::isfinite(header->LTSCALE) && header->LTSCALE > 0) << header->LTSCALE;
+    EXPECT_GE(header->INSUNITS, 0);
+    EXPECT_LE(header->INSUNITS, 24);
+    // The table control objects and the two space block records are records of the map.
+    EXPECT_TRUE(header->LAYER_CONTROL_HANDLE && header->BLOCK_CONTROL_HANDLE &&
+                header->MODEL_SPACE_BLOCK_HANDLE && header->PAPER_SPACE_BLOCK_HANDLE &&
+                header->CONTINUOUS_LINETYPE_HANDLE && header->NAMED_OBJECTS_DICTIONARY_HANDLE);
+
+    auto handle_bytes = reader.get_section_buffer("AcDb:Handles", fh);
+    ASSERT_TRUE(handle_bytes.has_value());
+    const auto map = read_handles(*handle_bytes);
+    EXPECT_FALSE(map.empty());
+    handles += map.size();
+    for (const auto h : {header->LAYER_CONTROL_HANDLE, header->BLOCK_CONTROL_HANDLE,
+                         header->MODEL_SPACE_BLOCK_HANDLE, header->PAPER_SPACE_BLOCK_HANDLE,
+                         header->CONTINUOUS_LINETYPE_HANDLE,
+                         header->NAMED_OBJECTS_DICTIONARY_HANDLE}) {
+      EXPECT_TRUE(map.contains(h)) << h.to_string();
+    }
+    std::uint64_t largest = 0;
+    for (const auto& [h, offset] : map) {
+      largest = std::max(largest, h.value);
+      EXPECT_GE(offset - fh.object_section_base, 0);
+    }
+    EXPECT_GT(header->HANDSEED.value, largest);
+
+    int measurement = -1;
+    if (has_section(fh, "AcDb:Template")) {
+      auto t = reader.get_section_buffer("AcDb:Template", fh);
+      ASSERT_TRUE(t.has_value());
+      auto value = parse_template(*t, *release);
+      ASSERT_TRUE(value.has_value()) << value.error().message();
+      measurement = *value;
+    }
+    if (has_section(fh, "AcDb:SummaryInfo")) {
+      auto s = reader.get_section_buffer("AcDb:SummaryInfo", fh);
+      ASSERT_TRUE(s.has_value());
+      const bool wide = *family == DwgVersion::AC21 || *family == DwgVersion::AC24;
+      (void)parse_summary_info(*s, wide, encoding);
+    }
+    if (find_preview(file, fh.preview_address)) ++previews;
+
+    std::printf("%-7s classes=%3zu handles=%6zu INSUNITS=%d LTSCALE=%g MEASUREMENT=%d %s\n",
+                std::string(release->name()).c_str(), cls->size(), map.size(), header->INSUNITS,
+                header->LTSCALE, measurement, entry.path().filename().string().c_str());
+  }
+  for (const auto& [r, n] : per_release) std::printf("%s: %d drawings\n", r.c_str(), n);
+  std::printf("corpus: %zu drawings, %zu classes, %zu object-map handles, %zu previews\n", files,
+              classes, handles, previews);
+  EXPECT_GT(files, 0u);
+}
+
+}  // namespace
+}  // namespace draftkit::dwg

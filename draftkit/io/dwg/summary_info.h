@@ -1,0 +1,53 @@
+// The "AcDb:SummaryInfo" section: the drawing's properties (title, author ...) and custom
+// name/value pairs.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draftkit/io/dxf/code_page.h"
+
+namespace draftkit::dwg {
+
+struct DwgSummaryInfo {
+  std::string title;
+  std::string subject;
+  std::string author;
+  std::string keywords;
+  std::string comments;
+  std::string last_saved_by;
+  std::string revision_number;
+  std::string hyperlink_base;
+  // Custom properties (name, value) in stored order.
+  std::vector<std::pair<std::string, std::string>> properties;
+
+  friend bool operator==(const DwgSummaryInfo&, const DwgSummaryInfo&) = default;
+};
+
+// At most this many custom properties are read, whatever count the section gives.
+inline constexpr std::size_t kMaxSummaryProperties = 256;
+
+// A read position in the section's bytes.
+struct SummaryCursor {
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+
+  std::size_t remaining() const noexcept {
+    return position < bytes.size() ? bytes.size() - position : 0;
+  }
+};
+
+// One text: a 16-bit length, then that many UTF-16 units (`wide`, AC1021 and later) or code-page
+// bytes, cut at the end of the section. Trailing U+0000 characters are removed.
+std::string read_summary_text(SummaryCursor& cursor, bool wide,
+                              const dxf::LegacyEncoding& encoding);
+
+// The eight texts, the skipped times, and up to 256 custom properties. Never fails: a short
+// section gives empty texts.
+DwgSummaryInfo parse_summary_info(std::span<const std::uint8_t> bytes, bool wide,
+                                  const dxf::LegacyEncoding& encoding);
+
+}  // namespace draftkit::dwg
