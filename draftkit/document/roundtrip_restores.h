@@ -1,0 +1,26 @@
+// Settings that drawings keep in extension records, moved back into the records they belong to:
+// table-style cell styles and row formats, and the package's private loft and surface-history
+// records. Each pass collects its candidates first, then writes to targets that still qualify.
+#pragma once
+
+#include "draftkit/document/cad_document.h"
+
+namespace draftkit {
+
+// Named cell styles from "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP" and the row formats after
+// the marker "ACAD_ROUNDTRIP_PRE2007_TABLESTYLE" of "ACAD_XREC_ROUNDTRIP", for table styles
+// that have no named cell styles yet.
+void restore_table_style_roundtrip(CadDocument& document);
+
+// The passes ReadOutcome::create runs, in this order.
+void restore_loft_references(CadDocument& document);
+void restore_loft_curves(CadDocument& document, const EmbeddedEntityDecoder& decoder);
+void restore_surface_history(CadDocument& document);
+void restore_loft_options(CadDocument& document, const EmbeddedEntityDecoder& decoder);
+
+// The decoder ReadOutcome::create uses when given none; empty until the DWG area installs one,
+// and then every embedded entity counts as not decoded.
+void install_embedded_entity_decoder(EmbeddedEntityDecoder decoder);
+EmbeddedEntityDecoder installed_embedded_entity_decoder();
+
+}  // namespace draftkit
