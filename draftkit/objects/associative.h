@@ -1,5 +1,5 @@
-// Associative framework objects. `AssociativeData` is a placeholder that the associative step
-// replaces with its 33 kinds; the outer record is final.
+// Associative framework objects: the record that ObjectType::Associative holds around the kind
+// data of the associative family.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "draftkit/objects/associative/associative_data.h"
 #include "draftkit/types/handle.h"
 
 namespace draftkit {
-
-// PLACEHOLDER until the associative step: the kind data of an associative object.
-struct AssociativeData {};
 
 // ObjectType::Associative.
 struct AssociativeObject {

@@ -1,16 +1,14 @@
-// Class-defined objects. `ClassObjectData` is a placeholder that the class-object step replaces
-// with its 51 kinds; the outer record is final.
+// Class-defined objects: the record that ObjectType::ClassObject holds around the kind data of
+// the class-object family.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "draftkit/objects/class_object/class_object_data.h"
 #include "draftkit/types/handle.h"
 
 namespace draftkit {
-
-// PLACEHOLDER until the class-object step: the decoded payload of a class-defined object.
-struct ClassObjectData {};
 
 // ObjectType::ClassObject.
 struct ClassObject {

@@ -241,16 +241,6 @@ void visit_references(Table& table, HandleVisitor visit) {
   }
 }
 
-void visit_references(BlockVisibilityParameter& parameter, HandleVisitor visit) {
-  visit(parameter.handle);
-  visit(parameter.owner);
-  visit(parameter.entity_handles);
-  for (BlockVisibilityState& state : parameter.states) {
-    visit(state.entity_handles);
-    visit(state.parameter_handles);
-  }
-}
-
 void visit_references(FieldDef& definition, HandleVisitor visit) {
   visit(definition.handle);
   visit(definition.owner);
@@ -295,8 +285,10 @@ void visit_context_data_references(ContextData& data, HandleVisitor visit) {
 }
 
 void visit_references(ObjectType& object, HandleVisitor visit) {
+  // The dynamic-block, associative and class-object families take their own callable type.
+  const auto family_visitor = [&visit](Handle& h) { visit(h); };
   visit_record(
-      [&visit](auto& r) {
+      [&visit, &family_visitor](auto& r) {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, Dictionary>) {
           visit(r.owner);
@@ -376,13 +368,15 @@ void visit_references(ObjectType& object, HandleVisitor visit) {
           visit_links(r, visit);
           visit_context_data_references(r.data, visit);
         } else if constexpr (std::is_same_v<T, BlockVisibilityParameter>) {
-          visit_references(r, visit);
+          visit_references(r, family_visitor);
         } else if constexpr (std::is_same_v<T, DynamicBlockObject> ||
                              std::is_same_v<T, AssociativeObject>) {
           visit_links(r, visit);
+          visit_references(r.data, family_visitor);
         } else if constexpr (std::is_same_v<T, ClassObject>) {
           visit(r.owner);
           visit(r.handles);
+          visit_references(r.data, family_visitor);
         }
         // Every other kind keeps its references as read.
       },

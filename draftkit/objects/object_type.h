@@ -85,9 +85,9 @@ using ObjectType =
                  Box<TableContent>, Scale, Box<ObjectContextDataObject>, SortEntitiesTable,
                  DictionaryVariable, VisualStyle, Box<Material>, ImageDefinitionReactor,
                  Box<GeoData>, Box<SpatialFilter>, RasterVariables, BookColor, Placeholder,
-                 DictionaryWithDefault, WipeoutVariables, BlockVisibilityParameter,
-                 DynamicBlockObject, AssociativeObject, ClassObject, DataObject, Box<Field>,
-                 FieldList, StubObject, DgnLineStyle, ProxyObject, UnknownObject>;
+                 DictionaryWithDefault, WipeoutVariables, Box<BlockVisibilityParameter>,
+                 Box<DynamicBlockObject>, Box<AssociativeObject>, Box<ClassObject>, DataObject,
+                 Box<Field>, FieldList, StubObject, DgnLineStyle, ProxyObject, UnknownObject>;
 
 namespace object_detail {
 template <class T, class... Ts>
@@ -164,8 +164,8 @@ std::span<const Handle> object_reactors(const ObjectType& object) noexcept;
 // change it in place. Kinds whose references are left as read (groups, styles, definitions, …)
 // visit nothing, not even their owner; an object's own handle is never visited.
 void visit_references(ObjectType& object, HandleVisitor visit);
-// The same for the records that the document keeps in side maps.
-void visit_references(BlockVisibilityParameter& parameter, HandleVisitor visit);
+// The same for the records that the document keeps in side maps (a visibility parameter is
+// visited by the dynamic-block family's own `visit_references`).
 void visit_references(FieldDef& definition, HandleVisitor visit);
 void visit_references(Table& table, HandleVisitor visit);
 

@@ -1,5 +1,6 @@
 #include "draftkit/objects/object_type.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -211,10 +212,9 @@ std::vector<CopyCase> copy_cases() {
   }
   {
     DynamicBlockObject r;
-    r.data.dxf_name = "BLOCKFLIPGRIP";
+    r.dxf_name = "BLOCKFLIPGRIP";
     cases.push_back(copy_case<DynamicBlockObject>(
-        r, [](auto& d) { d.data.dxf_name.clear(); },
-        [](const auto& d) { return d.data.dxf_name; }));
+        r, [](auto& d) { d.dxf_name.clear(); }, [](const auto& d) { return d.dxf_name; }));
   }
   {
     AssociativeObject r;
@@ -454,7 +454,14 @@ TEST(VisitReferences, WhatEachKindHandsOver) {
   parameter.owner = Handle{2};
   parameter.entity_handles = {Handle{3}};
   parameter.states = {BlockVisibilityState{"s", {Handle{4}}, {Handle{5}}}};
-  EXPECT_EQ(visited(parameter), (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+  auto parameter_handles = visited(parameter);
+  std::sort(parameter_handles.begin(), parameter_handles.end());
+  EXPECT_EQ(parameter_handles, (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+
+  DynamicBlockObject dynamic_block;
+  dynamic_block.owner = Handle{1};
+  dynamic_block.reactors = {Handle{2}};
+  EXPECT_EQ(visited(dynamic_block), (std::vector<std::uint64_t>{1, 2}));
 
   TableContent content;
   content.table.common.owner_handle = Handle{1};
