@@ -8,15 +8,20 @@
 
 namespace draftkit::dwg::object_reader::entities::detail {
 
+// Up-front room for a list stops here; a longer list grows as its items are actually read.
+inline constexpr std::int64_t kMaxReservedItems = 4096;
+
 // Reserves room for `count` items already accepted by a count guard, but never more than the
-// main stream can hold at `min_bits` per item: a damaged count must not turn into a large
-// allocation even when the guard's budget (one item per record bit) lets it through.
+// main stream can hold at `min_bits` per item, nor more than `kMaxReservedItems`: a damaged
+// count must not turn into a large allocation even when the guard's budget (one item per record
+// bit) lets it through, and items of many bytes must not multiply a large record's size.
 template <class T>
 void reserve_items(std::vector<T>& list, std::int64_t count, std::int64_t min_bits,
                    const DwgMergedReader& r) {
   if (count <= 0 || min_bits <= 0) return;
   const std::int64_t room = r.main_remaining_bits() / min_bits;
-  const std::int64_t n = count < room ? count : room;
+  std::int64_t n = count < room ? count : room;
+  if (n > kMaxReservedItems) n = kMaxReservedItems;
   if (n > 0) list.reserve(static_cast<std::size_t>(n));
 }
 
