@@ -150,5 +150,125 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
   EXPECT_GT(files, 0u);
 }
 
+// Header values of a text DXF: the value line of each "$NAME" variable, up to ENDSEC.
+std::map<std::string, std::string> dxf_header_values(const fs::path& path) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line) && lines.size() < 40000;) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    const auto first = line.find_first_not_of(' ');
+    lines.push_back(first == std::string::npos ? "" : line.substr(first));
+    if (lines.back() == "ENDSEC") break;
+  }
+  for (std::size_t i = 0; i + 3 < lines.size(); i += 2) {
+    if (lines[i] == "9" && lines[i + 1].starts_with("$")) out[lines[i + 1]] = lines[i + 3];
+  }
+  return out;
+}
+
+// Header variables that both files hold, from the release where the DWG header stores them.
+struct ComparedVariable {
+  const char* name;
+  DxfVersion since;
+  double (*get)(const HeaderVariables&);
+};
+const ComparedVariable kComparedVariables[] = {
+    {"$INSUNITS", DxfVersion::AC1015, [](const HeaderVariables& h) { return double(h.INSUNITS); }},
+    {"$LTSCALE", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.LTSCALE; }},
+    {"$CELTSCALE", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.CELTSCALE; }},
+    {"$TEXTSIZE", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.TEXTSIZE; }},
+    {"$FILLETRAD", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.FILLETRAD; }},
+    {"$CHAMFERA", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.CHAMFERA; }},
+    {"$FACETRES", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.FACETRES; }},
+    {"$PDMODE", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.PDMODE); }},
+    {"$LUNITS", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.LUNITS); }},
+    {"$LUPREC", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.LUPREC); }},
+    {"$AUNITS", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.AUNITS); }},
+    {"$ISOLINES", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.ISOLINES); }},
+    {"$SPLINESEGS", DxfVersion::AC1012,
+     [](const HeaderVariables& h) { return double(h.SPLINESEGS); }},
+    {"$SHADEDIF", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.SHADEDIF); }},
+    {"$MIRRTEXT", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.MIRRTEXT); }},
+    {"$FILLMODE", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.FILLMODE); }},
+    {"$PLINEGEN", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.PLINEGEN); }},
+    {"$DIMSCALE", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.DIMSCALE; }},
+    {"$DIMASZ", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.DIMASZ; }},
+    {"$DIMTXT", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.DIMTXT; }},
+    {"$DIMGAP", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.DIMGAP; }},
+    {"$DIMALTF", DxfVersion::AC1012, [](const HeaderVariables& h) { return h.DIMALTF; }},
+    {"$DIMDEC", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.DIMDEC); }},
+    {"$DIMTAD", DxfVersion::AC1012, [](const HeaderVariables& h) { return double(h.DIMTAD); }},
+    {"$DIMLUNIT", DxfVersion::AC1015, [](const HeaderVariables& h) { return double(h.DIMLUNIT); }},
+    {"$DIMDSEP", DxfVersion::AC1015, [](const HeaderVariables& h) { return double(h.DIMDSEP); }},
+    {"$DIMATFIT", DxfVersion::AC1015, [](const HeaderVariables& h) { return double(h.DIMFIT); }},
+    {"$DIMLWD", DxfVersion::AC1015, [](const HeaderVariables& h) { return double(h.DIMLWD); }},
+    {"$CEPSNTYPE", DxfVersion::AC1015,
+     [](const HeaderVariables& h) { return double(h.CEPSNTYPE); }},
+    {"$CELWEIGHT", DxfVersion::AC1015,
+     [](const HeaderVariables& h) { return double(h.CELWEIGHT); }},
+    {"$LWDISPLAY", DxfVersion::AC1015,
+     [](const HeaderVariables& h) { return double(h.LWDISPLAY); }},
+    {"$EXTNAMES", DxfVersion::AC1015, [](const HeaderVariables& h) { return double(h.EXTNAMES); }},
+    {"$PSTYLEMODE", DxfVersion::AC1015,
+     [](const HeaderVariables& h) { return double(h.PSTYLEMODE); }},
+    {"$HALOGAP", DxfVersion::AC1018, [](const HeaderVariables& h) { return double(h.HALOGAP); }},
+    {"$OBSCOLOR", DxfVersion::AC1018, [](const HeaderVariables& h) { return double(h.OBSCOLOR); }},
+    {"$SORTENTS", DxfVersion::AC1018, [](const HeaderVariables& h) { return double(h.SORTENTS); }},
+    {"$LENSLENGTH", DxfVersion::AC1021, [](const HeaderVariables& h) { return h.LENSLENGTH; }},
+    {"$LOFTANG1", DxfVersion::AC1021, [](const HeaderVariables& h) { return h.LOFTANG1; }},
+    {"$LATITUDE", DxfVersion::AC1021, [](const HeaderVariables& h) { return h.LATITUDE; }},
+    {"$TIMEZONE", DxfVersion::AC1021, [](const HeaderVariables& h) { return double(h.TIMEZONE); }},
+    {"$SHADOWPLANELOCATION", DxfVersion::AC1021,
+     [](const HeaderVariables& h) { return h.SHADOWPLANELOCATION; }},
+};
+
+// Drawings saved as DWG and as text DXF of the same release agree on the values the report uses.
+TEST(CorpusSectionReaders, HeaderMatchesTheSameDrawingSavedAsDxf) {
+  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
+  std::size_t compared = 0, variables = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    if (ext != ".dwg") continue;
+    fs::path dxf = entry.path();
+    dxf.replace_extension(".dxf");
+    if (!fs::exists(dxf)) continue;
+    auto bytes = read_file(entry.path());
+    if (bytes.size() < 6) continue;
+    const std::string text(bytes.begin(), bytes.begin() + 6);
+    const auto family = DwgVersion::from_version_string(text);
+    const auto release = DxfVersion::parse(text);
+    if (!family || !release || *family == DwgVersion::AC9) continue;
+    const auto values = dxf_header_values(dxf);
+    const auto acadver = values.find("$ACADVER");
+    if (acadver == values.end() || acadver->second != text) continue;
+    SCOPED_TRACE(entry.path().string());
+    DwgReader reader(std::move(bytes), {}, true);
+    DwgFileHeader fh;
+    fh.version_text = text;
+    fh.version = *family;
+    ASSERT_TRUE(read_file_header(reader, fh).has_value());
+    auto header_bytes = reader.get_section_buffer("AcDb:Header", fh);
+    ASSERT_TRUE(header_bytes.has_value());
+    auto header = read_header_section_data(*header_bytes, *release, fh.maintenance_version,
+                                           dxf::encoding_from_dwg_code_page(fh.code_page));
+    ASSERT_TRUE(header.has_value()) << header.error().message();
+    for (const auto& v : kComparedVariables) {
+      const auto it = values.find(v.name);
+      if (*release < v.since || it == values.end()) continue;
+      const double expected = std::stod(it->second);
+      const double got = v.get(*header);
+      EXPECT_NEAR(got, expected, 1e-9 * std::max(1.0, std::fabs(expected))) << v.name;
+      ++variables;
+    }
+    ++compared;
+    std::printf("%s %s INSUNITS=%d LTSCALE=%g\n", text.c_str(),
+                entry.path().filename().string().c_str(), header->INSUNITS, header->LTSCALE);
+  }
+  std::printf("compared %zu drawings with their DXF, %zu values\n", compared, variables);
+}
+
 }  // namespace
 }  // namespace draftkit::dwg
