@@ -49,7 +49,7 @@ std::optional<DwgPreviewImage> parse_preview(std::span<const std::uint8_t> bytes
     if (size == 0 || offset > bytes.size() || size > bytes.size() - offset) continue;
     DwgPreviewImage image;
     image.kind = *kind;
-    image.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+    image.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
     return image;
   }

@@ -15,7 +15,7 @@ enum class PreviewKind : std::uint8_t {
 };
 
 struct DwgPreviewImage {
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> bytes;
   PreviewKind kind = PreviewKind::Bmp;
 
   friend bool operator==(const DwgPreviewImage&, const DwgPreviewImage&) = default;

@@ -67,10 +67,10 @@ TEST(Preview, FindsTheFirstUsableImage) {
     ASSERT_EQ(image.has_value(), c.kind.has_value());
     if (!image) continue;
     EXPECT_EQ(image->kind, *c.kind);
-    ASSERT_EQ(image->data.size(), c.size);
+    ASSERT_EQ(image->bytes.size(), c.size);
     // The image is copied from its place in the bytes.
     const std::size_t offset = c.bytes.size() - 8;
-    EXPECT_TRUE(std::equal(image->data.begin(), image->data.end(), c.bytes.begin() + static_cast<std::ptrdiff_t>(offset)));
+    EXPECT_TRUE(std::equal(image->bytes.begin(), image->bytes.end(), c.bytes.begin() + static_cast<std::ptrdiff_t>(offset)));
   }
 }
 

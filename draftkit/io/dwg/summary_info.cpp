@@ -72,7 +72,7 @@ DwgSummaryInfo parse_summary_info(std::span<const std::uint8_t> bytes, bool wide
       std::string name = read_summary_text(cursor, wide, encoding);
       std::string value = read_summary_text(cursor, wide, encoding);
       if (name.empty() && value.empty()) break;
-      info.properties.emplace_back(std::move(name), std::move(value));
+      info.custom_properties.emplace_back(std::move(name), std::move(value));
     }
   }
   return info;

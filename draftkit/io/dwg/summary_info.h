@@ -22,7 +22,7 @@ struct DwgSummaryInfo {
   std::string revision_number;
   std::string hyperlink_base;
   // Custom properties (name, value) in stored order.
-  std::vector<std::pair<std::string, std::string>> properties;
+  std::vector<std::pair<std::string, std::string>> custom_properties;
 
   friend bool operator==(const DwgSummaryInfo&, const DwgSummaryInfo&) = default;
 };

@@ -39,9 +39,9 @@ TEST(SummaryInfo, NarrowAndWideSections) {
   EXPECT_EQ(info.title, "Title");
   EXPECT_EQ(info.last_saved_by, "Saver");
   EXPECT_EQ(info.hyperlink_base, "http://x");
-  ASSERT_EQ(info.properties.size(), 2u);
-  EXPECT_EQ(info.properties[0], (std::pair<std::string, std::string>{"Client", "\xC3\x84rger\xC3\xA9"}));
-  EXPECT_EQ(info.properties[1].first, "Site");  // trailing U+0000 removed
+  ASSERT_EQ(info.custom_properties.size(), 2u);
+  EXPECT_EQ(info.custom_properties[0], (std::pair<std::string, std::string>{"Client", "\xC3\x84rger\xC3\xA9"}));
+  EXPECT_EQ(info.custom_properties[1].first, "Site");  // trailing U+0000 removed
 
   Bytes w;
   for (std::u16string_view s : {u"T\u00EDtulo", u"", u"\u4F5C\u8005", u"", u"", u"", u"", u""}) {
@@ -54,9 +54,9 @@ TEST(SummaryInfo, NarrowAndWideSections) {
   const auto wi = parse_summary_info(w, true, {});
   EXPECT_EQ(wi.title, "T\xC3\xADtulo");
   EXPECT_EQ(wi.author, "\xE4\xBD\x9C\xE8\x80\x85");
-  ASSERT_EQ(wi.properties.size(), 1u);
-  EXPECT_EQ(wi.properties[0].first, "Name");
-  EXPECT_EQ(wi.properties[0].second, "\\U+0041");
+  ASSERT_EQ(wi.custom_properties.size(), 1u);
+  EXPECT_EQ(wi.custom_properties[0].first, "Name");
+  EXPECT_EQ(wi.custom_properties[0].second, "\\U+0041");
 }
 
 TEST(SummaryInfo, PropertyCountIsCappedAndAnEmptyPairEndsTheList) {
@@ -68,7 +68,7 @@ TEST(SummaryInfo, PropertyCountIsCappedAndAnEmptyPairEndsTheList) {
     narrow(b, "n");
     narrow(b, "v");
   }
-  EXPECT_EQ(parse_summary_info(b, false, {}).properties.size(), kMaxSummaryProperties);
+  EXPECT_EQ(parse_summary_info(b, false, {}).custom_properties.size(), kMaxSummaryProperties);
 
   Bytes stop;
   for (int k = 0; k < 8; ++k) narrow(stop, "");
@@ -81,8 +81,8 @@ TEST(SummaryInfo, PropertyCountIsCappedAndAnEmptyPairEndsTheList) {
   narrow(stop, "c");
   narrow(stop, "d");
   const auto info = parse_summary_info(stop, false, {});
-  ASSERT_EQ(info.properties.size(), 1u);
-  EXPECT_EQ(info.properties[0].first, "a");
+  ASSERT_EQ(info.custom_properties.size(), 1u);
+  EXPECT_EQ(info.custom_properties[0].first, "a");
 }
 
 TEST(SummaryInfo, ShortSectionsGiveEmptyTexts) {
@@ -107,7 +107,7 @@ TEST(SummaryInfo, ShortSectionsGiveEmptyTexts) {
     EXPECT_EQ(cursor.position, c.cursor_after_first);
     const auto info = parse_summary_info(c.bytes, c.wide, {});
     EXPECT_EQ(info.title, c.title);
-    EXPECT_TRUE(info.properties.empty());
+    EXPECT_TRUE(info.custom_properties.empty());
   }
   // A narrow text that starts with the bytes of a byte-order mark keeps them as characters.
   Bytes bom = {3, 0, 0xFF, 0xFE, 'A'};

@@ -105,6 +105,14 @@ TEST(ClassesSection, SameNameInTwoCasesGivesTwoEntries) {
   ASSERT_EQ(got->size(), 2u);
   EXPECT_EQ((*got)[0].dxf_name, "acdbfoo");
   EXPECT_EQ((*got)[1].dxf_name, "AcDbFoo");
+
+  // The collection keeps both entries in stored order and finds the name in any letter case.
+  auto collection = read_classes_section_data(
+      testing::framed(kClassesSentinel, b.vector(), false), DxfVersion::AC1015, 0, {});
+  ASSERT_TRUE(collection.has_value());
+  ASSERT_EQ(collection->len(), 2u);
+  EXPECT_EQ(collection->classes()[1].class_number, 501);
+  ASSERT_NE(collection->get("ACDBFOO"), nullptr);
 }
 
 TEST(ClassesSection, Ac1021TextsComeFromTheStringStream) {
