@@ -138,7 +138,16 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
       const bool wide = *family == DwgVersion::AC21 || *family == DwgVersion::AC24;
       (void)parse_summary_info(*s, wide, encoding);
     }
-    if (find_preview(file, fh.preview_address)) ++previews;
+    if (const auto image = find_preview(file, fh.preview_address)) {
+      ++previews;
+      // The image lies where its entry says: a PNG signature, or a bitmap-info header of 40 bytes.
+      ASSERT_GE(image->bytes.size(), 8u);
+      if (image->kind == PreviewKind::Png) {
+        EXPECT_TRUE(image->bytes[0] == 0x89 && image->bytes[1] == 'P' && image->bytes[2] == 'N');
+      } else if (image->kind == PreviewKind::Bmp) {
+        EXPECT_EQ(load_u32(image->bytes.data()), 40u);
+      }
+    }
 
     std::printf("%-7s classes=%3zu handles=%6zu INSUNITS=%d LTSCALE=%g MEASUREMENT=%d %s\n",
                 std::string(release->name()).c_str(), cls->size(), map.size(), header->INSUNITS,
