@@ -56,7 +56,7 @@ std::optional<DwgPreviewImage> find_preview(const std::vector<std::uint8_t>& fil
 TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
   if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
   std::map<std::string, int> per_release;
-  std::size_t files = 0, handles = 0, classes = 0, previews = 0;
+  std::size_t files = 0, handles = 0, classes = 0, previews = 0, summaries = 0;
   for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
     if (!entry.is_regular_file()) continue;
     std::string ext = entry.path().extension().string();
@@ -136,7 +136,17 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
       auto s = reader.get_section_buffer("AcDb:SummaryInfo", fh);
       ASSERT_TRUE(s.has_value());
       const bool wide = *family == DwgVersion::AC21 || *family == DwgVersion::AC24;
-      (void)parse_summary_info(*s, wide, encoding);
+      const auto info = parse_summary_info(*s, wide, encoding);
+      // Texts decode cleanly: a misplaced length would turn them into replacement characters.
+      for (const auto* text : {&info.title, &info.subject, &info.author, &info.keywords,
+                               &info.comments, &info.last_saved_by, &info.revision_number,
+                               &info.hyperlink_base}) {
+        EXPECT_EQ(text->find("\xEF\xBF\xBD"), std::string::npos) << *text;
+      }
+      for (const auto& [name, value] : info.custom_properties) {
+        EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << name;
+      }
+      if (!info.last_saved_by.empty() || !info.author.empty()) ++summaries;
     }
     if (const auto image = find_preview(file, fh.preview_address)) {
       ++previews;
@@ -154,8 +164,9 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
                 header->LTSCALE, measurement, entry.path().filename().string().c_str());
   }
   for (const auto& [r, n] : per_release) std::printf("%s: %d drawings\n", r.c_str(), n);
-  std::printf("corpus: %zu drawings, %zu classes, %zu object-map handles, %zu previews\n", files,
-              classes, handles, previews);
+  std::printf("corpus: %zu drawings, %zu classes, %zu object-map handles, %zu previews, %zu "
+              "summaries naming an author or last editor\n",
+              files, classes, handles, previews, summaries);
   EXPECT_GT(files, 0u);
 }
 
