@@ -444,7 +444,7 @@ Result<HeaderVariables> read_header_section_data(std::span<const std::uint8_t> s
   auto reader = header_reader::SectionReader::with_encoding(section.subspan(offset, size), release,
                                                             encoding);
   if (!reader) return std::unexpected(std::move(reader.error()));
-  HeaderVariables header;
+  HeaderVariables header;  // the defaults of a new drawing, overwritten field by field
   header_reader::read_header_fields(*reader, release, header);
   if (auto ok = reader->check_error(); !ok) {
     // The section reader's messages come out of check_error as Parse already.

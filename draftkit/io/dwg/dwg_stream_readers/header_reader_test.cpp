@@ -195,7 +195,13 @@ Written write_header(V release, const Values& values) {
         main.bl(static_cast<std::uint32_t>(x)).bl(43200000);  // noon
       } else if (code == "CMC") {
         if (release >= V::AC1018) {
-          main.bs(0).bl(0xC1000000u | static_cast<std::uint32_t>(u)).byte(0);
+          const bool names = name == "CECOLOR" && values.num("CECOLOR_NAMES") != 0;
+          main.bs(0).bl(0xC1000000u | static_cast<std::uint32_t>(u)).byte(names ? 3 : 0);
+          // Colour and book names of the current colour stay in the main stream.
+          for (std::string_view text : {"Red", "Book"}) {
+            if (!names) break;
+            merged ? testing::tu(main, text) : testing::tv(main, text);
+          }
         } else {
           main.bs(static_cast<std::uint16_t>(u));
         }
@@ -448,6 +454,22 @@ TEST(HeaderSection, PlotStyleHandleOnlyForTypeThree) {
       EXPECT_EQ(h->MODEL_SPACE_BLOCK_HANDLE, Handle(0x1F));
       EXPECT_EQ(h->CONTINUOUS_LINETYPE_HANDLE, Handle(0x16));
     }
+  }
+}
+
+TEST(HeaderSection, ColourNamesOfTheCurrentColourAreReadFromTheMainStream) {
+  for (V v : {V::AC1018, V::AC1021, V::AC1032}) {
+    SCOPED_TRACE(std::string(v.name()));
+    Values values = sample_values();
+    values.numbers["CECOLOR_NAMES"] = 1;
+    const Written w = write_header(v, values);
+    auto h = read_header_section_data(testing::framed(kHeaderSentinel, w.data, v == V::AC1032, 0),
+                                      v, 0, {});
+    ASSERT_TRUE(h.has_value()) << h.error().message();
+    EXPECT_EQ(h->CECOLOR, Color::from_index(5));
+    EXPECT_EQ(h->HANDSEED, Handle(0x2A0));
+    EXPECT_EQ(h->PROJECTNAME, "Bridge");
+    EXPECT_EQ(h->CONTINUOUS_LINETYPE_HANDLE, Handle(0x16));
   }
 }
 
