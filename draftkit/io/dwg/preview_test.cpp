@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace draftkit::dwg {
@@ -71,6 +72,27 @@ TEST(Preview, FindsTheFirstUsableImage) {
     // The image is copied from its place in the bytes.
     const std::size_t offset = c.bytes.size() - 8;
     EXPECT_TRUE(std::equal(image->bytes.begin(), image->bytes.end(), c.bytes.begin() + static_cast<std::ptrdiff_t>(offset)));
+  }
+}
+
+TEST(Preview, RandomEntriesStayWithinTheBytes) {
+  std::mt19937 rng(6);
+  for (int round = 0; round < 500; ++round) {
+    Bytes b = preview({}, 0, static_cast<int>(rng() % 256));
+    b.resize(21 + rng() % 200);
+    for (std::size_t k = 21; k < b.size(); ++k) b[k] = static_cast<std::uint8_t>(rng());
+    // Addresses near the bytes, so that some images are found.
+    for (std::size_t k = 22; k + 4 <= b.size(); k += 9) {
+      const auto start = static_cast<std::uint32_t>(kAddress + rng() % 256);
+      for (int j = 0; j < 4; ++j) b[k + j] = static_cast<std::uint8_t>(start >> (8 * j));
+      if (k + 8 <= b.size()) {
+        for (int j = 0; j < 4; ++j) b[k + 4 + j] = static_cast<std::uint8_t>(j == 0 ? rng() : 0);
+      }
+    }
+    if (const auto image = parse_preview(b, kAddress)) {
+      EXPECT_FALSE(image->bytes.empty());
+      EXPECT_LE(image->bytes.size(), b.size());
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +114,18 @@ TEST(SummaryInfo, ShortSectionsGiveEmptyTexts) {
   Bytes bom = {3, 0, 0xFF, 0xFE, 'A'};
   SummaryCursor cursor{bom};
   EXPECT_EQ(read_summary_text(cursor, false, {}), "\xC3\xBF\xC3\xBE" "A");
+}
+
+TEST(SummaryInfo, RandomBytesNeverReadPastTheSection) {
+  std::mt19937 rng(9);
+  for (int round = 0; round < 300; ++round) {
+    Bytes b(rng() % 600);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng() % 4 == 0 ? rng() : rng() % 8);
+    for (bool w : {false, true}) {
+      const auto info = parse_summary_info(b, w, dxf::LegacyEncoding::johab());
+      EXPECT_LE(info.custom_properties.size(), kMaxSummaryProperties);
+    }
+  }
 }
 
 }  // namespace
