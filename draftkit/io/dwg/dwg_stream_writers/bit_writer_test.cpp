@@ -14,7 +14,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-DwgBitWriter writer() { return DwgBitWriter(DwgVersion::AC18, DxfVersion::AC1018); }
+DwgBitWriter writer() {
+  return DwgBitWriter(DwgVersion::AC18, DxfVersion::AC1018);
+}
 
 DwgBitReader reader_over(const DwgBitWriter& w) {
   return DwgBitReader(std::make_shared<const ByteBuffer>(w.to_bytes_snapshot()), DwgVersion::AC18,
@@ -34,32 +36,49 @@ TEST(DwgBitWriter, WritesTheCodesBitExactly) {
       {"BS 7", [](DwgBitWriter& w) { w.write_bit_short(7); }, 10, {0x41, 0xC0}},
       {"BS 0x1234", [](DwgBitWriter& w) { w.write_bit_short(0x1234); }, 18, {0x0D, 0x04, 0x80}},
       {"BL 255", [](DwgBitWriter& w) { w.write_bit_long(255); }, 10, {0x7F, 0xC0}},
-      {"BL 256", [](DwgBitWriter& w) { w.write_bit_long(256); }, 34,
+      {"BL 256",
+       [](DwgBitWriter& w) { w.write_bit_long(256); },
+       34,
        {0x00, 0x00, 0x40, 0x00, 0x00}},
-      {"BL -1", [](DwgBitWriter& w) { w.write_bit_long(0xFFFFFFFFu); }, 34,
+      {"BL -1",
+       [](DwgBitWriter& w) { w.write_bit_long(0xFFFFFFFFu); },
+       34,
        {0x3F, 0xFF, 0xFF, 0xFF, 0xC0}},
       {"BD 1.0", [](DwgBitWriter& w) { w.write_bit_double(1.0); }, 2, {0x40}},
       {"BD -0.0", [](DwgBitWriter& w) { w.write_bit_double(-0.0); }, 2, {0x80}},
       {"BLL 0", [](DwgBitWriter& w) { w.write_bit_long_long(0); }, 3, {0x00}},
-      {"BLL 0x0102", [](DwgBitWriter& w) { w.write_bit_long_long(0x0102); }, 19,
+      {"BLL 0x0102",
+       [](DwgBitWriter& w) { w.write_bit_long_long(0x0102); },
+       19,
        {0x40, 0x40, 0x20}},
-      {"H code 5 value 0x1A2", [](DwgBitWriter& w) { w.write_handle(5, 0x1A2); }, 24,
+      {"H code 5 value 0x1A2",
+       [](DwgBitWriter& w) { w.write_handle(5, 0x1A2); },
+       24,
        {0x52, 0x01, 0xA2}},
       {"H code 4 value 0", [](DwgBitWriter& w) { w.write_handle(4, 0); }, 8, {0x40}},
-      {"bits 1 0 1", [](DwgBitWriter& w) {
+      {"bits 1 0 1",
+       [](DwgBitWriter& w) {
          w.write_bit(true);
          w.write_bit(false);
          w.write_bit(true);
-       }, 3, {0xA0}},
-      {"BB 10 at shift 7", [](DwgBitWriter& w) {
+       },
+       3,
+       {0xA0}},
+      {"BB 10 at shift 7",
+       [](DwgBitWriter& w) {
          for (int k = 0; k < 7; ++k) w.write_bit(false);
          w.write_2bits(2);
-       }, 9, {0x01, 0x00}},
-      {"RC at shift 3", [](DwgBitWriter& w) {
+       },
+       9,
+       {0x01, 0x00}},
+      {"RC at shift 3",
+       [](DwgBitWriter& w) {
          w.write_bit(true);
          w.write_2bits(0);
          w.write_byte(0xFF);
-       }, 11, {0x9F, 0xE0}},
+       },
+       11,
+       {0x9F, 0xE0}},
   };
   for (const auto& c : cases) {
     auto w = writer();
@@ -95,8 +114,8 @@ TEST(DwgBitWriter, ValuesReadBackThroughTheBitReader) {
   const std::uint16_t shorts[] = {0, 1, 255, 256, 257, 0x7FFF, 0x8000, 0xFFFF};
   const std::uint32_t longs[] = {0, 1, 255, 256, 0x12345678, 0x80000000u, 0xFFFFFFFFu};
   const std::uint64_t long_longs[] = {0, 1, 0xFF, 0x100, 0x123456789ABCull, 0x00FFFFFFFFFFFFFFull};
-  const double doubles[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e300, -1e-300,
-                            std::numeric_limits<double>::infinity()};
+  const double doubles[] = {0.0, -0.0,  1.0,     -1.0,
+                            2.5, 1e300, -1e-300, std::numeric_limits<double>::infinity()};
   const std::uint64_t handles[] = {0, 1, 0xFF, 0x1A2, 0xFFFFFFFFFFFFFFFFull};
 
   auto w = writer();

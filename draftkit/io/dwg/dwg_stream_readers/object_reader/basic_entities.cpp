@@ -11,7 +11,9 @@ using detail::read_rd;
 
 namespace {
 
-std::uint16_t read_bs(DwgMergedReader& r) { return static_cast<std::uint16_t>(r.read_bit_short()); }
+std::uint16_t read_bs(DwgMergedReader& r) {
+  return static_cast<std::uint16_t>(r.read_bit_short());
+}
 
 }  // namespace
 

@@ -9,26 +9,32 @@ namespace {
 
 using namespace dwg::testing;  // NOLINT
 
-bool r14(const Body& b) { return b.family() <= DwgVersion::AC12; }
+bool r14(const Body& b) {
+  return b.family() <= DwgVersion::AC12;
+}
 
 TEST(BasicEntityReaders, LineOfEveryFamily) {
   const DwgLineData expected{{1.0, 2.0, 3.0}, {4.0, 2.0, 6.0}, 0.5, {0.0, 1.0, 0.0}};
   const DwgLineData flat{{1.0, 2.0, 0.0}, {1.0, 5.0, 0.0}, 0.0, Vector3::unit_z()};
   for (const Release rel : kAllReleases) {
-    auto line = round_trip(rel, 19, [](Body& b) {
-      if (r14(b)) {
-        b.bd3({1, 2, 3}).bd3({4, 2, 6});
-      } else {
-        b.b(false).rd(1).dd(4, 1).rd(2).dd(2, 2).rd(3).dd(6, 3);
-      }
-      b.bt(0.5).be({0, 1, 0});
-    }, [&](DwgMergedReader& r) { return read_line(r, rel.family); });
+    auto line = round_trip(
+        rel, 19,
+        [](Body& b) {
+          if (r14(b)) {
+            b.bd3({1, 2, 3}).bd3({4, 2, 6});
+          } else {
+            b.b(false).rd(1).dd(4, 1).rd(2).dd(2, 2).rd(3).dd(6, 3);
+          }
+          b.bt(0.5).be({0, 1, 0});
+        },
+        [&](DwgMergedReader& r) { return read_line(r, rel.family); });
     EXPECT_EQ(line, expected) << rel.release.name();
     if (rel.family <= DwgVersion::AC12) continue;
     // z values zero: only x and y pairs, then thickness and extrusion.
-    line = round_trip(rel, 19, [](Body& b) {
-      b.b(true).rd(1).dd(1, 1).rd(2).dd(5, 2).bt(0).be(Vector3::unit_z());
-    }, [&](DwgMergedReader& r) { return read_line(r, rel.family); });
+    line = round_trip(
+        rel, 19,
+        [](Body& b) { b.b(true).rd(1).dd(1, 1).rd(2).dd(5, 2).bt(0).be(Vector3::unit_z()); },
+        [&](DwgMergedReader& r) { return read_line(r, rel.family); });
     EXPECT_EQ(line, flat) << rel.release.name();
   }
 }
@@ -36,34 +42,60 @@ TEST(BasicEntityReaders, LineOfEveryFamily) {
 TEST(BasicEntityReaders, SimpleKindsOfEveryFamily) {
   for (const Release rel : kAllReleases) {
     SCOPED_TRACE(rel.release.name());
-    EXPECT_EQ(round_trip(rel, 27, [](Body& b) { b.bd3({1, 2, 3}).bt(0.25).be({1, 0, 0}).bd(0.5); },
-                         [](DwgMergedReader& r) { return read_point(r); }),
+    EXPECT_EQ(round_trip(
+                  rel, 27,
+                  [](Body& b) {
+                    b.bd3({1, 2, 3}).bt(0.25).be({1, 0, 0}).bd(0.5);
+                  },
+                  [](DwgMergedReader& r) { return read_point(r); }),
               (DwgPointData{{1, 2, 3}, 0.25, {1, 0, 0}, 0.5}));
-    EXPECT_EQ(round_trip(rel, 18, [](Body& b) { b.bd3({1, 2, 0}).bd(3).bt(0).be({0, 0, 1}); },
-                         [](DwgMergedReader& r) { return read_circle(r); }),
+    EXPECT_EQ(round_trip(
+                  rel, 18,
+                  [](Body& b) {
+                    b.bd3({1, 2, 0}).bd(3).bt(0).be({0, 0, 1});
+                  },
+                  [](DwgMergedReader& r) { return read_circle(r); }),
               (DwgCircleData{{1, 2, 0}, 3, 0, {0, 0, 1}}));
-    EXPECT_EQ(round_trip(rel, 17, [](Body& b) {
-                b.bd3({1, 2, 0}).bd(3).bt(2).be({0, 0, -1}).bd(0.5).bd(1.5);
-              }, [](DwgMergedReader& r) { return read_arc(r); }),
+    EXPECT_EQ(round_trip(
+                  rel, 17,
+                  [](Body& b) {
+                    b.bd3({1, 2, 0}).bd(3).bt(2).be({0, 0, -1}).bd(0.5).bd(1.5);
+                  },
+                  [](DwgMergedReader& r) { return read_arc(r); }),
               (DwgArcData{{1, 2, 0}, 3, 2, {0, 0, -1}, 0.5, 1.5}));
     // Ellipse extrusion is a plain 3BD in every release.
-    EXPECT_EQ(round_trip(rel, 35, [](Body& b) {
-                b.bd3({1, 1, 0}).bd3({4, 0, 0}).bd3({0, 0, 1}).bd(0.5).bd(0).bd(6.25);
-              }, [](DwgMergedReader& r) { return read_ellipse(r); }),
+    EXPECT_EQ(round_trip(
+                  rel, 35,
+                  [](Body& b) {
+                    b.bd3({1, 1, 0}).bd3({4, 0, 0}).bd3({0, 0, 1}).bd(0.5).bd(0).bd(6.25);
+                  },
+                  [](DwgMergedReader& r) { return read_ellipse(r); }),
               (DwgEllipseData{{1, 1, 0}, {4, 0, 0}, {0, 0, 1}, 0.5, 0, 6.25}));
-    EXPECT_EQ(round_trip(rel, 33, [](Body& b) {
-                b.bd3({1, 2, 3}).bd(2).bd(0.5).bd(1).bd(0.1).bd(4).bs(300).bd3({0, 0, 1}).h(0x77);
-              }, [](DwgMergedReader& r) { return read_shape(r); }),
-              (DwgShapeData{{1, 2, 3}, 2, 0.5, 1, 0.1, 4, 300, {0, 0, 1}, Handle(0x77)}));
-    EXPECT_EQ(round_trip(rel, 31, [](Body& b) {
-                b.bt(1).bd(2).rd2({0, 0}).rd2({1, 0}).rd2({0, 1}).rd2({1, 1}).be({0, 0, 1});
-              }, [](DwgMergedReader& r) { return read_solid(r); }),
+    EXPECT_EQ(
+        round_trip(
+            rel, 33,
+            [](Body& b) {
+              b.bd3({1, 2, 3}).bd(2).bd(0.5).bd(1).bd(0.1).bd(4).bs(300).bd3({0, 0, 1}).h(0x77);
+            },
+            [](DwgMergedReader& r) { return read_shape(r); }),
+        (DwgShapeData{{1, 2, 3}, 2, 0.5, 1, 0.1, 4, 300, {0, 0, 1}, Handle(0x77)}));
+    EXPECT_EQ(round_trip(
+                  rel, 31,
+                  [](Body& b) {
+                    b.bt(1).bd(2).rd2({0, 0}).rd2({1, 0}).rd2({0, 1}).rd2({1, 1}).be({0, 0, 1});
+                  },
+                  [](DwgMergedReader& r) { return read_solid(r); }),
               (DwgSolidData{1, 2, {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}, {0, 0, 1}}));
-    EXPECT_EQ(round_trip(rel, 11, [](Body& b) { b.rc(0x20).bd3({1, 2, 3}); },
-                         [](DwgMergedReader& r) { return read_vertex3d(r); }),
+    EXPECT_EQ(round_trip(
+                  rel, 11,
+                  [](Body& b) {
+                    b.rc(0x20).bd3({1, 2, 3});
+                  },
+                  [](DwgMergedReader& r) { return read_vertex3d(r); }),
               (DwgVertex3dData{0x20, {1, 2, 3}}));
-    EXPECT_EQ(round_trip(rel, 14, [](Body& b) { b.bs(1).bs(2).bs(0xFFFD).bs(0); },
-                         [](DwgMergedReader& r) { return read_pface_face(r); }),
+    EXPECT_EQ(round_trip(
+                  rel, 14, [](Body& b) { b.bs(1).bs(2).bs(0xFFFD).bs(0); },
+                  [](DwgMergedReader& r) { return read_pface_face(r); }),
               (DwgPfaceFaceData{{1, 2, -3, 0}}));
   }
 }
@@ -71,24 +103,30 @@ TEST(BasicEntityReaders, SimpleKindsOfEveryFamily) {
 TEST(BasicEntityReaders, Face3dLayouts) {
   const DwgFace3dData expected{{{{0, 0, 1}, {2, 0, 1}, {2, 3, 1}, {2, 3, 1}}}, 5};
   for (const Release rel : kAllReleases) {
-    auto face = round_trip(rel, 28, [](Body& b) {
-      if (r14(b)) {
-        b.bd3({0, 0, 1}).bd3({2, 0, 1}).bd3({2, 3, 1}).bd3({2, 3, 1}).bs(5);
-        return;
-      }
-      b.b(false).b(false).rd(0).rd(0).rd(1);
-      b.dd(2, 0).dd(0, 0).dd(1, 1);
-      b.dd(2, 2).dd(3, 0).dd(1, 1);
-      b.dd(2, 2).dd(3, 3).dd(1, 1);
-      b.bs(5);
-    }, [&](DwgMergedReader& r) { return read_face3d(r, rel.family); });
+    auto face = round_trip(
+        rel, 28,
+        [](Body& b) {
+          if (r14(b)) {
+            b.bd3({0, 0, 1}).bd3({2, 0, 1}).bd3({2, 3, 1}).bd3({2, 3, 1}).bs(5);
+            return;
+          }
+          b.b(false).b(false).rd(0).rd(0).rd(1);
+          b.dd(2, 0).dd(0, 0).dd(1, 1);
+          b.dd(2, 2).dd(3, 0).dd(1, 1);
+          b.dd(2, 2).dd(3, 3).dd(1, 1);
+          b.bs(5);
+        },
+        [&](DwgMergedReader& r) { return read_face3d(r, rel.family); });
     EXPECT_EQ(face, expected) << rel.release.name();
     if (rel.family <= DwgVersion::AC12) continue;
     // No flags and z values zero: no flags field, the first z is 0.0.
-    face = round_trip(rel, 28, [](Body& b) {
-      b.b(true).b(true).rd(1).rd(1).dd(2, 1).dd(1, 1).dd(0, 0);
-      b.dd(2, 2).dd(2, 1).dd(0, 0).dd(1, 2).dd(2, 2).dd(0, 0);
-    }, [&](DwgMergedReader& r) { return read_face3d(r, rel.family); });
+    face = round_trip(
+        rel, 28,
+        [](Body& b) {
+          b.b(true).b(true).rd(1).rd(1).dd(2, 1).dd(1, 1).dd(0, 0);
+          b.dd(2, 2).dd(2, 1).dd(0, 0).dd(1, 2).dd(2, 2).dd(0, 0);
+        },
+        [&](DwgMergedReader& r) { return read_face3d(r, rel.family); });
     EXPECT_EQ(face, (DwgFace3dData{{{{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}}}, 0}))
         << rel.release.name();
   }
@@ -109,27 +147,33 @@ TEST(BasicEntityReaders, InsertScaleCodes) {
   for (const Release rel : kAllReleases) {
     for (const Case& c : cases) {
       if (rel.family <= DwgVersion::AC12 && c.scale != cases[0].scale) continue;
-      auto ins = round_trip(rel, 7, [&](Body& b) {
-        b.bd3({1, 2, 3});
-        if (r14(b)) {
-          b.bd(c.x).bd(c.y).bd(c.z);
-        } else {
-          c.scale(b);
-        }
-        b.bd(0.75).bd3({0, 0, 1}).b(true).h(0x1F);
-      }, [&](DwgMergedReader& r) { return read_insert(r, rel.family); });
+      auto ins = round_trip(
+          rel, 7,
+          [&](Body& b) {
+            b.bd3({1, 2, 3});
+            if (r14(b)) {
+              b.bd(c.x).bd(c.y).bd(c.z);
+            } else {
+              c.scale(b);
+            }
+            b.bd(0.75).bd3({0, 0, 1}).b(true).h(0x1F);
+          },
+          [&](DwgMergedReader& r) { return read_insert(r, rel.family); });
       EXPECT_EQ(ins, (DwgInsertData{{1, 2, 3}, c.x, c.y, c.z, 0.75, {0, 0, 1}, true, Handle(0x1F)}))
           << rel.release.name() << " " << c.what;
     }
-    auto m = round_trip(rel, 8, [](Body& b) {
-      b.bd3({0, 0, 0});
-      if (r14(b)) {
-        b.bd(1).bd(1).bd(1);
-      } else {
-        b.bb(3);
-      }
-      b.bd(0).bd3({0, 0, 1}).b(false).h(0x1F).bs(3).bs(0xFFFF).bd(10).bd(20);
-    }, [&](DwgMergedReader& r) { return read_minsert(r, rel.family); });
+    auto m = round_trip(
+        rel, 8,
+        [](Body& b) {
+          b.bd3({0, 0, 0});
+          if (r14(b)) {
+            b.bd(1).bd(1).bd(1);
+          } else {
+            b.bb(3);
+          }
+          b.bd(0).bd3({0, 0, 1}).b(false).h(0x1F).bs(3).bs(0xFFFF).bd(10).bd(20);
+        },
+        [&](DwgMergedReader& r) { return read_minsert(r, rel.family); });
     EXPECT_EQ(m.column_count, 3);
     EXPECT_EQ(m.row_count, -1);
     EXPECT_EQ(m.column_spacing, 10);
@@ -143,70 +187,93 @@ TEST(BasicEntityReaders, VerticesAndPolylineHeaders) {
     SCOPED_TRACE(rel.release.name());
     const bool from18 = rel.family >= DwgVersion::AC18;
     const bool from24 = rel.family >= DwgVersion::AC24;
-    auto v = round_trip(rel, 10, [](Body& b) {
-      b.rc(1).bd3({1, 2, 0}).bd(0.5).bd(0.25).bd(1);
-      if (b.family() >= DwgVersion::AC24) b.bl(42);
-      b.bd(0.125);
-    }, [&](DwgMergedReader& r) { return read_vertex2d(r, rel.family); });
+    auto v = round_trip(
+        rel, 10,
+        [](Body& b) {
+          b.rc(1).bd3({1, 2, 0}).bd(0.5).bd(0.25).bd(1);
+          if (b.family() >= DwgVersion::AC24) b.bl(42);
+          b.bd(0.125);
+        },
+        [&](DwgMergedReader& r) { return read_vertex2d(r, rel.family); });
     EXPECT_EQ(v, (DwgVertex2dData{1, {1, 2, 0}, 0.5, 0.25, 1, 0.125, from24 ? 42 : 0}));
     // A negative start width stands for both widths; the bulge follows at once.
-    v = round_trip(rel, 10, [](Body& b) {
-      b.rc(0).bd3({0, 0, 0}).bd(-2.5).bd(0.5);
-      if (b.family() >= DwgVersion::AC24) b.bl(0);
-      b.bd(0);
-    }, [&](DwgMergedReader& r) { return read_vertex2d(r, rel.family); });
+    v = round_trip(
+        rel, 10,
+        [](Body& b) {
+          b.rc(0).bd3({0, 0, 0}).bd(-2.5).bd(0.5);
+          if (b.family() >= DwgVersion::AC24) b.bl(0);
+          b.bd(0);
+        },
+        [&](DwgMergedReader& r) { return read_vertex2d(r, rel.family); });
     EXPECT_EQ(v.start_width, 2.5);
     EXPECT_EQ(v.end_width, 2.5);
     EXPECT_EQ(v.bulge, 0.5);
 
-    auto p2 = round_trip(rel, 15, [](Body& b) {
-      b.bs(1).bs(6).bd(0.5).bd(0.75).bt(0).bd(3).be({0, 0, 1});
-      if (b.family() >= DwgVersion::AC18) b.bl(12);
-    }, [&](DwgMergedReader& r) { return read_polyline2d(r, rel.family); });
+    auto p2 = round_trip(
+        rel, 15,
+        [](Body& b) {
+          b.bs(1).bs(6).bd(0.5).bd(0.75).bt(0).bd(3).be({0, 0, 1});
+          if (b.family() >= DwgVersion::AC18) b.bl(12);
+        },
+        [&](DwgMergedReader& r) { return read_polyline2d(r, rel.family); });
     EXPECT_EQ(p2, (DwgPolyline2dData{1, 6, 0.5, 0.75, 0, 3, {0, 0, 1}, from18 ? 12 : 0}));
-    auto p3 = round_trip(rel, 16, [](Body& b) {
-      b.rc(2).rc(1);
-      if (b.family() >= DwgVersion::AC18) b.bl(7);
-    }, [&](DwgMergedReader& r) { return read_polyline3d(r, rel.family); });
+    auto p3 = round_trip(
+        rel, 16,
+        [](Body& b) {
+          b.rc(2).rc(1);
+          if (b.family() >= DwgVersion::AC18) b.bl(7);
+        },
+        [&](DwgMergedReader& r) { return read_polyline3d(r, rel.family); });
     EXPECT_EQ(p3, (DwgPolyline3dData{2, 1, from18 ? 7 : 0}));
-    auto pf = round_trip(rel, 29, [](Body& b) {
-      b.bs(8).bs(6);
-      if (b.family() >= DwgVersion::AC18) b.bl(14);
-    }, [&](DwgMergedReader& r) { return read_polyface_mesh(r, rel.family); });
+    auto pf = round_trip(
+        rel, 29,
+        [](Body& b) {
+          b.bs(8).bs(6);
+          if (b.family() >= DwgVersion::AC18) b.bl(14);
+        },
+        [&](DwgMergedReader& r) { return read_polyface_mesh(r, rel.family); });
     EXPECT_EQ(pf, (DwgPolyfaceMeshData{8, 6, from18 ? 14 : 0}));
-    auto pm = round_trip(rel, 30, [](Body& b) {
-      b.bs(16).bs(5).bs(3).bs(4).bs(6).bs(8);
-      if (b.family() >= DwgVersion::AC18) b.bl(12);
-    }, [&](DwgMergedReader& r) { return read_polygon_mesh(r, rel.family); });
+    auto pm = round_trip(
+        rel, 30,
+        [](Body& b) {
+          b.bs(16).bs(5).bs(3).bs(4).bs(6).bs(8);
+          if (b.family() >= DwgVersion::AC18) b.bl(12);
+        },
+        [&](DwgMergedReader& r) { return read_polygon_mesh(r, rel.family); });
     EXPECT_EQ(pm, (DwgPolygonMeshData{16, 5, 3, 4, 6, 8, from18 ? 12 : 0}));
   }
 }
 
 TEST(BasicEntityReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
-    expect_every_cut_latches(rel, 28, [](Body& b) {
-      if (r14(b)) {
-        b.bd3({0, 0, 1}).bd3({2, 0, 1}).bd3({2, 3, 1}).bd3({2, 3, 1}).bs(5);
-      } else {
-        b.b(false).b(false).rd(0).rd(0).rd(1).dd(2, 0).dd(0, 0).dd(1, 1);
-        b.dd(2, 2).dd(3, 0).dd(1, 1).dd(2, 2).dd(3, 3).dd(1, 1).bs(5);
-      }
-    }, [&](DwgMergedReader& r) { return read_face3d(r, rel.family); });
-    expect_every_cut_latches(rel, 7, [](Body& b) {
-      b.bd3({1, 2, 3});
-      if (r14(b)) {
-        b.bd(2).bd(2).bd(2);
-      } else {
-        b.bb(0).rd(2).dd(3, 2).dd(2, 2);
-      }
-      b.bd(0.75).bd3({0, 0, 1}).b(true);
-    }, [&](DwgMergedReader& r) { return read_insert(r, rel.family); });
+    expect_every_cut_latches(
+        rel, 28,
+        [](Body& b) {
+          if (r14(b)) {
+            b.bd3({0, 0, 1}).bd3({2, 0, 1}).bd3({2, 3, 1}).bd3({2, 3, 1}).bs(5);
+          } else {
+            b.b(false).b(false).rd(0).rd(0).rd(1).dd(2, 0).dd(0, 0).dd(1, 1);
+            b.dd(2, 2).dd(3, 0).dd(1, 1).dd(2, 2).dd(3, 3).dd(1, 1).bs(5);
+          }
+        },
+        [&](DwgMergedReader& r) { return read_face3d(r, rel.family); });
+    expect_every_cut_latches(
+        rel, 7,
+        [](Body& b) {
+          b.bd3({1, 2, 3});
+          if (r14(b)) {
+            b.bd(2).bd(2).bd(2);
+          } else {
+            b.bb(0).rd(2).dd(3, 2).dd(2, 2);
+          }
+          b.bd(0.75).bd3({0, 0, 1}).b(true);
+        },
+        [&](DwgMergedReader& r) { return read_insert(r, rel.family); });
   }
   // A face cut after its first corner: later corners read as 0.0, and the first message stays.
-  const BuiltRecord rec = entity_record(DwgVersion::AC18, DxfVersion::AC1018, 28, 0x2A, {},
-                                        [](Body& b) {
-    b.b(false).b(false).rd(1).rd(2).rd(3).dd(4, 1).dd(2, 2).dd(3, 3);
-  });
+  const BuiltRecord rec = entity_record(
+      DwgVersion::AC18, DxfVersion::AC1018, 28, 0x2A, {},
+      [](Body& b) { b.b(false).b(false).rd(1).rd(2).rd(3).dd(4, 1).dd(2, 2).dd(3, 3); });
   OpenedEntity e = open_entity(rec, kAc1018);
   const std::int64_t start = e.record.reader.main().position_in_bits();
   e.record.reader.set_main_data_end(start + 2 + 3 * 64);

@@ -132,7 +132,8 @@ TypeCodeLookup dxf_name_to_type_code(std::string_view name) {
     upper = unicode_upper(name);
   }
   for (const auto& e : kNames) {
-    if (e.name.size() == upper.size() && std::memcmp(e.name.data(), upper.data(), upper.size()) == 0) {
+    if (e.name.size() == upper.size() &&
+        std::memcmp(e.name.data(), upper.data(), upper.size()) == 0) {
       return {true, e.code};
     }
   }

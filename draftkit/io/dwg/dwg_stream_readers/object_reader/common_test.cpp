@@ -28,8 +28,12 @@ TEST(DxfNameToTypeCode, MapsNamesInAnyCase) {
       {"SURFACE", {true, 0xFFFB}},
       {"LARGE_RADIAL_DIMENSION", {true, 0xFFED}},
       // Full Unicode upper-casing: the long s and the fi ligature become plain capitals.
-      {"\xC5\xBF" "cale", {true, 126}},
-      {"\xEF\xAC\x81" "eld", {true, 138}},
+      {"\xC5\xBF"
+       "cale",
+       {true, 126}},
+      {"\xEF\xAC\x81"
+       "eld",
+       {true, 138}},
       // Not in the table.
       {"HATCH ", {false, 0}},
       {" HATCH", {false, 0}},

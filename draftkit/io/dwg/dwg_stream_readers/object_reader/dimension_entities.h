@@ -45,8 +45,8 @@ struct DwgDimensionOrdinateData {
   Vector3 point13;
   Vector3 point14;
   bool x_type = false;  // the flag byte is 1
-  friend bool operator==(const DwgDimensionOrdinateData&, const DwgDimensionOrdinateData&) =
-      default;
+  friend bool operator==(const DwgDimensionOrdinateData&,
+                         const DwgDimensionOrdinateData&) = default;
 };
 
 struct DwgDimensionLinearData {
@@ -65,8 +65,7 @@ struct DwgDimensionAlignedData {
   Vector3 point14;
   Vector3 point10;
   double oblique_angle = 0.0;
-  friend bool operator==(const DwgDimensionAlignedData&, const DwgDimensionAlignedData&) =
-      default;
+  friend bool operator==(const DwgDimensionAlignedData&, const DwgDimensionAlignedData&) = default;
 };
 
 struct DwgDimensionAngular3ptData {
@@ -75,8 +74,8 @@ struct DwgDimensionAngular3ptData {
   Vector3 point13;
   Vector3 point14;
   Vector3 point15;
-  friend bool operator==(const DwgDimensionAngular3ptData&, const DwgDimensionAngular3ptData&) =
-      default;
+  friend bool operator==(const DwgDimensionAngular3ptData&,
+                         const DwgDimensionAngular3ptData&) = default;
 };
 
 struct DwgDimensionAngular2lnData {
@@ -86,8 +85,8 @@ struct DwgDimensionAngular2lnData {
   Vector3 point14;
   Vector3 point15;
   Vector3 point10;
-  friend bool operator==(const DwgDimensionAngular2lnData&, const DwgDimensionAngular2lnData&) =
-      default;
+  friend bool operator==(const DwgDimensionAngular2lnData&,
+                         const DwgDimensionAngular2lnData&) = default;
 };
 
 // Radius and diameter.
@@ -114,8 +113,8 @@ struct DwgDimensionLargeRadialData {
   std::array<Vector3, 2> first_points{};
   double value = 0.0;
   std::array<Vector3, 2> second_points{};
-  friend bool operator==(const DwgDimensionLargeRadialData&, const DwgDimensionLargeRadialData&) =
-      default;
+  friend bool operator==(const DwgDimensionLargeRadialData&,
+                         const DwgDimensionLargeRadialData&) = default;
 };
 
 DwgCommonDimensionData read_common_dimension_data(DwgMergedReader& r, DwgVersion family);

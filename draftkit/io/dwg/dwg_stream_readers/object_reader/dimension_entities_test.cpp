@@ -52,53 +52,94 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
     SCOPED_TRACE(rel.release.name());
     const DwgVersion f = rel.family;
     const DwgCommonDimensionData c = expected_common(f);
-    EXPECT_EQ(round_trip(rel, 20, [](Body& b) { write_common(b); b.bd3(p1).bd3(p2).bd3(p3).rc(1); },
-                         [&](DwgMergedReader& r) { return read_dimension_ordinate(r, f); }),
+    EXPECT_EQ(round_trip(
+                  rel, 20,
+                  [](Body& b) {
+                    write_common(b);
+                    b.bd3(p1).bd3(p2).bd3(p3).rc(1);
+                  },
+                  [&](DwgMergedReader& r) { return read_dimension_ordinate(r, f); }),
               (DwgDimensionOrdinateData{c, p1, p2, p3, true}));
-    EXPECT_EQ(round_trip(rel, 20, [](Body& b) { write_common(b); b.bd3(p1).bd3(p2).bd3(p3).rc(2); },
-                         [&](DwgMergedReader& r) { return read_dimension_ordinate(r, f); })
+    EXPECT_EQ(round_trip(
+                  rel, 20,
+                  [](Body& b) {
+                    write_common(b);
+                    b.bd3(p1).bd3(p2).bd3(p3).rc(2);
+                  },
+                  [&](DwgMergedReader& r) { return read_dimension_ordinate(r, f); })
                   .x_type,
               false);
-    EXPECT_EQ(round_trip(rel, 21, [](Body& b) {
-                write_common(b);
-                b.bd3(p1).bd3(p2).bd3(p3).bd(0.25).bd(1.5);
-              }, [&](DwgMergedReader& r) { return read_dimension_linear(r, f); }),
+    EXPECT_EQ(round_trip(
+                  rel, 21,
+                  [](Body& b) {
+                    write_common(b);
+                    b.bd3(p1).bd3(p2).bd3(p3).bd(0.25).bd(1.5);
+                  },
+                  [&](DwgMergedReader& r) { return read_dimension_linear(r, f); }),
               (DwgDimensionLinearData{c, p1, p2, p3, 0.25, 1.5}));
-    EXPECT_EQ(round_trip(rel, 22, [](Body& b) { write_common(b); b.bd3(p1).bd3(p2).bd3(p3).bd(0.25); },
-                         [&](DwgMergedReader& r) { return read_dimension_aligned(r, f); }),
+    EXPECT_EQ(round_trip(
+                  rel, 22,
+                  [](Body& b) {
+                    write_common(b);
+                    b.bd3(p1).bd3(p2).bd3(p3).bd(0.25);
+                  },
+                  [&](DwgMergedReader& r) { return read_dimension_aligned(r, f); }),
               (DwgDimensionAlignedData{c, p1, p2, p3, 0.25}));
-    EXPECT_EQ(round_trip(rel, 23, [](Body& b) { write_common(b); b.bd3(p1).bd3(p2).bd3(p3).bd3(p4); },
-                         [&](DwgMergedReader& r) { return read_dimension_angular_3pt(r, f); }),
+    EXPECT_EQ(round_trip(
+                  rel, 23,
+                  [](Body& b) {
+                    write_common(b);
+                    b.bd3(p1).bd3(p2).bd3(p3).bd3(p4);
+                  },
+                  [&](DwgMergedReader& r) { return read_dimension_angular_3pt(r, f); }),
               (DwgDimensionAngular3ptData{c, p1, p2, p3, p4}));
-    EXPECT_EQ(round_trip(rel, 24, [](Body& b) {
-                write_common(b);
-                b.rd2({9, 9}).bd3(p1).bd3(p2).bd3(p3).bd3(p4);
-              }, [&](DwgMergedReader& r) { return read_dimension_angular_2ln(r, f); }),
+    EXPECT_EQ(round_trip(
+                  rel, 24,
+                  [](Body& b) {
+                    write_common(b);
+                    b.rd2({9, 9}).bd3(p1).bd3(p2).bd3(p3).bd3(p4);
+                  },
+                  [&](DwgMergedReader& r) { return read_dimension_angular_2ln(r, f); }),
               (DwgDimensionAngular2lnData{c, {9, 9}, p1, p2, p3, p4}));
     for (const std::uint16_t type : {25, 26}) {  // radius and diameter share the layout
-      EXPECT_EQ(round_trip(rel, type, [](Body& b) { write_common(b); b.bd3(p1).bd3(p2).bd(3.5); },
-                           [&](DwgMergedReader& r) { return read_dimension_radius(r, f); }),
+      EXPECT_EQ(round_trip(
+                    rel, type,
+                    [](Body& b) {
+                      write_common(b);
+                      b.bd3(p1).bd3(p2).bd(3.5);
+                    },
+                    [&](DwgMergedReader& r) { return read_dimension_radius(r, f); }),
                 (DwgDimensionRadiusData{c, p1, p2, 3.5}));
     }
-    EXPECT_EQ(round_trip(rel, 0xFFEE, [](Body& b) {
-                write_common(b);
-                b.bd3(p1).bd3(p2).bd3(p3).bd3(p4).b(true).bd(0.5).bd(1).b(false).bd3(p5).bd3(p6);
-              }, [&](DwgMergedReader& r) { return read_dimension_arc(r, f); }),
-              (DwgDimensionArcData{c, {{p1, p2, p3, p4}}, true, {{0.5, 1}}, false, {{p5, p6}}}));
-    EXPECT_EQ(round_trip(rel, 0xFFED, [](Body& b) {
-                write_common(b);
-                b.bd3(p1).bd3(p2).bd(2.5).bd3(p3).bd3(p4);
-              }, [&](DwgMergedReader& r) { return read_dimension_large_radial(r, f); }),
+    EXPECT_EQ(
+        round_trip(
+            rel, 0xFFEE,
+            [](Body& b) {
+              write_common(b);
+              b.bd3(p1).bd3(p2).bd3(p3).bd3(p4).b(true).bd(0.5).bd(1).b(false).bd3(p5).bd3(p6);
+            },
+            [&](DwgMergedReader& r) { return read_dimension_arc(r, f); }),
+        (DwgDimensionArcData{c, {{p1, p2, p3, p4}}, true, {{0.5, 1}}, false, {{p5, p6}}}));
+    EXPECT_EQ(round_trip(
+                  rel, 0xFFED,
+                  [](Body& b) {
+                    write_common(b);
+                    b.bd3(p1).bd3(p2).bd(2.5).bd3(p3).bd3(p4);
+                  },
+                  [&](DwgMergedReader& r) { return read_dimension_large_radial(r, f); }),
               (DwgDimensionLargeRadialData{c, {{p1, p2}}, 2.5, {{p3, p4}}}));
   }
 }
 
 TEST(DimensionReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1024}) {
-    expect_every_cut_latches(rel, 21, [](Body& b) {
-      write_common(b);
-      b.bd3(p1).bd3(p2).bd3(p3).bd(0.25).bd(1.5);
-    }, [&](DwgMergedReader& r) { return read_dimension_linear(r, rel.family); });
+    expect_every_cut_latches(
+        rel, 21,
+        [](Body& b) {
+          write_common(b);
+          b.bd3(p1).bd3(p2).bd3(p3).bd(0.25).bd(1.5);
+        },
+        [&](DwgMergedReader& r) { return read_dimension_linear(r, rel.family); });
   }
 }
 

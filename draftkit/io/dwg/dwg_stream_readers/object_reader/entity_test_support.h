@@ -22,8 +22,7 @@ auto round_trip(Release rel, std::uint16_t type, const BodyWriter& write, Read r
   EXPECT_TRUE(status.has_value()) << rel.release.name() << ": "
                                   << (status ? std::string() : status.error().message());
   EXPECT_EQ(e.record.reader.main().position_in_bits(), rec.main_end) << rel.release.name();
-  EXPECT_EQ(e.record.reader.handles()->position_in_bits(), rec.handles_end)
-      << rel.release.name();
+  EXPECT_EQ(e.record.reader.handles()->position_in_bits(), rec.handles_end) << rel.release.name();
   return result;
 }
 

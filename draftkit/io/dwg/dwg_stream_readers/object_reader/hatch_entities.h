@@ -67,8 +67,8 @@ struct HatchSplineEdge {
 };
 
 // Tagged in the file by a type byte: 1 line, 2 circular arc, 3 elliptic arc, 4 spline.
-using HatchEdge = std::variant<HatchLineEdge, HatchCircularArcEdge, HatchEllipticArcEdge,
-                               HatchSplineEdge>;
+using HatchEdge =
+    std::variant<HatchLineEdge, HatchCircularArcEdge, HatchEllipticArcEdge, HatchSplineEdge>;
 
 struct HatchPolylinePathVertex {
   double x = 0.0;
@@ -82,8 +82,8 @@ inline constexpr std::uint32_t kHatchPathDerived = 4;
 
 struct HatchBoundaryPath {
   std::uint32_t path_flags = 0;
-  std::vector<HatchEdge> edges;                     // edge paths
-  std::vector<HatchPolylinePathVertex> vertices;    // polyline paths
+  std::vector<HatchEdge> edges;                   // edge paths
+  std::vector<HatchPolylinePathVertex> vertices;  // polyline paths
   bool closed = false;
   std::uint32_t boundary_object_count = 0;  // handles the caller reads for this path
   friend bool operator==(const HatchBoundaryPath&, const HatchBoundaryPath&) = default;
@@ -115,13 +115,13 @@ struct DwgHatchData {
   bool solid_fill = false;
   bool associative = false;  // HATCH
   std::vector<HatchBoundaryPath> boundary_paths;
-  std::uint16_t style = 0;   // HATCH
+  std::uint16_t style = 0;  // HATCH
   std::uint16_t pattern_type = 0;
   double pattern_angle = 0.0;
   double pattern_scale = 1.0;
   bool double_pattern = false;
   std::vector<HatchPatternLine> pattern_lines;
-  double pixel_size = 0.0;  // HATCH, when a path is derived
+  double pixel_size = 0.0;           // HATCH, when a path is derived
   std::vector<Vector2> seed_points;  // HATCH
   Color mpolygon_color;              // by layer for HATCH
   Vector2 mpolygon_vector;

@@ -32,7 +32,7 @@ void write_edge_path(Body& b, std::uint32_t flags) {
   }
   b.rc(4).bl(2).b(false).b(false).bl(0).bl(0);
   if (b.family() >= DwgVersion::AC24) b.bl(0);  // no fit points, no tangents
-  b.bl(2);  // boundary objects
+  b.bl(2);                                      // boundary objects
 }
 
 std::vector<HatchEdge> expected_edges(DwgVersion family) {
@@ -61,18 +61,21 @@ void write_polyline_path(Body& b, std::uint32_t flags) {
 TEST(HatchReaders, HatchOfEveryFamily) {
   for (const Release rel : kAllReleases) {
     SCOPED_TRACE(rel.release.name());
-    auto h = round_trip(rel, 78, [](Body& b) {
-      write_gradient(b);
-      b.bd(2).bd3({0, 0, 1}).t("ANSI31").b(false).b(true);
-      b.bl(2);
-      write_edge_path(b, 1);
-      write_polyline_path(b, 2 | 4);  // derived: the pixel size follows the pattern data
-      b.bs(1).bs(1);
-      b.bd(0.785).bd(2).b(true).bs(2);
-      b.bd(0).bd2({0, 0}).bd2({0, 0.125}).bs(0);
-      b.bd(1.5).bd2({1, 1}).bd2({0.5, 0.5}).bs(2).bd(0.25).bd(-0.125);
-      b.bd(0.01).bl(2).rd2({1, 2}).rd2({3, 4});
-    }, [&](DwgMergedReader& r) { return read_hatch(r, rel.family, false); });
+    auto h = round_trip(
+        rel, 78,
+        [](Body& b) {
+          write_gradient(b);
+          b.bd(2).bd3({0, 0, 1}).t("ANSI31").b(false).b(true);
+          b.bl(2);
+          write_edge_path(b, 1);
+          write_polyline_path(b, 2 | 4);  // derived: the pixel size follows the pattern data
+          b.bs(1).bs(1);
+          b.bd(0.785).bd(2).b(true).bs(2);
+          b.bd(0).bd2({0, 0}).bd2({0, 0.125}).bs(0);
+          b.bd(1.5).bd2({1, 1}).bd2({0.5, 0.5}).bs(2).bd(0.25).bd(-0.125);
+          b.bd(0.01).bl(2).rd2({1, 2}).rd2({3, 4});
+        },
+        [&](DwgMergedReader& r) { return read_hatch(r, rel.family, false); });
 
     const bool from18 = rel.family >= DwgVersion::AC18;
     EXPECT_FALSE(h.is_mpolygon);
@@ -122,12 +125,15 @@ TEST(HatchReaders, HatchOfEveryFamily) {
 TEST(HatchReaders, SolidHatchWithoutDerivedPaths) {
   for (const Release rel : {kAc1015, kAc1021}) {
     // Solid: no pattern data; no derived path: no pixel size, the seed count follows at once.
-    auto h = round_trip(rel, 78, [](Body& b) {
-      write_gradient(b);
-      b.bd(0).bd3({0, 0, 1}).t("SOLID").b(true).b(false).bl(1);
-      b.bl(2).b(false).b(false).bl(2).rd2({0, 0}).rd2({1, 0}).bl(0);
-      b.bs(0).bs(1).bl(0);
-    }, [&](DwgMergedReader& r) { return read_hatch(r, rel.family, false); });
+    auto h = round_trip(
+        rel, 78,
+        [](Body& b) {
+          write_gradient(b);
+          b.bd(0).bd3({0, 0, 1}).t("SOLID").b(true).b(false).bl(1);
+          b.bl(2).b(false).b(false).bl(2).rd2({0, 0}).rd2({1, 0}).bl(0);
+          b.bs(0).bs(1).bl(0);
+        },
+        [&](DwgMergedReader& r) { return read_hatch(r, rel.family, false); });
     EXPECT_TRUE(h.solid_fill);
     EXPECT_EQ(h.pattern_scale, 1.0);
     EXPECT_EQ(h.pattern_angle, 0.0);
@@ -141,20 +147,23 @@ TEST(HatchReaders, SolidHatchWithoutDerivedPaths) {
 TEST(HatchReaders, MPolygonLayout) {
   for (const Release rel : {kAc1015, kAc1018, kAc1032}) {
     SCOPED_TRACE(rel.release.name());
-    auto h = round_trip(rel, 0xFFE4, [](Body& b) {
-      b.bs(1024);
-      write_gradient(b);
-      b.bd(0).bd3({0, 0, 1}).t("ANSI31").b(false);  // no associative bit
-      b.bl(2);
-      // Closed square: the repeated last vertex is dropped.
-      b.b(true).b(false).bl(4).rd2({0, 0}).rd2({1, 0}).rd2({1, 1}).rd2({0, 0});
-      // One vertex stays.
-      b.b(false).b(true).bl(1).rd2({5, 5}).bd(0.5);
-      b.bs(1);  // pattern type; no style before it
-      b.bd(0).bd(1).b(false).bs(0xFFFF);  // a negative line count: no lines
-      b.cmc(3, 0xC3000003).rd(0.5).rd(0.25);
-      b.bl(1).b(false).b(true).b(false).bl(3).rd2({0, 0}).rd2({2, 0}).rd2({0, 0});
-    }, [&](DwgMergedReader& r) { return read_hatch(r, rel.family, true); });
+    auto h = round_trip(
+        rel, 0xFFE4,
+        [](Body& b) {
+          b.bs(1024);
+          write_gradient(b);
+          b.bd(0).bd3({0, 0, 1}).t("ANSI31").b(false);  // no associative bit
+          b.bl(2);
+          // Closed square: the repeated last vertex is dropped.
+          b.b(true).b(false).bl(4).rd2({0, 0}).rd2({1, 0}).rd2({1, 1}).rd2({0, 0});
+          // One vertex stays.
+          b.b(false).b(true).bl(1).rd2({5, 5}).bd(0.5);
+          b.bs(1);                            // pattern type; no style before it
+          b.bd(0).bd(1).b(false).bs(0xFFFF);  // a negative line count: no lines
+          b.cmc(3, 0xC3000003).rd(0.5).rd(0.25);
+          b.bl(1).b(false).b(true).b(false).bl(3).rd2({0, 0}).rd2({2, 0}).rd2({0, 0});
+        },
+        [&](DwgMergedReader& r) { return read_hatch(r, rel.family, true); });
     EXPECT_TRUE(h.is_mpolygon);
     EXPECT_EQ(h.leading_value, 1024);
     EXPECT_FALSE(h.associative);
@@ -177,24 +186,27 @@ TEST(HatchReaders, MPolygonLayout) {
 }
 
 TEST(HatchReaders, BoundaryCountSwitchOff) {
-  auto p = round_trip(kAc1024, 78, [](Body& b) {
-    b.bl(2).rc(1).rd2({0, 0}).rd2({1, 1}).rc(9).bd(7);
-  }, [](DwgMergedReader& r) {
-    auto path = read_hatch_boundary_path_contents(r, DwgVersion::AC24, 0x10, false);
-    EXPECT_EQ(r.read_bit_double(), 7);  // the path ended with its last edge
-    return path;
-  });
+  auto p = round_trip(
+      kAc1024, 78,
+      [](Body& b) {
+        b.bl(2).rc(1).rd2({0, 0}).rd2({1, 1}).rc(9).bd(7);
+      },
+      [](DwgMergedReader& r) {
+        auto path = read_hatch_boundary_path_contents(r, DwgVersion::AC24, 0x10, false);
+        EXPECT_EQ(r.read_bit_double(), 7);  // the path ended with its last edge
+        return path;
+      });
   EXPECT_EQ(p.path_flags, 0x10u);
   EXPECT_EQ(p.boundary_object_count, 0u);
   EXPECT_EQ(p.edges.size(), 1u);
 }
 
 TEST(HatchReaders, OversizedPathCountReadsNoPaths) {
-  const BuiltRecord rec = entity_record(DwgVersion::AC18, DxfVersion::AC1018, 78, 0x2A, {},
-                                        [](Body& b) {
-    write_gradient(b);
-    b.bd(0).bd3({0, 0, 1}).t("X").b(true).b(false).bl(100000).bs(1).bs(1).bl(0);
-  });
+  const BuiltRecord rec =
+      entity_record(DwgVersion::AC18, DxfVersion::AC1018, 78, 0x2A, {}, [](Body& b) {
+        write_gradient(b);
+        b.bd(0).bd3({0, 0, 1}).t("X").b(true).b(false).bl(100000).bs(1).bs(1).bl(0);
+      });
   OpenedEntity e = open_entity(rec, kAc1018);
   const DwgHatchData h = read_hatch(e.record.reader, DwgVersion::AC18, false);
   EXPECT_TRUE(h.boundary_paths.empty());
@@ -224,15 +236,18 @@ TEST(HatchReaders, DamagedPatternCountsStopAtTheData) {
 
 TEST(HatchReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1015, kAc1018, kAc1024}) {
-    expect_every_cut_latches(rel, 78, [](Body& b) {
-      write_gradient(b);
-      b.bd(2).bd3({0, 0, 1}).t("ANSI31").b(false).b(true).bl(2);
-      write_edge_path(b, 1);
-      write_polyline_path(b, 6);
-      b.bs(1).bs(1).bd(0.785).bd(2).b(true).bs(1);
-      b.bd(1.5).bd2({1, 1}).bd2({0.5, 0.5}).bs(2).bd(0.25).bd(-0.125);
-      b.bd(0.01).bl(1).rd2({1, 2});
-    }, [&](DwgMergedReader& r) { return read_hatch(r, rel.family, false); }, 300);
+    expect_every_cut_latches(
+        rel, 78,
+        [](Body& b) {
+          write_gradient(b);
+          b.bd(2).bd3({0, 0, 1}).t("ANSI31").b(false).b(true).bl(2);
+          write_edge_path(b, 1);
+          write_polyline_path(b, 6);
+          b.bs(1).bs(1).bd(0.785).bd(2).b(true).bs(1);
+          b.bd(1.5).bd2({1, 1}).bd2({0.5, 0.5}).bs(2).bd(0.25).bd(-0.125);
+          b.bd(0.01).bl(1).rd2({1, 2});
+        },
+        [&](DwgMergedReader& r) { return read_hatch(r, rel.family, false); }, 300);
   }
 }
 

@@ -64,9 +64,10 @@ TEST(HostileRecords, RandomBytesNeverCrashTheReaders) {
     // Mostly ones and zeros in runs make the bit codes take every branch; random bytes the rest.
     const int mode = iteration % 3;
     for (std::size_t k = 0; k < size; ++k) {
-      section.push_back(static_cast<std::uint8_t>(
-          mode == 0 ? byte(rng) : mode == 1 ? (byte(rng) < 200 ? 0xFF : byte(rng))
-                                            : (byte(rng) < 200 ? 0x00 : byte(rng))));
+      section.push_back(static_cast<std::uint8_t>(mode == 0 ? byte(rng)
+                                                  : mode == 1
+                                                      ? (byte(rng) < 200 ? 0xFF : byte(rng))
+                                                      : (byte(rng) < 200 ? 0x00 : byte(rng))));
     }
     DwgObjectMap map{{1, 0}};
     auto reader = DwgObjectReader::create(section, rel.release, map, {});

@@ -49,7 +49,7 @@ struct DwgLeaderData {
   Vector3 extrusion;
   Vector3 x_direction;
   Vector3 block_offset;
-  Vector3 annotation_offset;  // AC1014 and later
+  Vector3 annotation_offset;   // AC1014 and later
   double dimension_gap = 0.0;  // AC1012/AC1014 family
   double box_height = 0.0;     // up to AC1021
   double box_width = 0.0;

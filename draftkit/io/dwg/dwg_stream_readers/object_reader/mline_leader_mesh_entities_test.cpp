@@ -17,15 +17,18 @@ void write_mline_head(Body& b, std::uint8_t lines, std::uint16_t vertices) {
 
 TEST(MLineReader, VerticesWithSegments) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
-    auto m = round_trip(rel, 47, [](Body& b) {
-      write_mline_head(b, 2, 2);
-      for (int v = 0; v < 2; ++v) {
-        b.bd3({double(v), 0, 0}).bd3({1, 0, 0}).bd3({0, 1, 0});
-        b.bs(2).bd(0).bd(0.5).bs(0);
-        b.bs(1).bd(0.25).bs(1).bd(0.75);
-      }
-      b.h(0x3C);
-    }, [](DwgMergedReader& r) { return read_mline(r); });
+    auto m = round_trip(
+        rel, 47,
+        [](Body& b) {
+          write_mline_head(b, 2, 2);
+          for (int v = 0; v < 2; ++v) {
+            b.bd3({double(v), 0, 0}).bd3({1, 0, 0}).bd3({0, 1, 0});
+            b.bs(2).bd(0).bd(0.5).bs(0);
+            b.bs(1).bd(0.25).bs(1).bd(0.75);
+          }
+          b.h(0x3C);
+        },
+        [](DwgMergedReader& r) { return read_mline(r); });
     EXPECT_EQ(m.scale, 2);
     EXPECT_EQ(m.justification, 1);
     EXPECT_EQ(m.flags, 3);
@@ -39,34 +42,41 @@ TEST(MLineReader, VerticesWithSegments) {
     EXPECT_EQ(m.style_handle, Handle(0x3C));
   }
   // No lines: each vertex is its three points; the style handle is still read.
-  auto m = round_trip(kAc1018, 47, [](Body& b) {
-    write_mline_head(b, 0, 3);
-    for (int v = 0; v < 3; ++v) b.bd3({double(v), 0, 0}).bd3({1, 0, 0}).bd3({0, 1, 0});
-    b.h(0x3C);
-  }, [](DwgMergedReader& r) { return read_mline(r); });
+  auto m = round_trip(
+      kAc1018, 47,
+      [](Body& b) {
+        write_mline_head(b, 0, 3);
+        for (int v = 0; v < 3; ++v) b.bd3({double(v), 0, 0}).bd3({1, 0, 0}).bd3({0, 1, 0});
+        b.h(0x3C);
+      },
+      [](DwgMergedReader& r) { return read_mline(r); });
   ASSERT_EQ(m.vertices.size(), 3u);
   EXPECT_TRUE(m.vertices[2].segments.empty());
   EXPECT_EQ(m.style_handle, Handle(0x3C));
 }
 
 TEST(MLineReader, NegativeVertexCountReadsNoVertex) {
-  const BuiltRecord rec = entity_record(DwgVersion::AC18, DxfVersion::AC1018, 47, 0x2A, {},
-                                        [](Body& b) { write_mline_head(b, 1, 0x8000); b.h(0x3C); });
+  const BuiltRecord rec =
+      entity_record(DwgVersion::AC18, DxfVersion::AC1018, 47, 0x2A, {}, [](Body& b) {
+        write_mline_head(b, 1, 0x8000);
+        b.h(0x3C);
+      });
   OpenedEntity e = open_entity(rec, kAc1018);
   const DwgMLineData m = read_mline(e.record.reader);
   EXPECT_EQ(m.vertex_count, 0);
   EXPECT_TRUE(m.vertices.empty());
-  EXPECT_TRUE(first_message(e.record.reader).starts_with("Parse error: Invalid DWG array count -32768"));
+  EXPECT_TRUE(
+      first_message(e.record.reader).starts_with("Parse error: Invalid DWG array count -32768"));
 }
 
 TEST(MLineReader, SegmentsStopWithTheData) {
   // 4 KB of filler after a header claiming 255 lines per vertex and 30000 vertices: every count
   // reads as 0 (code 10), so the data holds about 31 vertices; no segment is made after it ends.
-  const BuiltRecord rec = entity_record(DwgVersion::AC18, DxfVersion::AC1018, 47, 0x2A, {},
-                                        [](Body& b) {
-    write_mline_head(b, 255, 30000);
-    for (int k = 0; k < 4096; ++k) b.rc(0xAA);
-  });
+  const BuiltRecord rec =
+      entity_record(DwgVersion::AC18, DxfVersion::AC1018, 47, 0x2A, {}, [](Body& b) {
+        write_mline_head(b, 255, 30000);
+        for (int k = 0; k < 4096; ++k) b.rc(0xAA);
+      });
   OpenedEntity e = open_entity(rec, kAc1018);
   const DwgMLineData m = read_mline(e.record.reader);
   std::size_t segments = 0;
@@ -81,16 +91,19 @@ TEST(LeaderReader, LayoutsPerRelease) {
   for (const Release rel : {kAc1012, kAc1014, kAc1015, kAc1018, kAc1021, kAc1024, kAc1032}) {
     SCOPED_TRACE(rel.release.name());
     const bool r14 = rel.family <= DwgVersion::AC12;
-    auto l = round_trip(rel, 45, [&](Body& b) {
-      b.b(true).bs(3).bs(1).bl(2).bd3({0, 0, 0}).bd3({5, 5, 0});
-      b.bd3({1, 1, 1}).bd3({0, 0, 1}).bd3({1, 0, 0}).bd3({2, 2, 2});
-      if (rel.release >= DxfVersion::AC1014) b.bd3({3, 3, 3});
-      if (r14) b.bd(0.09);
-      if (rel.release <= DxfVersion::AC1021) b.bd(4).bd(8);
-      b.b(true).b(false).bs(17);
-      if (r14) b.bd(0.18).b(true).b(false).bs(5).bs(6);
-      b.b(false).b(true).h(0x71).h(0x72);
-    }, [&](DwgMergedReader& r) { return read_leader(r, rel.family, rel.release); });
+    auto l = round_trip(
+        rel, 45,
+        [&](Body& b) {
+          b.b(true).bs(3).bs(1).bl(2).bd3({0, 0, 0}).bd3({5, 5, 0});
+          b.bd3({1, 1, 1}).bd3({0, 0, 1}).bd3({1, 0, 0}).bd3({2, 2, 2});
+          if (rel.release >= DxfVersion::AC1014) b.bd3({3, 3, 3});
+          if (r14) b.bd(0.09);
+          if (rel.release <= DxfVersion::AC1021) b.bd(4).bd(8);
+          b.b(true).b(false).bs(17);
+          if (r14) b.bd(0.18).b(true).b(false).bs(5).bs(6);
+          b.b(false).b(true).h(0x71).h(0x72);
+        },
+        [&](DwgMergedReader& r) { return read_leader(r, rel.family, rel.release); });
     DwgLeaderData expected;
     expected.leading_flag = true;
     expected.annotation_type = 3;
@@ -146,8 +159,9 @@ TEST(MeshReader, FaceListRules) {
       {"a negative face size", {0xFFFFFFFF, 0, 1}, {}},
   };
   for (const Case& c : cases) {
-    auto m = round_trip(kAc1032, 0xFFFE, [&](Body& b) { write_mesh(b, c.list); },
-                        [](DwgMergedReader& r) { return read_mesh(r); });
+    auto m = round_trip(
+        kAc1032, 0xFFFE, [&](Body& b) { write_mesh(b, c.list); },
+        [](DwgMergedReader& r) { return read_mesh(r); });
     EXPECT_EQ(m.faces, c.faces) << c.what;
     EXPECT_EQ(m.version, 2) << c.what;
     EXPECT_TRUE(m.blend_crease);
@@ -160,10 +174,10 @@ TEST(MeshReader, FaceListRules) {
 }
 
 TEST(MeshReader, OversizedFaceListIsRefused) {
-  const BuiltRecord rec = entity_record(DwgVersion::AC24, DxfVersion::AC1032, 0xFFFE, 0x2A, {},
-                                        [](Body& b) {
-    b.bs(2).b(false).bl(0).bl(0).bl(100000).bl(3).bl(0).bl(1).bl(2).bl(0).bl(0).bl(0);
-  });
+  const BuiltRecord rec =
+      entity_record(DwgVersion::AC24, DxfVersion::AC1032, 0xFFFE, 0x2A, {}, [](Body& b) {
+        b.bs(2).b(false).bl(0).bl(0).bl(100000).bl(3).bl(0).bl(1).bl(2).bl(0).bl(0).bl(0);
+      });
   OpenedEntity e = open_entity(rec, kAc1032);
   const DwgMeshData m = read_mesh(e.record.reader);
   EXPECT_TRUE(m.faces.empty());
@@ -173,22 +187,33 @@ TEST(MeshReader, OversizedFaceListIsRefused) {
 
 TEST(MLineLeaderMeshReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
-    expect_every_cut_latches(rel, 47, [](Body& b) {
-      write_mline_head(b, 1, 2);
-      for (int v = 0; v < 2; ++v) b.bd3({1, 2, 3}).bd3({1, 0, 0}).bd3({0, 1, 0}).bs(1).bd(0.5).bs(0);
-    }, [](DwgMergedReader& r) { return read_mline(r); });
-    expect_every_cut_latches(rel, 0xFFFE, [](Body& b) { write_mesh(b, {3, 0, 1, 2}); },
-                             [](DwgMergedReader& r) { return read_mesh(r); });
-    expect_every_cut_latches(rel, 45, [&](Body& b) {
-      b.b(true).bs(3).bs(1).bl(1).bd3({0, 0, 0});
-      b.bd3({1, 1, 1}).bd3({0, 0, 1}).bd3({1, 0, 0}).bd3({2, 2, 2});
-      if (rel.release >= DxfVersion::AC1014) b.bd3({3, 3, 3});
-      if (rel.family <= DwgVersion::AC12) b.bd(0.09);
-      if (rel.release <= DxfVersion::AC1021) b.bd(4).bd(8);
-      b.b(true).b(false).bs(17);
-      if (rel.family <= DwgVersion::AC12) b.bd(0.18).b(true).b(false).bs(5).bs(6);
-      b.b(false).b(true);
-    }, [&](DwgMergedReader& r) { return read_leader(r, rel.family, rel.release); });
+    expect_every_cut_latches(
+        rel, 47,
+        [](Body& b) {
+          write_mline_head(b, 1, 2);
+          for (int v = 0; v < 2; ++v)
+            b.bd3({1, 2, 3}).bd3({1, 0, 0}).bd3({0, 1, 0}).bs(1).bd(0.5).bs(0);
+        },
+        [](DwgMergedReader& r) { return read_mline(r); });
+    expect_every_cut_latches(
+        rel, 0xFFFE,
+        [](Body& b) {
+          write_mesh(b, {3, 0, 1, 2});
+        },
+        [](DwgMergedReader& r) { return read_mesh(r); });
+    expect_every_cut_latches(
+        rel, 45,
+        [&](Body& b) {
+          b.b(true).bs(3).bs(1).bl(1).bd3({0, 0, 0});
+          b.bd3({1, 1, 1}).bd3({0, 0, 1}).bd3({1, 0, 0}).bd3({2, 2, 2});
+          if (rel.release >= DxfVersion::AC1014) b.bd3({3, 3, 3});
+          if (rel.family <= DwgVersion::AC12) b.bd(0.09);
+          if (rel.release <= DxfVersion::AC1021) b.bd(4).bd(8);
+          b.b(true).b(false).bs(17);
+          if (rel.family <= DwgVersion::AC12) b.bd(0.18).b(true).b(false).bs(5).bs(6);
+          b.b(false).b(true);
+        },
+        [&](DwgMergedReader& r) { return read_leader(r, rel.family, rel.release); });
   }
 }
 

@@ -13,7 +13,9 @@ constexpr const char* kTruncatedFraming = "Truncated DWG record framing";
 constexpr const char* kFramingOverflow = "DWG record framing integer overflow";
 constexpr const char* kBadHandleBoundary = "Invalid DWG object handle-stream boundary";
 
-DxfError parse_error(std::string text) { return DxfError::parse(std::move(text)); }
+DxfError parse_error(std::string text) {
+  return DxfError::parse(std::move(text));
+}
 
 // Record bits, saturated at the largest signed value.
 std::int64_t bits_of(std::uint64_t bytes) noexcept {
@@ -23,7 +25,9 @@ std::int64_t bits_of(std::uint64_t bytes) noexcept {
 }
 
 // Handles read where no own handle exists yet resolve against base 0.
-Handle read_plain_handle(DwgBitReader& main) { return main.read_handle_reference(Handle(0)).handle; }
+Handle read_plain_handle(DwgBitReader& main) {
+  return main.read_handle_reference(Handle(0)).handle;
+}
 
 // Reads up to `count` handles, stopping at the first message of any stream, and reserving no
 // more than the handle stream can hold at 8 bits per handle.
@@ -54,8 +58,8 @@ Result<DwgObjectReader> DwgObjectReader::create(std::vector<std::uint8_t> sectio
                                                 dxf::LegacyEncoding encoding) {
   auto family = DwgVersion::from_dxf_version(release);
   if (!family) return std::unexpected(family.error());
-  return DwgObjectReader(std::make_shared<const ByteBuffer>(std::move(section)), release,
-                         *family, std::move(object_map), encoding);
+  return DwgObjectReader(std::make_shared<const ByteBuffer>(std::move(section)), release, *family,
+                         std::move(object_map), encoding);
 }
 
 std::vector<std::uint64_t> DwgObjectReader::handles() const {
@@ -68,8 +72,8 @@ std::vector<std::uint64_t> DwgObjectReader::handles() const {
 Result<DwgObjectReader::Framing> DwgObjectReader::frame(std::int64_t offset) const {
   const ByteBuffer& data = *section_;
   if (offset < 0 || static_cast<std::uint64_t>(offset) >= data.size()) {
-    return std::unexpected(
-        parse_error(fmt::format("Object offset {} out of range (data len {})", offset, data.size())));
+    return std::unexpected(parse_error(
+        fmt::format("Object offset {} out of range (data len {})", offset, data.size())));
   }
   std::size_t pos = static_cast<std::size_t>(offset);
 
@@ -118,7 +122,8 @@ Result<std::uint16_t> DwgObjectReader::type_code_at(std::int64_t offset) const {
   const ByteBuffer& data = *section_;
   const std::uint64_t left = data.size() - framing->start;
   if (framing->size == 0 || framing->size > left) {
-    return std::unexpected(parse_error(fmt::format("Object record at {} has no type prefix", offset)));
+    return std::unexpected(
+        parse_error(fmt::format("Object record at {} has no type prefix", offset)));
   }
   const std::size_t n = framing->size < 32 ? static_cast<std::size_t>(framing->size) : 32;
   const std::span<const std::uint8_t> head(data.data() + framing->start, n);
@@ -152,12 +157,13 @@ Result<DwgFramedRecord> DwgObjectReader::read_record_at(std::int64_t offset) con
   const ByteBuffer& data = *section_;
   const std::uint64_t left = data.size() - framing->start;
   if (framing->size > left) {
-    return std::unexpected(parse_error(
-        fmt::format("Object record extends past data: offset={}, size={}, data_len={}", offset,
-                    framing->size, data.size())));
+    return std::unexpected(
+        parse_error(fmt::format("Object record extends past data: offset={}, size={}, data_len={}",
+                                offset, framing->size, data.size())));
   }
   const auto begin = data.begin() + static_cast<std::ptrdiff_t>(framing->start);
-  auto bytes = std::make_shared<const ByteBuffer>(begin, begin + static_cast<std::ptrdiff_t>(framing->size));
+  auto bytes =
+      std::make_shared<const ByteBuffer>(begin, begin + static_cast<std::ptrdiff_t>(framing->size));
   const std::int64_t record_bits = bits_of(framing->size);
   auto make = [&] { return DwgBitReader(bytes, family_, release_, encoding_); };
 
@@ -346,8 +352,8 @@ DwgCommonEntityData DwgObjectReader::read_common_entity_data(DwgMergedReader& r,
   return out;
 }
 
-DwgCommonNonEntityData DwgObjectReader::read_common_non_entity_data(
-    DwgMergedReader& r, std::uint16_t type_code) const {
+DwgCommonNonEntityData DwgObjectReader::read_common_non_entity_data(DwgMergedReader& r,
+                                                                    std::uint16_t type_code) const {
   DwgCommonNonEntityData out;
   out.common = read_common_data(r, type_code);
   DwgBitReader& main = r.main();

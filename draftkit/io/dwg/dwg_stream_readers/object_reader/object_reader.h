@@ -55,8 +55,8 @@ struct DwgCommonEntityData {
   std::optional<Handle> xdictionary;
   bool has_ds_data = false;
   Handle layer;
-  std::uint8_t linetype_flags = 0;  // 0 to 3
-  Handle linetype;                  // read only for linetype flags 3
+  std::uint8_t linetype_flags = 0;        // 0 to 3
+  Handle linetype;                        // read only for linetype flags 3
   std::optional<Handle> previous_entity;  // both present or both absent
   std::optional<Handle> next_entity;
   Color color;
@@ -119,13 +119,13 @@ class DwgObjectReader {
 
  private:
   struct Framing {
-    std::uint64_t size = 0;          // record bytes after the framing
-    std::uint64_t handle_bits = 0;   // MC, from AC1024
-    std::size_t start = 0;           // first byte of the record
+    std::uint64_t size = 0;         // record bytes after the framing
+    std::uint64_t handle_bits = 0;  // MC, from AC1024
+    std::size_t start = 0;          // first byte of the record
   };
 
-  DwgObjectReader(std::shared_ptr<const ByteBuffer> section, DxfVersion release,
-                  DwgVersion family, DwgObjectMap map, dxf::LegacyEncoding encoding)
+  DwgObjectReader(std::shared_ptr<const ByteBuffer> section, DxfVersion release, DwgVersion family,
+                  DwgObjectMap map, dxf::LegacyEncoding encoding)
       : section_(std::move(section)),
         encoding_(encoding),
         map_(std::move(map)),

@@ -51,39 +51,72 @@ TEST(DwgObjectReader, FramingFailuresCarryTheirMessages) {
        "Parse error: Object offset 10 out of range (data len 10)"},
       {"negative offset", DxfVersion::AC1018, ten, -1,
        "Parse error: Object offset -1 out of range (data len 10)"},
-      {"one byte of MS", DxfVersion::AC1018, {0x01}, 0, "Parse error: Truncated DWG record framing"},
-      {"MS continues past the data", DxfVersion::AC1018, {0xFF, 0xFF, 0x01}, 0,
+      {"one byte of MS",
+       DxfVersion::AC1018,
+       {0x01},
+       0,
        "Parse error: Truncated DWG record framing"},
-      {"fifth MS word above 15", DxfVersion::AC1018,
-       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00}, 0,
-       "Parse error: DWG record framing integer overflow"},
-      {"fifth MS word continues with data after it", DxfVersion::AC1018,
-       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x80, 0x00, 0x00}, 0,
-       "Parse error: DWG record framing integer overflow"},
-      {"fifth MS word continues at the end", DxfVersion::AC1018,
-       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x80, 0x00}, 0,
+      {"MS continues past the data",
+       DxfVersion::AC1018,
+       {0xFF, 0xFF, 0x01},
+       0,
        "Parse error: Truncated DWG record framing"},
-      {"all 64 bits of size set", DxfVersion::AC1018,
-       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00}, 0,
+      {"fifth MS word above 15",
+       DxfVersion::AC1018,
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00},
+       0,
+       "Parse error: DWG record framing integer overflow"},
+      {"fifth MS word continues with data after it",
+       DxfVersion::AC1018,
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x80, 0x00, 0x00},
+       0,
+       "Parse error: DWG record framing integer overflow"},
+      {"fifth MS word continues at the end",
+       DxfVersion::AC1018,
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x80, 0x00},
+       0,
+       "Parse error: Truncated DWG record framing"},
+      {"all 64 bits of size set",
+       DxfVersion::AC1018,
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00},
+       0,
        "Parse error: Object record extends past data: offset=0, size=18446744073709551615, "
        "data_len=10"},
-      {"MC missing", DxfVersion::AC1024, {0x02, 0x00}, 0,
+      {"MC missing",
+       DxfVersion::AC1024,
+       {0x02, 0x00},
+       0,
        "Parse error: Truncated DWG record framing"},
-      {"MC continues at the end", DxfVersion::AC1024, {0x02, 0x00, 0x81}, 0,
+      {"MC continues at the end",
+       DxfVersion::AC1024,
+       {0x02, 0x00, 0x81},
+       0,
        "Parse error: Truncated DWG record framing"},
-      {"MC past 64 bits", DxfVersion::AC1024,
-       {0x02, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0,
+      {"MC past 64 bits",
+       DxfVersion::AC1024,
+       {0x02, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
+       0,
        "Parse error: DWG record framing integer overflow"},
-      {"MC group at bit 63 too wide", DxfVersion::AC1024,
-       {0x02, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02}, 0,
+      {"MC group at bit 63 too wide",
+       DxfVersion::AC1024,
+       {0x02, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02},
+       0,
        "Parse error: DWG record framing integer overflow"},
-      {"record past the data", DxfVersion::AC1018, {0x10, 0x00, 0x00}, 0,
+      {"record past the data",
+       DxfVersion::AC1018,
+       {0x10, 0x00, 0x00},
+       0,
        "Parse error: Object record extends past data: offset=0, size=16, data_len=3"},
       // BS code 10, then RL 255 in a 48-bit record.
-      {"AC1015 object size beyond the record", DxfVersion::AC1015,
-       {0x06, 0x00, 0xBF, 0xC0, 0x00, 0x00, 0x00, 0x00}, 0,
+      {"AC1015 object size beyond the record",
+       DxfVersion::AC1015,
+       {0x06, 0x00, 0xBF, 0xC0, 0x00, 0x00, 0x00, 0x00},
+       0,
        "Parse error: Invalid DWG object handle-stream boundary"},
-      {"AC1021 record of size 0", DxfVersion::AC1021, {0x00, 0x00}, 0,
+      {"AC1021 record of size 0",
+       DxfVersion::AC1021,
+       {0x00, 0x00},
+       0,
        "Parse error: Invalid DWG object handle-stream boundary"},
   };
   for (const auto& c : cases) {
@@ -131,8 +164,7 @@ TEST(DwgObjectReader, SizeZeroFramesBeforeAc1021AndLatchesLater) {
   ASSERT_TRUE(framed.has_value()) << error_of(framed);
   EXPECT_EQ(framed->type_code, 0);
   reader.read_common_entity_data(framed->reader, 0);
-  EXPECT_NE(first_message(framed->reader).find("Truncated DWG stream"),
-            std::string::npos);
+  EXPECT_NE(first_message(framed->reader).find("Truncated DWG stream"), std::string::npos);
 }
 
 TEST(DwgObjectReader, Ac1015ObjectSizeMayEqualTheRecordBitsAndIsSkipped) {
@@ -170,9 +202,8 @@ TEST(DwgObjectReader, Ac1021BoundaryAtThePrefixEndIsRefused) {
 TEST(DwgObjectReader, TextStreamLocationSetsTheMainDataEnd) {
   for (const Release rel : {kAc1021, kAc1024, kAc1032}) {
     // Without strings the main data ends at the flag bit; a text read finds none.
-    const BuiltRecord plain = object_record(rel.family, rel.release, 0x40, 0x2A, {}, [](Body& b) {
-      b.bd(2.5);
-    });
+    const BuiltRecord plain =
+        object_record(rel.family, rel.release, 0x40, 0x2A, {}, [](Body& b) { b.bd(2.5); });
     auto reader = reader_for(plain, rel.release);
     auto framed = reader.read_record_at(0);
     ASSERT_TRUE(framed.has_value()) << error_of(framed);
@@ -185,9 +216,8 @@ TEST(DwgObjectReader, TextStreamLocationSetsTheMainDataEnd) {
     EXPECT_TRUE(framed->reader.has_error());
 
     // With strings the main data ends where they start.
-    const BuiltRecord texts = object_record(rel.family, rel.release, 0x40, 0x2A, {}, [](Body& b) {
-      b.t("abc").bd(2.5).t("de");
-    });
+    const BuiltRecord texts = object_record(rel.family, rel.release, 0x40, 0x2A, {},
+                                            [](Body& b) { b.t("abc").bd(2.5).t("de"); });
     reader = reader_for(texts, rel.release);
     framed = reader.read_record_at(0);
     ASSERT_TRUE(framed.has_value()) << error_of(framed);
@@ -248,9 +278,8 @@ TEST(DwgObjectReader, CommonEntityDataOfEveryRelease) {
     p.visual_styles = {0x90, std::nullopt, 0x92};
     p.invisibility = 1;
     p.line_weight = 0x0D;
-    const BuiltRecord rec = entity_record(rel.family, rel.release, 19, 0x2A, p, [](Body& b) {
-      b.bd(4.5).h(0x99);
-    });
+    const BuiltRecord rec =
+        entity_record(rel.family, rel.release, 19, 0x2A, p, [](Body& b) { b.bd(4.5).h(0x99); });
     auto e = open_entity(rec, rel);
     const DwgCommonEntityData& c = e.common;
     EXPECT_EQ(c.common.handle, Handle(0x2A));
@@ -322,8 +351,8 @@ TEST(DwgObjectReader, PlainEntityReadsNoOptionalHandles) {
     EXPECT_EQ(e.common.linetype_flags, 0);
     EXPECT_EQ(e.common.linetype, Handle());
     EXPECT_FALSE(e.common.graphics.has_value());
-    EXPECT_EQ(e.common.color, rel.family >= DwgVersion::AC18 ? Color::rgb(0x10, 0x20, 0x30)
-                                                            : Color::by_layer());
+    EXPECT_EQ(e.common.color,
+              rel.family >= DwgVersion::AC18 ? Color::rgb(0x10, 0x20, 0x30) : Color::by_layer());
     EXPECT_EQ(e.common.layer, Handle(0x10));
     EXPECT_TRUE(e.record.reader.check_error().has_value());
     EXPECT_EQ(e.record.reader.handles()->position_in_bits(), rec.handles_end);
@@ -338,9 +367,8 @@ TEST(DwgObjectReader, CommonObjectDataOfEveryRelease) {
     p.reactors = {0x21};
     p.xdictionary = 0x22;
     p.has_ds_data = true;
-    const BuiltRecord rec = object_record(rel.family, rel.release, 0x2B, 0x2A, p, [](Body& b) {
-      b.bl(77).t("name").h(0x23);
-    });
+    const BuiltRecord rec = object_record(rel.family, rel.release, 0x2B, 0x2A, p,
+                                          [](Body& b) { b.bl(77).t("name").h(0x23); });
     auto reader = reader_for(rec, rel.release);
     auto framed = reader.read_record_at(0);
     ASSERT_TRUE(framed.has_value()) << error_of(framed);
@@ -384,8 +412,7 @@ TEST(DwgObjectReader, ExtendedDataSizes) {
     const DwgCommonData c = reader.read_common_data(framed->reader, framed->type_code);
     EXPECT_TRUE(c.extended_data.empty());
     if (negative) {
-      EXPECT_EQ(first_message(framed->reader),
-                "Parse error: Negative DWG extended-data length");
+      EXPECT_EQ(first_message(framed->reader), "Parse error: Negative DWG extended-data length");
     }
   }
 }

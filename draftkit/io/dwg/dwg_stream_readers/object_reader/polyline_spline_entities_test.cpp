@@ -22,14 +22,17 @@ TEST(LwPolylineReader, EveryOptionalPartOfEveryFamily) {
   for (const Release rel : kAllReleases) {
     for (const bool raw_points : {false, true}) {
       const bool raw = raw_points || rel.family <= DwgVersion::AC12;
-      auto p = round_trip(rel, 77, [&](Body& b) {
-        b.bs(0x043F).bd(0.5).bd(2).bd(0.25).bd3({0, 0, -1});
-        b.bl(3).bl(2).bl(3).bl(1);
-        write_points(b, raw);
-        b.bd(1).bd(-0.5);
-        b.bl(10).bl(11).bl(12);
-        b.bd(0.1).bd(0.2);
-      }, [&](DwgMergedReader& r) { return read_lwpolyline(r, rel.family, raw_points); });
+      auto p = round_trip(
+          rel, 77,
+          [&](Body& b) {
+            b.bs(0x043F).bd(0.5).bd(2).bd(0.25).bd3({0, 0, -1});
+            b.bl(3).bl(2).bl(3).bl(1);
+            write_points(b, raw);
+            b.bd(1).bd(-0.5);
+            b.bl(10).bl(11).bl(12);
+            b.bd(0.1).bd(0.2);
+          },
+          [&](DwgMergedReader& r) { return read_lwpolyline(r, rel.family, raw_points); });
       DwgLwPolylineData expected;
       expected.flags = 0x043F;
       expected.constant_width = 0.5;
@@ -43,8 +46,12 @@ TEST(LwPolylineReader, EveryOptionalPartOfEveryFamily) {
 }
 
 TEST(LwPolylineReader, FlagsCodedAsTheConstant256ReadNothingOptional) {
-  auto p = round_trip(kAc1018, 77, [](Body& b) { b.bs(256).bl(1).rd2({4, 4}); },
-                      [](DwgMergedReader& r) { return read_lwpolyline(r, DwgVersion::AC18, false); });
+  auto p = round_trip(
+      kAc1018, 77,
+      [](Body& b) {
+        b.bs(256).bl(1).rd2({4, 4});
+      },
+      [](DwgMergedReader& r) { return read_lwpolyline(r, DwgVersion::AC18, false); });
   EXPECT_EQ(p.flags, 256);
   EXPECT_EQ(p.normal, Vector3::unit_z());
   EXPECT_EQ(p.vertices, (std::vector<LwPolylineVertex>{{4, 4, 0, 0, 0, 0}}));
@@ -59,13 +66,18 @@ TEST(LwPolylineReader, DamagedCountsLeaveTheVertexListEmpty) {
   const Case cases[] = {
       {"more bulges than points", [](Body& b) { b.bs(0x10).bl(0).bl(1).bd(1); },
        "Parse error: LWPOLYLINE optional array exceeds vertex count"},
-      {"point count beyond the data", [](Body& b) { b.bs(0).bl(1000).rd2({1, 1}); },
+      {"point count beyond the data",
+       [](Body& b) {
+         b.bs(0).bl(1000).rd2({1, 1});
+       },
        "Parse error: Invalid DWG count 1000: needs 4 main bits per item"},
-      {"widths beyond the data", [](Body& b) { b.bs(0x20).bl(2).bl(2).rd(0).rd(0).dd(0, 0).dd(0, 0); },
+      {"widths beyond the data",
+       [](Body& b) { b.bs(0x20).bl(2).bl(2).rd(0).rd(0).dd(0, 0).dd(0, 0); },
        "Parse error: Invalid DWG count "},
   };
   for (const Case& c : cases) {
-    const BuiltRecord rec = entity_record(DwgVersion::AC18, DxfVersion::AC1018, 77, 0x2A, {}, c.write);
+    const BuiltRecord rec =
+        entity_record(DwgVersion::AC18, DxfVersion::AC1018, 77, 0x2A, {}, c.write);
     OpenedEntity e = open_entity(rec, kAc1018);
     const DwgLwPolylineData p = read_lwpolyline(e.record.reader, DwgVersion::AC18, false);
     EXPECT_TRUE(p.vertices.empty()) << c.what;
@@ -75,8 +87,10 @@ TEST(LwPolylineReader, DamagedCountsLeaveTheVertexListEmpty) {
     EXPECT_TRUE(message.starts_with(c.message_start)) << c.what << ": " << message;
   }
   // Vertex ids are read whenever their flag is set, in an AC1015 drawing too.
-  auto p = round_trip(kAc1015, 77, [](Body& b) { b.bs(0x400).bl(2).bl(2).rd(0).rd(0).dd(1, 0).dd(0, 0).bl(5).bl(6); },
-                      [](DwgMergedReader& r) { return read_lwpolyline(r, DwgVersion::AC15, false); });
+  auto p = round_trip(
+      kAc1015, 77,
+      [](Body& b) { b.bs(0x400).bl(2).bl(2).rd(0).rd(0).dd(1, 0).dd(0, 0).bl(5).bl(6); },
+      [](DwgMergedReader& r) { return read_lwpolyline(r, DwgVersion::AC15, false); });
   EXPECT_EQ(p.vertices.at(1).vertex_id, 6);
   EXPECT_EQ(p.vertices.at(1).x, 1);
 }
@@ -86,13 +100,16 @@ TEST(SplineReader, ControlAndFitLayouts) {
     SCOPED_TRACE(rel.release.name());
     const bool from27 = rel.release >= DxfVersion::AC1027;
     // Control points with weights.
-    auto s = round_trip(rel, 36, [&](Body& b) {
-      b.bl(1);
-      if (from27) b.bl(0).bl(15);
-      b.bl(3).b(true).b(true).b(false).bd(1e-7).bd(1e-6).bl(4).bl(2).b(true);
-      b.bd(0).bd(0).bd(1).bd(1);
-      b.bd3({0, 0, 0}).bd(1).bd3({1, 1, 0}).bd(0.5);
-    }, [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
+    auto s = round_trip(
+        rel, 36,
+        [&](Body& b) {
+          b.bl(1);
+          if (from27) b.bl(0).bl(15);
+          b.bl(3).b(true).b(true).b(false).bd(1e-7).bd(1e-6).bl(4).bl(2).b(true);
+          b.bd(0).bd(0).bd(1).bd(1);
+          b.bd3({0, 0, 0}).bd(1).bd3({1, 1, 0}).bd(0.5);
+        },
+        [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
     EXPECT_EQ(s.scenario, 1);
     EXPECT_EQ(s.degree, 3);
     EXPECT_EQ(s.knot_parameter, from27 ? 15 : 0);
@@ -102,20 +119,26 @@ TEST(SplineReader, ControlAndFitLayouts) {
     EXPECT_EQ(s.control_points, (std::vector<Vector3>{{0, 0, 0}, {1, 1, 0}}));
     EXPECT_EQ(s.weights, (std::vector<double>{1, 0.5}));
     // Unweighted: no weights at all.
-    s = round_trip(rel, 36, [&](Body& b) {
-      b.bl(1);
-      if (from27) b.bl(0).bl(0);
-      b.bl(1).b(false).b(false).b(false).bd(0).bd(0).bl(0).bl(1).b(false).bd3({2, 2, 2});
-    }, [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
+    s = round_trip(
+        rel, 36,
+        [&](Body& b) {
+          b.bl(1);
+          if (from27) b.bl(0).bl(0);
+          b.bl(1).b(false).b(false).b(false).bd(0).bd(0).bl(0).bl(1).b(false).bd3({2, 2, 2});
+        },
+        [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
     EXPECT_TRUE(s.weights.empty());
     EXPECT_EQ(s.control_points.size(), 1u);
 
     // Fit points: scenario 2 (from AC1027 chosen by the flags).
-    s = round_trip(rel, 36, [&](Body& b) {
-      b.bl(2);
-      if (from27) b.bl(0x8 | 0x4).bl(0);
-      b.bl(3).bd(0.001).bd3({1, 0, 0}).bd3({0, 1, 0}).bl(2).bd3({0, 0, 0}).bd3({5, 5, 0});
-    }, [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
+    s = round_trip(
+        rel, 36,
+        [&](Body& b) {
+          b.bl(2);
+          if (from27) b.bl(0x8 | 0x4).bl(0);
+          b.bl(3).bd(0.001).bd3({1, 0, 0}).bd3({0, 1, 0}).bl(2).bd3({0, 0, 0}).bd3({5, 5, 0});
+        },
+        [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
     EXPECT_EQ(s.scenario, 2);
     EXPECT_EQ(s.fit_tolerance, 0.001);
     EXPECT_EQ(s.begin_tangent, (Vector3{1, 0, 0}));
@@ -128,35 +151,44 @@ TEST(SplineReader, ControlAndFitLayouts) {
 TEST(SplineReader, ScenarioRules) {
   // Before AC1027 any scenario but 1 is the fit layout, stored as read.
   for (const std::uint32_t scenario : {0u, 3u}) {
-    auto s = round_trip(kAc1018, 36, [&](Body& b) {
-      b.bl(scenario).bl(2).bd(0).bd3({}).bd3({}).bl(0);
-    }, [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1018); });
+    auto s = round_trip(
+        kAc1018, 36, [&](Body& b) { b.bl(scenario).bl(2).bd(0).bd3({}).bd3({}).bl(0); },
+        [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1018); });
     EXPECT_EQ(s.scenario, static_cast<std::int32_t>(scenario));
   }
   // From AC1027 the flags decide: 0x8 without knot parameter 15 is the fit layout.
-  auto s = round_trip(kAc1032, 36, [](Body& b) {
-    b.bl(1).bl(0x8).bl(0).bl(2).bd(0).bd3({}).bd3({}).bl(0);
-  }, [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1032); });
+  auto s = round_trip(
+      kAc1032, 36, [](Body& b) { b.bl(1).bl(0x8).bl(0).bl(2).bd(0).bd3({}).bd3({}).bl(0); },
+      [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1032); });
   EXPECT_EQ(s.scenario, 2);
-  s = round_trip(kAc1032, 36, [](Body& b) {
-    b.bl(2).bl(0x8).bl(15).bl(2).b(false).b(false).b(false).bd(0).bd(0).bl(0).bl(0).b(false);
-  }, [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1032); });
+  s = round_trip(
+      kAc1032, 36,
+      [](Body& b) {
+        b.bl(2).bl(0x8).bl(15).bl(2).b(false).b(false).b(false).bd(0).bd(0).bl(0).bl(0).b(false);
+      },
+      [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1032); });
   EXPECT_EQ(s.scenario, 1);
 }
 
 TEST(PolylineSplineReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
-    expect_every_cut_latches(rel, 77, [&](Body& b) {
-      b.bs(0x043F).bd(0.5).bd(2).bd(0.25).bd3({0, 0, -1}).bl(3).bl(2).bl(3).bl(1);
-      write_points(b, rel.family <= DwgVersion::AC12);
-      b.bd(1).bd(-0.5).bl(10).bl(11).bl(12).bd(0.1).bd(0.2);
-    }, [&](DwgMergedReader& r) { return read_lwpolyline(r, rel.family, false); });
-    expect_every_cut_latches(rel, 36, [&](Body& b) {
-      b.bl(1);
-      if (b.release() >= DxfVersion::AC1027) b.bl(0).bl(15);
-      b.bl(3).b(true).b(true).b(false).bd(1e-7).bd(1e-6).bl(4).bl(2).b(true);
-      b.bd(0).bd(0).bd(1).bd(1).bd3({0, 0, 0}).bd(1).bd3({1, 1, 0}).bd(0.5);
-    }, [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
+    expect_every_cut_latches(
+        rel, 77,
+        [&](Body& b) {
+          b.bs(0x043F).bd(0.5).bd(2).bd(0.25).bd3({0, 0, -1}).bl(3).bl(2).bl(3).bl(1);
+          write_points(b, rel.family <= DwgVersion::AC12);
+          b.bd(1).bd(-0.5).bl(10).bl(11).bl(12).bd(0.1).bd(0.2);
+        },
+        [&](DwgMergedReader& r) { return read_lwpolyline(r, rel.family, false); });
+    expect_every_cut_latches(
+        rel, 36,
+        [&](Body& b) {
+          b.bl(1);
+          if (b.release() >= DxfVersion::AC1027) b.bl(0).bl(15);
+          b.bl(3).b(true).b(true).b(false).bd(1e-7).bd(1e-6).bl(4).bl(2).b(true);
+          b.bd(0).bd(0).bd(1).bd(1).bd3({0, 0, 0}).bd(1).bd3({1, 1, 0}).bd(0.5);
+        },
+        [&](DwgMergedReader& r) { return read_spline(r, rel.release); });
   }
 }
 

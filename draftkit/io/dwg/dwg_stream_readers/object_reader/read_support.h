@@ -32,7 +32,9 @@ inline bool more_items(const DwgMergedReader& r, std::int64_t done, std::int64_t
 }
 
 // RD, and DD with a default, from the main stream.
-inline double read_rd(DwgMergedReader& r) { return r.main().read_raw_double(); }
+inline double read_rd(DwgMergedReader& r) {
+  return r.main().read_raw_double();
+}
 inline double read_dd(DwgMergedReader& r, double default_value) {
   return r.main().read_bit_double_with_default(default_value);
 }

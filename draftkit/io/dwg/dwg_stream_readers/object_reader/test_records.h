@@ -124,10 +124,10 @@ struct EntityPrefix {
   std::uint8_t linetype_flags = 0;  // AC1012/AC1014: 0 by layer, 3 with a handle
   std::uint64_t linetype = 0;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> links;  // up to AC1015
-  std::uint16_t color_word = 256;  // CMC number or ENC word
-  std::optional<std::uint32_t> color_value;   // ENC from AC1018 with flag 0x8000
-  std::optional<std::uint32_t> transparency;  // ENC from AC1018 with flag 0x2000
-  std::optional<std::uint64_t> color_book;    // ENC from AC1018 with flag 0x4000
+  std::uint16_t color_word = 256;                                // CMC number or ENC word
+  std::optional<std::uint32_t> color_value;                      // ENC from AC1018 with flag 0x8000
+  std::optional<std::uint32_t> transparency;                     // ENC from AC1018 with flag 0x2000
+  std::optional<std::uint64_t> color_book;                       // ENC from AC1018 with flag 0x4000
   double linetype_scale = 1.0;
   std::uint8_t material_flags = 0;
   std::uint64_t material = 0;
@@ -171,8 +171,8 @@ inline void write_type(DwgBitWriter& w, DwgVersion family, std::uint16_t type) {
   }
 }
 
-inline void write_xdata(Body& m,
-                        const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& xs) {
+inline void write_xdata(
+    Body& m, const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& xs) {
   for (const auto& [app, bytes] : xs) {
     m.bs(static_cast<std::uint16_t>(bytes.size()));
     m.main().write_handle(0, app);
@@ -260,7 +260,8 @@ inline BuiltRecord frame_record(DwgVersion family, DxfVersion release, std::uint
 
   out.section = modular_short(bytes.size());
   if (family >= DwgVersion::AC24) {
-    const std::uint64_t boundary = static_cast<std::uint64_t>(out.handles_end - static_cast<std::int64_t>(handles.bit_length()));
+    const std::uint64_t boundary = static_cast<std::uint64_t>(
+        out.handles_end - static_cast<std::int64_t>(handles.bit_length()));
     const auto mc = modular_char(bytes.size() * 8 - boundary);
     out.section.insert(out.section.end(), mc.begin(), mc.end());
   }

@@ -13,7 +13,9 @@ using detail::reserve_items;
 
 namespace {
 
-std::uint16_t read_bs(DwgMergedReader& r) { return static_cast<std::uint16_t>(r.read_bit_short()); }
+std::uint16_t read_bs(DwgMergedReader& r) {
+  return static_cast<std::uint16_t>(r.read_bit_short());
+}
 
 // Which parts of the MTEXT body a caller's layout holds.
 struct MTextLayout {

@@ -108,11 +108,11 @@ struct DwgRemoteTextData {
 
 // Stored as read; the meaning of the single settings is not pinned down.
 struct DwgArcAlignedTextData {
-  std::array<double, 6> numbers{};       // texts 1-3 and 8-10, parsed as decimal numbers
-  std::array<std::string, 4> texts;      // texts 4-7
+  std::array<double, 6> numbers{};   // texts 1-3 and 8-10, parsed as decimal numbers
+  std::array<std::string, 4> texts;  // texts 4-7
   Vector3 center;
   double radius = 0.0;
-  std::array<double, 2> values{};        // the two BD after the radius
+  std::array<double, 2> values{};  // the two BD after the radius
   Vector3 normal;
   std::uint32_t color_value = 0;
   std::array<std::uint16_t, 5> settings{};  // BS 1, 2, 7, 10 and 11
@@ -131,8 +131,8 @@ struct DwgGeoPositionMarkerData {
   std::uint8_t byte_value = 0;
   bool has_mtext = false;
   std::optional<DwgMTextData> mtext;
-  friend bool operator==(const DwgGeoPositionMarkerData&, const DwgGeoPositionMarkerData&) =
-      default;
+  friend bool operator==(const DwgGeoPositionMarkerData&,
+                         const DwgGeoPositionMarkerData&) = default;
 };
 
 DwgTextEntityData read_text_entity_data(DwgMergedReader& r, DwgVersion family);
