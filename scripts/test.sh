@@ -6,6 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/deps.sh ccache
 build=${BUILD_DIR:-build/test}
+# Lets ccache share compiled objects between checkouts in different folders.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
         -DDRAFTKIT_SANITIZE=ON -DDRAFTKIT_WERROR=ON -DDRAFTKIT_TESTS=ON
