@@ -70,6 +70,8 @@ void visit_items(std::vector<AssocArrayItem>& items, Visit visit) {
 
 void visit_array_body(AssocArrayBodyData& b, Visit visit) {
   visit_body(b.param_body, visit);
+  visit(b.handle_1);
+  visit(b.handle_2);
   visit_items(b.items, visit);
 }
 
@@ -145,6 +147,7 @@ void visit_references(AssociativeData& data, Visit visit) {
           visit_single(v.single, visit);
         } else if constexpr (std::is_same_v<T, A::ArrayParameters>) {
           visit_items(v.parameters.items, visit);
+          visit(v.parameters.handle);
         } else if constexpr (std::is_same_v<T, A::ArrayActionBody> ||
                              std::is_same_v<T, A::ArrayModifyActionBody>) {
           visit_array_body(v.body, visit);

@@ -186,8 +186,11 @@ struct AssocArrayItem {
 // Path, polar, rectangular and modify array parameters ("AcDbAssocArrayCommonParameters").
 struct AssocArrayParametersData {
   std::int32_t array_value = 0;
+  std::int32_t second_value = 0;
   std::string array_name;
   std::vector<AssocArrayItem> items;
+  std::array<std::int32_t, 5> values{};
+  Handle handle;
   std::array<std::int32_t, 3> tail_values{};
 };
 
@@ -198,9 +201,16 @@ struct AssocArrayBodyData {
   std::int32_t array_value = 0;
   std::string array_name;
   std::int32_t array_value_2 = 0;
+  std::int32_t array_value_3 = 0;
   std::string second_name;
+  std::vector<std::string> texts;
+  std::array<std::int32_t, 5> values{};
+  Vector3 point;
+  std::array<double, 16> first_matrix{};
+  Handle handle_1;
+  Handle handle_2;
   std::vector<AssocArrayItem> items;
-  std::array<double, 16> matrix{};
+  std::array<double, 16> matrix{};  // the body's matrix, after the items
 };
 
 // Surface, fillet, chamfer and trim action bodies.

@@ -74,6 +74,9 @@ std::vector<AssocArrayItem> items(Filler& f) {
 }
 void fill(AssocArrayBodyData& b, Filler& f) {
   fill(b.param_body, f);
+  b.handle_1 = f.take();
+  b.handle_2 = f.take();
+  b.texts = {"a", "b"};
   b.items = items(f);
   b.array_name = "array";
 }
@@ -137,6 +140,7 @@ void fill_kind(T& v, Filler& f) {
   } else if constexpr (requires { v.single; }) {
     fill(v.single, f);
   } else if constexpr (std::is_same_v<T, A::ArrayParameters>) {
+    v.parameters.handle = f.take();
     v.parameters.items = items(f);
   } else if constexpr (std::is_same_v<T, A::ArrayActionBody> ||
                        std::is_same_v<T, A::ArrayModifyActionBody>) {
