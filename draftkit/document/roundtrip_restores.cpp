@@ -318,6 +318,24 @@ std::optional<LoftOptionValues> read_loft_options(const XRecord& record,
   return values;
 }
 
+// A payload that may sit behind a Box.
+template <class T>
+T& unboxed(T& value) {
+  return value;
+}
+template <class T>
+T& unboxed(Box<T>& value) {
+  return *value;
+}
+template <class T>
+const T& unboxed(const T& value) {
+  return value;
+}
+template <class T>
+const T& unboxed(const Box<T>& value) {
+  return *value;
+}
+
 // The solid-history passes reach the solid-history records through the dynamic-block payload
 // of `Object`; until that payload carries them the passes find no candidates.
 template <class Object>
@@ -339,7 +357,7 @@ void restore_surface_history_in(CadDocument& document) {
       if (!version || *version != 1 || !history || history->is_null()) continue;
       const Object* object = object_at<Object>(document, *history);
       if (!object || object->owner != handle) continue;
-      if (!std::holds_alternative<History>(object->data.value)) continue;
+      if (!std::holds_alternative<History>(unboxed(object->data.value))) continue;
       found.emplace_back(handle, *history);
     }
     for (const auto& [surface_handle, history] : found) {
@@ -358,7 +376,7 @@ void restore_loft_options_in(CadDocument& document, const EmbeddedEntityDecoder&
     using Loft = typename Node::Loft;
     using Options = typename decltype(Loft::options)::value_type;
     auto loft_of = [](Object& object) -> Loft* {
-      auto* node = std::get_if<Node>(&object.data.value);
+      auto* node = std::get_if<Node>(&unboxed(object.data.value));
       return node ? std::get_if<Loft>(&node->kind) : nullptr;
     };
     std::vector<std::pair<Handle, Options>> found;
