@@ -34,7 +34,7 @@ void DxfClassCollection::add_or_update(DxfClass cls) {
 }
 
 void DxfClassCollection::push_raw(DxfClass cls) {
-  index_.try_emplace(unicode_upper(cls.dxf_name), classes_.size());
+  index_.insert_or_assign(unicode_upper(cls.dxf_name), classes_.size());
   classes_.push_back(std::move(cls));
 }
 

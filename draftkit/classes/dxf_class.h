@@ -45,8 +45,8 @@ class DxfClassCollection {
   // instance count. A new class numbered below 500 is numbered 500 + the number of classes.
   void add_or_update(DxfClass cls);
 
-  // Appends a class as given (the DWG classes reader keeps the file's numbers). A name that is
-  // already indexed keeps pointing at its first class.
+  // Appends a class as given (the DWG classes reader keeps the file's numbers). A repeated name
+  // then points at the newest class; the older one stays in the list.
   void push_raw(DxfClass cls);
 
   // Adds the 260 default classes that are not declared yet, in their fixed order.

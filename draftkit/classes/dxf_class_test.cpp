@@ -171,6 +171,12 @@ TEST(DxfClassCollection, PushRawKeepsFileNumbers) {
   EXPECT_EQ(classes.len(), 260u);
   EXPECT_EQ(classes.get("ACDBPLACEHOLDER")->class_number, 517);
   EXPECT_EQ(classes.get("MESH")->class_number, 501);
+
+  DxfClass renamed = DxfClass::create("AcDbPlaceHolder", "AcDbPlaceHolder2");
+  renamed.class_number = 800;
+  classes.push_raw(renamed);
+  EXPECT_EQ(classes.len(), 261u);
+  EXPECT_EQ(classes.get("acdbplaceholder")->class_number, 800);
 }
 
 }  // namespace

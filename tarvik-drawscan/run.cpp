@@ -1,0 +1,123 @@
+#include "tarvik-drawscan/run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "draftkit/document/cad_document.h"
+#include "draftkit/io/dwg/dwg_version.h"
+#include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "tarvik-drawscan/convert.h"
+#include "tarvik-drawscan/report.h"
+
+namespace drawscan {
+namespace {
+
+using draftkit::CadDocument;
+using draftkit::Result;
+
+// The whole file, or the system's description of why it could not be read.
+std::expected<std::string, std::string> read_whole_file(const std::string& path) {
+  const auto os_error = [](int code) {
+    return fmt::format("{} (os error {})", std::strerror(code), code);
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(os_error(code));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+Result<CadDocument> read_dxf(std::string bytes) {
+  const std::uint64_t hint = draftkit::dxf::entity_capacity_hint_for(bytes.size());
+  auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
+  if (!stream) return std::unexpected(stream.error());
+  draftkit::dxf::DxfReaderOptions options;
+  options.entity_capacity_hint = hint;
+  return draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
+}
+
+Result<CadDocument> read_dwg(std::string bytes) {
+  if (bytes.size() < 6) return std::unexpected(draftkit::DxfError::io("failed to fill whole buffer"));
+  // A release this program does not know is reported as an empty drawing, as a damaged file
+  // header is; the record decoding of known releases is not wired in yet.
+  const auto version = draftkit::dwg::DwgVersion::from_version_string(std::string_view(bytes).substr(0, 6));
+  if (!version) return CadDocument::create();
+  return std::unexpected(draftkit::DxfError::not_implemented(
+      fmt::format("DWG release {} is not read yet", std::string_view(bytes).substr(0, 6))));
+}
+
+// Entities that another object owns are listed by some files under model space too; they are
+// not drawn there.
+void drop_owned_entities(CadDocument& document) {
+  draftkit::BlockRecord* model = document.block_records.get_mut("*Model_Space");
+  if (model == nullptr) return;
+  std::erase_if(model->entities, [&](draftkit::Handle handle) {
+    const draftkit::EntityType* entity = document.entity(handle);
+    return entity != nullptr && entity->common().space == draftkit::kSpaceOwnedByObject;
+  });
+}
+
+nlohmann::json build_report(const CadDocument& document) {
+  ReportContext context(DrawingLookup{
+      [&](std::string_view name) { return document.block_records.get(name); },
+      [&](draftkit::Handle handle) { return document.entity(handle); }});
+  nlohmann::json entities = nlohmann::json::array();
+  for (const draftkit::EntityType& entity : document.model_space_entities()) {
+    convert_entity(context, entity, Affine2D::identity(), 0, entities);
+  }
+  nlohmann::json layers = layer_entries(document.layers, context.used_layers);
+  return assemble_report(context, std::move(entities), std::move(layers), document.header.LTSCALE,
+                         document.header.INSUNITS);
+}
+
+RunResult error_result(std::string_view prefix, const std::string& message) {
+  return {nlohmann::json{{"error", fmt::format("{}{}", prefix, message)}}, 1};
+}
+
+}  // namespace
+
+bool is_dxf_path(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail == ".dxf";
+}
+
+RunResult run_drawing(std::string_view path) {
+  auto bytes = read_whole_file(std::string(path));
+  if (!bytes) return error_result("도면 파일을 읽지 못했습니다: ", bytes.error());
+  const bool dxf = is_dxf_path(path);
+  Result<CadDocument> document = dxf ? read_dxf(std::move(*bytes)) : read_dwg(std::move(*bytes));
+  if (!document) {
+    return error_result(dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
+  }
+  drop_owned_entities(*document);
+  return {build_report(*document), 0};
+}
+
+}  // namespace drawscan

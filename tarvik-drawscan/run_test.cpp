@@ -1,0 +1,99 @@
+#include "tarvik-drawscan/run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace drawscan {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("drawscan_run_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  fs::path dir_;
+};
+
+TEST(RunPaths, ReaderIsChosenByTheNameAlone) {
+  const struct {
+    const char* path;
+    bool dxf;
+  } cases[] = {{"a.dxf", true},      {"A.DXF", true},  {"b.Dxf", true}, {".dxf", true},
+               {"a.dxf.bak", false}, {"a.dwg", false}, {"dxf", false},  {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_dxf_path(c.path), c.dxf) << c.path;
+}
+
+TEST_F(RunTest, UnreadableInputGivesTheErrorObject) {
+  const RunResult missing = run_drawing((dir_ / "none.dwg").string());
+  EXPECT_EQ(missing.exit_status, 1);
+  ASSERT_EQ(missing.output.size(), 1u);
+  EXPECT_TRUE(missing.output["error"].get<std::string>().starts_with("도면 파일을 읽지 못했습니다: "));
+  EXPECT_EQ(run_drawing(dir_.string()).exit_status, 1);  // a directory
+  EXPECT_EQ(run_drawing("").exit_status, 1);
+}
+
+TEST_F(RunTest, DwgHeadersDecideBetweenErrorAndEmptyDrawing) {
+  const RunResult short_file = run_drawing(write("short.dwg", "AC10"));
+  EXPECT_EQ(short_file.output.dump(),
+            R"({"error":"DWG 읽기 실패: IO error: failed to fill whole buffer"})");
+  EXPECT_EQ(short_file.exit_status, 1);
+
+  const RunResult unknown = run_drawing(write("odd.dwg", "XX9999 and more bytes"));
+  EXPECT_EQ(unknown.exit_status, 0);
+  EXPECT_EQ(unknown.output["entities"].dump(), "[]");
+  EXPECT_EQ(unknown.output["layers"].dump(), "[]");
+  EXPECT_EQ(unknown.output["version"], 3);
+}
+
+TEST_F(RunTest, BinaryDxfSentinel) {
+  const struct {
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"AutoCAD Binary DXF", "DXF 읽기 실패: IO error: failed to fill whole buffer"},
+      {std::string("AutoCAD Binary DXF\r\n\x1a\0", 22),
+       "DXF 읽기 실패: IO error: failed to fill whole buffer"},
+      {"AutoCAD Binary DXFxxxx\0\0", "DXF 읽기 실패: Parse error: Invalid binary DXF sentinel"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run_drawing(write("bin.dxf", c.bytes));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.output["error"], c.error);
+  }
+}
+
+TEST_F(RunTest, TextDxfEndToEnd) {
+  const std::string dxf =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n5\n2F\n8\nWalls\n10\n0\n20\n0\n30\n0\n11\n3\n21\n4\n31\n0\n"
+      "0\nCIRCLE\n8\n0\n67\n1\n10\n1\n20\n1\n30\n0\n40\n2\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const RunResult result = run_drawing(write("scene.DXF", dxf));
+  ASSERT_EQ(result.exit_status, 0) << result.output.dump();
+  ASSERT_EQ(result.output["entities"].size(), 1u) << result.output.dump();
+  EXPECT_EQ(result.output["entities"][0]["id"], "2F-1");
+  EXPECT_EQ(result.output["entities"][0]["points"][1].dump(), R"({"x":3.0,"y":4.0})");
+
+  const RunResult broken = run_drawing(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n0\n"));
+  EXPECT_EQ(broken.exit_status, 1);
+  EXPECT_TRUE(broken.output["error"].get<std::string>().starts_with("DXF 읽기 실패: "));
+}
+
+}  // namespace
+}  // namespace drawscan
