@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "draftkit/document/object_access.h"
+#include "draftkit/document/read_outcome.h"
+#include "draftkit/document/roundtrip_restores.h"
+
+namespace draftkit {
+namespace {
+
+using document_detail::record_of;
+
+XRecordEntry entry(std::int32_t code, XRecordValue value) { return XRecordEntry{std::move(value), code}; }
+
+template <class T>
+T* object(CadDocument& doc, std::uint64_t handle) {
+  auto it = doc.objects.find(Handle{handle});
+  return it == doc.objects.end() ? nullptr : record_of<T>(it.value());
+}
+
+// A record with an extension dictionary at 0x901 that files `records` under their keys.
+void file_records(CadDocument& doc, std::uint64_t owner,
+                  std::vector<std::pair<std::string, ObjectType>> records) {
+  Dictionary d;
+  d.handle = Handle{0x901};
+  d.owner = Handle{owner};
+  std::uint64_t next = 0x902;
+  for (auto& [key, value] : records) {
+    set_object_handle(value, Handle{next});
+    d.entries.push_back({key, Handle{next}});
+    doc.objects.insert_or_assign(Handle{next}, std::move(value));
+    ++next;
+  }
+  doc.objects.insert_or_assign(Handle{0x901}, d);
+}
+
+XRecord xrecord_of(std::vector<XRecordEntry> entries) {
+  XRecord x;
+  x.entries = std::move(entries);
+  return x;
+}
+
+TEST(TableStyleRoundTrip, RowFormats) {
+  const XRecordEntry marker = entry(1, std::string("ACAD_ROUNDTRIP_PRE2007_TABLESTYLE"));
+  const std::vector<XRecordEntry> triple1{entry(90, std::int32_t{1}), entry(91, std::int32_t{2}),
+                                          entry(1, std::string("T1"))};
+  const std::vector<XRecordEntry> triple2{entry(90, std::int16_t{3}), entry(91, std::int32_t{4}),
+                                          entry(1, std::string("T2"))};
+  const std::vector<XRecordEntry> triple3{entry(90, std::int32_t{5}), entry(91, std::int32_t{6}),
+                                          entry(1, std::string("T3"))};
+  auto join = [](std::vector<std::vector<XRecordEntry>> parts) {
+    std::vector<XRecordEntry> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    const char* key;
+    std::vector<XRecordEntry> entries;
+    std::array<bool, 3> changed;
+  };
+  const Case cases[] = {
+      {"three triples", "ACAD_XREC_ROUNDTRIP", join({{marker}, triple1, triple2, triple3}),
+       {true, false, true}},
+      {"stop at 102", "acad_xrec_roundtrip",
+       join({{marker}, triple1, {entry(102, std::string("}"))}, triple3}), {true, false, false}},
+      {"marker in another case", "ACAD_XREC_ROUNDTRIP",
+       join({{entry(1, std::string("acad_roundtrip_pre2007_tablestyle"))}, triple1}),
+       {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CadDocument doc = CadDocument::create();
+    TableStyle style = TableStyle::create("S");
+    style.handle = Handle{0x900};
+    doc.objects.insert_or_assign(Handle{0x900}, style);
+    file_records(doc, 0x900, {{c.key, xrecord_of(c.entries)}});
+    restore_table_style_roundtrip(doc);
+    const TableStyle* done = object<TableStyle>(doc, 0x900);
+    const RowCellStyle fresh = TableStyle::create("S").row_styles[0];
+    const std::array<std::tuple<int, int, const char*>, 3> expected{
+        std::tuple{1, 2, "T1"}, std::tuple{3, 4, "T2"}, std::tuple{5, 6, "T3"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const RowCellStyle& row = done->row_styles[k];
+      if (c.changed[k]) {
+        EXPECT_EQ(row.data_type, std::get<0>(expected[k])) << k;
+        EXPECT_EQ(row.unit_type, std::get<1>(expected[k])) << k;
+        EXPECT_EQ(row.format, std::get<2>(expected[k])) << k;
+      } else {
+        EXPECT_EQ(row.data_type, fresh.data_type) << k;
+        EXPECT_EQ(row.format, fresh.format) << k;
+      }
+    }
+  }
+}
+
+TEST(TableStyleRoundTrip, CellStyleMapOnlyForStylesWithoutNamedStyles) {
+  for (bool already_named : {false, true}) {
+    CadDocument doc = CadDocument::create();
+    TableStyle style = TableStyle::create("S");
+    style.handle = Handle{0x900};
+    if (already_named) style.cell_styles.push_back(NamedTableCellStyle{});
+    doc.objects.insert_or_assign(Handle{0x900}, style);
+    DataObject map;
+    DataObjectKind::CellStyleMap styles;
+    NamedTableCellStyle a;
+    a.name = "_TITLE";
+    NamedTableCellStyle b;
+    b.name = "_DATA";
+    styles.styles = {a, b};
+    map.kind.value = styles;
+    file_records(doc, 0x900, {{"ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP", map}});
+    restore_table_style_roundtrip(doc);
+    const TableStyle* done = object<TableStyle>(doc, 0x900);
+    if (already_named) {
+      EXPECT_EQ(done->cell_styles.size(), 1u);
+    } else {
+      ASSERT_EQ(done->cell_styles.size(), 2u);
+      EXPECT_EQ(done->cell_styles[1].name, "_DATA");
+    }
+  }
+}
+
+Surface lofted_surface() {
+  Surface s(SurfaceKind::Lofted);
+  s.common.handle = Handle{0x800};
+  s.common.xdictionary_handle = Handle{0x901};
+  return s;
+}
+
+TEST(LoftReferences, CountsMustAddUp) {
+  struct Case {
+    std::int32_t sections, guides, paths;
+    int handle_entries;
+    bool restored;
+  };
+  const Case cases[] = {{2, 1, 1, 4, true}, {2, 1, 1, 3, false}, {2, 1, 2, 5, false}, {0, 0, 0, 0, true}};
+  for (const Case& c : cases) {
+    CadDocument doc = CadDocument::create();
+    (void)doc.add_entity(lofted_surface());
+    std::vector<XRecordEntry> entries{entry(90, std::int16_t{1}), entry(91, c.sections),
+                                      entry(92, c.guides), entry(93, c.paths)};
+    for (int i = 0; i < c.handle_entries; ++i) entries.push_back(entry(330, Handle{0xA0u + i}));
+    file_records(doc, 0, {{"MORVELIX_LOFT_REFERENCES_V1", xrecord_of(entries)}});
+    restore_loft_references(doc);
+    const LoftedSurfaceParameters* loft = doc.entity(Handle{0x800})->get_if<Surface>()->lofted();
+    if (c.restored && c.handle_entries == 4) {
+      EXPECT_EQ(loft->cross_section_handles, (std::vector<Handle>{Handle{0xA0}, Handle{0xA1}}));
+      EXPECT_EQ(loft->guide_handles, std::vector<Handle>{Handle{0xA2}});
+      EXPECT_EQ(loft->path_handle, Handle{0xA3});
+    } else {
+      EXPECT_TRUE(loft->cross_section_handles.empty());
+      EXPECT_FALSE(loft->path_handle);
+    }
+  }
+}
+
+TEST(LoftCurves, ByteCountsAndRolesWithAStubDecoder) {
+  int calls = 0;
+  const EmbeddedEntityDecoder stub = [&calls](std::uint32_t type, std::uint64_t bits,
+                                              std::span<const std::uint8_t> bytes) {
+    ++calls;
+    return std::optional<EmbeddedEntity>(EmbeddedEntity::raw(type, bits, bytes));
+  };
+  using Bytes = std::vector<std::uint8_t>;
+  auto group = [](std::int32_t role, std::int32_t bits, std::vector<Bytes> chunks) {
+    std::vector<XRecordEntry> g{entry(70, role), entry(91, std::int32_t{19}), entry(92, bits)};
+    for (Bytes& b : chunks) g.push_back(entry(310, b));
+    return g;
+  };
+  auto record = [](std::vector<std::vector<XRecordEntry>> groups) {
+    std::vector<XRecordEntry> all{entry(90, std::int32_t{1})};
+    for (auto& g : groups) all.insert(all.end(), g.begin(), g.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::vector<XRecordEntry> entries;
+    std::size_t sections, guides;
+    bool path;
+  };
+  const Case cases[] = {
+      {"20 bits in 2 + 1 bytes", record({group(0, 20, {Bytes(2), Bytes(1)})}), 1, 0, false},
+      {"20 bits in 2 + 2 bytes", record({group(0, 20, {Bytes(2), Bytes(2)})}), 0, 0, false},
+      {"zero bits", record({group(0, 0, {})}), 0, 0, false},
+      {"all roles", record({group(0, 8, {Bytes(1)}), group(1, 8, {Bytes(1)}), group(2, 8, {Bytes(1)})}),
+       1, 1, true},
+      {"two paths", record({group(2, 8, {Bytes(1)}), group(2, 8, {Bytes(1)})}), 0, 0, false},
+      {"version only", record({}), 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CadDocument doc = CadDocument::create();
+    (void)doc.add_entity(lofted_surface());
+    file_records(doc, 0, {{"MORVELIX_LOFT_CURVES_V1", xrecord_of(c.entries)}});
+    restore_loft_curves(doc, stub);
+    const LoftedSurfaceParameters* loft = doc.entity(Handle{0x800})->get_if<Surface>()->lofted();
+    EXPECT_EQ(loft->cross_section_curves.size(), c.sections);
+    EXPECT_EQ(loft->guide_curves.size(), c.guides);
+    EXPECT_EQ(loft->path_curve.has_value(), c.path);
+  }
+  EXPECT_GT(calls, 0);
+
+  // Without a decoder nothing decodes, so a record with curves restores nothing.
+  CadDocument doc = CadDocument::create();
+  (void)doc.add_entity(lofted_surface());
+  file_records(doc, 0, {{"MORVELIX_LOFT_CURVES_V1", xrecord_of(record({group(0, 8, {Bytes(1)})}))}});
+  restore_loft_curves(doc, EmbeddedEntityDecoder{});
+  EXPECT_TRUE(doc.entity(Handle{0x800})->get_if<Surface>()->lofted()->cross_section_curves.empty());
+}
+
+}  // namespace
+}  // namespace draftkit
