@@ -11,7 +11,10 @@
 
 #include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dxf/code_page.h"
+#include "draftkit/io/dxf/reader/blocks_section.h"
+#include "draftkit/io/dxf/reader/header_section.h"
 #include "draftkit/io/dxf/reader/section_reader.h"
+#include "draftkit/io/dxf/reader/tables_section.h"
 #include "draftkit/io/read/read_diagnostic.h"
 
 namespace draftkit::dxf {
@@ -326,6 +329,20 @@ class SectionLoop {
       case SectionKind::Classes:
         read = read_classes_section(stream_, document_.classes);
         break;
+      case SectionKind::Header:
+        read = read_header_section(stream_, document_.header, document_.version);
+        break;
+      case SectionKind::Tables: {
+        TablesTarget target = tables_target(document_, state_.records_read);
+        read = read_tables_section(stream_, target);
+        break;
+      }
+      case SectionKind::Blocks: {
+        SectionReader reader(stream_);
+        read = read_blocks_section(reader, document_);
+        state_.records_read = saturating_add(state_.records_read, reader.record_count());
+        break;
+      }
       case SectionKind::Entities: {
         SectionReader reader(stream_);
         read = reader.read_entities_section(document_);
@@ -337,7 +354,7 @@ class SectionLoop {
         read = skip_section(stream_);
         break;
       default:
-        // HEADER, TABLES, BLOCKS, OBJECTS and ACDSDATA are read to their end without being
+        // OBJECTS and ACDSDATA are read to their end without being
         // interpreted yet; unknown sections are skipped.
         read = skip_section(stream_);
         break;
