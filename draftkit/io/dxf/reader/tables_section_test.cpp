@@ -393,3 +393,31 @@ TEST_F(TablesSection, StreamErrorKeepsEarlierRecords) {
 
 }  // namespace
 }  // namespace draftkit::dxf
+
+namespace draftkit::dxf {
+namespace {
+
+TEST(StoreRecordedXData, ObjectsThatKeepTheirOwnDataAreLeftOut) {
+  ObjectMap objects;
+  objects.insert_or_assign(Handle{0xA}, ObjectType(XRecord{}));
+  objects.insert_or_assign(Handle{0xB}, ObjectType(Box<Layout>(Layout::create("L"))));
+  RecordXDataMap filed;
+  for (const char* handle : {"A", "B"}) {
+    XDataRecorder stream(DxfTextReader(std::string("5\n") + handle + "\n1001\nAPP\n1000\nx\n0\nNEXT\n"));
+    stream.record_xdata(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(stream.read_pair().has_value());  // up to the record's end
+    auto end = stream.read_pair();
+    ASSERT_TRUE(end && *end);
+    stream.push_back(std::move(**end));
+    ASSERT_TRUE(store_recorded_xdata(stream, objects, filed).has_value());
+    auto next = stream.read_pair();  // the record's end is still next
+    ASSERT_TRUE(next && *next);
+    EXPECT_EQ((*next)->text(), "NEXT");
+  }
+  EXPECT_FALSE(filed.contains(Handle{0xA}));
+  ASSERT_TRUE(filed.contains(Handle{0xB}));
+  EXPECT_EQ(filed.at(Handle{0xB}).records.at(0).application_name, "APP");
+}
+
+}  // namespace
+}  // namespace draftkit::dxf
