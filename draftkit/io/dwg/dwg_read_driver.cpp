@@ -1,0 +1,382 @@
+#include "draftkit/io/dwg/dwg_read_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "draftkit/document/roundtrip_restores.h"
+#include "draftkit/entities/entity_type.h"
+#include "draftkit/io/dwg/dwg_stream_readers/classes_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
+#include "draftkit/io/dwg/dwg_template.h"
+#include "draftkit/io/dwg/dwg_version.h"
+#include "draftkit/io/dwg/file_header_ac18.h"
+#include "draftkit/io/dwg/file_header_reader.h"
+#include "draftkit/io/dwg/preview.h"
+#include "draftkit/io/dwg/summary_info.h"
+#include "draftkit/objects/object_type.h"
+
+namespace draftkit::dwg {
+
+void report_read_error(NotificationCollection& notifications, ReadDiagnostics& diagnostics,
+                       std::string_view code, ReadStage severity,
+                       std::optional<std::string_view> section, std::string message) {
+  notifications.notify(NotificationType::Error, message);
+  ReadDiagnostic diagnostic(std::string(code), severity, std::move(message));
+  if (section) diagnostic.section = std::string(*section);
+  push_read_diagnostic(diagnostics, std::move(diagnostic));
+}
+
+std::optional<PreviewBytes> locate_preview(std::span<const std::uint8_t> file,
+                                           std::uint32_t preview_address) {
+  // The stored address is signed: 0 and negative values mean there is no preview.
+  const auto signed_address = static_cast<std::int32_t>(preview_address);
+  if (signed_address <= 0) return std::nullopt;
+  const auto start = static_cast<std::uint64_t>(signed_address);
+  if (start > file.size() || file.size() - start < 20) return std::nullopt;
+  const std::uint8_t* head = file.data() + start;
+  if (std::memcmp(head, kPreviewSentinel, sizeof kPreviewSentinel) != 0) return std::nullopt;
+  const std::uint64_t size = load_u32(head + 16);
+  if (size < 1 || size > kMaxPreviewSize) return std::nullopt;
+  const std::uint64_t total = size + 36;  // start sentinel, size, data, end sentinel
+  if (file.size() - start < total) return std::nullopt;
+  return PreviewBytes{file.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(total)),
+                      start};
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// "[perf] dwg-read …" lines on standard error while "PERF" is set, whatever its value.
+class PerfTimer {
+ public:
+  PerfTimer() : enabled_(std::getenv("PERF") != nullptr) {}
+  bool enabled() const noexcept { return enabled_; }
+
+  static double millis_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  void write(const std::string& line) const {
+    if (!enabled_) return;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  bool enabled_;
+};
+
+void report_progress(const ProgressCallback& progress, std::uint16_t value) {
+  if (progress && *progress) (*progress)(value);
+}
+
+// Entities as the statistics count them: BLOCK and ENDBLK are not drawing content.
+std::uint64_t drawing_entity_count(const CadDocument& document) {
+  std::uint64_t count = 0;
+  for (const SharedEntity& slot : document.entities) {
+    if (!slot) continue;
+    const EntityKind kind = slot->kind();
+    if (kind != EntityKind::Block && kind != EntityKind::BlockEnd) ++count;
+  }
+  return count;
+}
+
+// Offsets relative to the objects section. A base the subtraction cannot take (a damaged
+// header) saturates instead of wrapping; such an offset never names a record.
+void rebase_object_map(DwgObjectMap& map, std::int64_t base) {
+  if (base == 0) return;
+  for (auto& [handle, offset] : map) {
+    std::int64_t rebased = 0;
+    if (__builtin_sub_overflow(offset, base, &rebased)) {
+      rebased = base > 0 ? std::numeric_limits<std::int64_t>::min()
+                         : std::numeric_limits<std::int64_t>::max();
+    }
+    offset = rebased;
+  }
+}
+
+PreviewImage to_document_preview(DwgPreviewImage image) {
+  PreviewImage out;
+  out.bytes = std::move(image.bytes);
+  switch (image.kind) {
+    case dwg::PreviewKind::Bmp: out.kind = draftkit::PreviewKind::Bmp; break;
+    case dwg::PreviewKind::Wmf: out.kind = draftkit::PreviewKind::Wmf; break;
+    case dwg::PreviewKind::Png: out.kind = draftkit::PreviewKind::Png; break;
+  }
+  return out;
+}
+
+SummaryInfo to_document_summary(DwgSummaryInfo info) {
+  SummaryInfo out;
+  out.title = std::move(info.title);
+  out.subject = std::move(info.subject);
+  out.author = std::move(info.author);
+  out.keywords = std::move(info.keywords);
+  out.comments = std::move(info.comments);
+  out.last_saved_by = std::move(info.last_saved_by);
+  out.revision_number = std::move(info.revision_number);
+  out.hyperlink_base = std::move(info.hyperlink_base);
+  out.custom_properties = std::move(info.custom_properties);
+  return out;
+}
+
+void restore_visual_styles(CadDocument& document) {
+  std::vector<Handle> handles;
+  handles.reserve(document.objects.size());
+  for (const auto& entry : document.objects) handles.push_back(entry.first);
+  restore_visual_style_roundtrip(handles, [&document](Handle handle) -> ObjectType* {
+    auto it = document.objects.find(handle);
+    return it == document.objects.end() ? nullptr : &it.value();
+  });
+}
+
+// The file-header failure path: in failsafe mode the default document, reported as an empty
+// drawing; otherwise the error.
+Result<ReadOutcome> file_header_failed(DwgReader& reader, ReadDiagnostics diagnostics,
+                                       const DxfError& error) {
+  if (!reader.failsafe) return std::unexpected(error);
+  report_read_error(reader.notifications, diagnostics, "file-header-read-failed",
+                    ReadStage::FileHeader, std::nullopt,
+                    "Failsafe: file header read failed, returning partial document: " +
+                        error.message());
+  CadDocument document = CadDocument::create();
+  document.notifications.extend(std::exchange(reader.notifications, {}));
+  ReadStats stats = ReadStats::from_document(document, false, {0, 0, 0, 0}, {false, true, false},
+                                             std::move(diagnostics));
+  return ReadOutcome::create(std::move(document), std::move(stats));
+}
+
+Result<ReadOutcome> read_r12(DwgReader& reader) {
+  // The R12 reader takes the whole file.
+  reader.seek(0);
+  auto all = reader.read_bytes(reader.size());
+  if (!all) return std::unexpected(std::move(all.error()));
+  auto document = read_r12_drawing(*all);
+  if (!document) return std::unexpected(std::move(document.error()));
+  report_progress(reader.progress, kProgressDone);
+  const std::uint64_t entities = drawing_entity_count(*document);
+  ReadStats stats = ReadStats::from_document(*document, false, {1, entities, entities, 0},
+                                             {true, false, true}, {});
+  return ReadOutcome::create(std::move(*document), std::move(stats));
+}
+
+}  // namespace
+
+Result<ReadOutcome> DwgReader::read() {
+  const PerfTimer perf;
+  const Clock::time_point start_time = Clock::now();
+  ReadDiagnostics diagnostics;
+  report_progress(progress, kProgressStart);
+
+  seek(0);
+  if (size() < 6) {
+    cursor = size();
+    return std::unexpected(unexpected_end());
+  }
+  const std::span<const std::uint8_t> release_bytes(data.data(), 6);
+  if (std::memcmp(release_bytes.data(), "AC1009", 6) == 0 ||
+      std::memcmp(release_bytes.data(), "AD1009", 6) == 0) {
+    return read_r12(*this);
+  }
+
+  // Release and file header.
+  const Clock::time_point header_time = Clock::now();
+  auto release_read = read_bytes(6);
+  if (!release_read) return std::unexpected(std::move(release_read.error()));
+  const std::string version_text = utf8_lossy(*release_read);
+  const std::optional<DwgVersion> family = DwgVersion::from_version_string(version_text);
+  if (!family) {
+    return file_header_failed(*this, std::move(diagnostics),
+                              DxfError::unsupported_version(version_text));
+  }
+  notify(NotificationType::Warning,
+         fmt::format("Reading DWG file version: {} ({})", version_text, *family));
+
+  DwgFileHeader file_header;
+  file_header.version_text = version_text;
+  file_header.version = *family;
+  if (auto header_read = read_file_header(*this, file_header); !header_read) {
+    return file_header_failed(*this, std::move(diagnostics), header_read.error());
+  }
+  perf.write(fmt::format("[perf] dwg-read header={:.1f}ms sections={} pages={}",
+                         PerfTimer::millis_since(header_time), file_header.sections.size(),
+                         file_header.page_map.size()));
+
+  // The document, in the file's release.
+  const DxfVersion release = DxfVersion::parse(version_text).value_or(DxfVersion::Unknown);
+  report_progress(progress, kProgressDocument);
+  CadDocument document = CadDocument::create();
+  document.version = release;
+  document.source_version = file_header.maintenance_version;
+  const std::uint8_t maintenance = file_header.maintenance_version;
+  const dxf::LegacyEncoding encoding = dxf::encoding_from_dwg_code_page(file_header.code_page);
+
+  // Classes.
+  {
+    constexpr std::string_view kSection = "AcDb:Classes";
+    auto section = get_section_buffer(kSection, file_header);
+    if (!section) {
+      report_read_error(notifications, diagnostics, "classes-extract-failed", ReadStage::Classes,
+                        kSection,
+                        "Failed to extract classes section: " + section.error().message());
+    } else if (auto classes = read_classes_section_data(*section, release, maintenance, encoding);
+               !classes) {
+      report_read_error(notifications, diagnostics, "classes-decode-failed", ReadStage::Classes,
+                        kSection, "Failed to read classes: " + classes.error().message());
+    } else {
+      document.classes = std::move(*classes);
+    }
+  }
+  report_progress(progress, kProgressClasses);
+
+  // Header variables; the code page always comes from the file header.
+  {
+    constexpr std::string_view kSection = "AcDb:Header";
+    auto section = get_section_buffer(kSection, file_header);
+    if (!section) {
+      report_read_error(notifications, diagnostics, "header-extract-failed", ReadStage::Header,
+                        kSection,
+                        "Failed to extract header section: " + section.error().message());
+    } else if (auto header = read_header_section_data(*section, release, maintenance, encoding);
+               !header) {
+      if (!failsafe) return std::unexpected(std::move(header.error()));
+      report_read_error(notifications, diagnostics, "header-decode-failed", ReadStage::Header,
+                        kSection, "Failed to read header: " + header.error().message());
+    } else {
+      document.header = std::move(*header);
+    }
+    document.header.DWGCODEPAGE = std::string(dxf::dwg_code_page_name(file_header.code_page));
+  }
+
+  // Template: the measurement system; a missing section is normal.
+  {
+    constexpr std::string_view kSection = "AcDb:Template";
+    if (auto section = get_section_buffer(kSection, file_header)) {
+      if (auto measurement = parse_template(*section, release)) {
+        document.header.MEASUREMENT = *measurement;
+      } else {
+        if (!failsafe) return std::unexpected(std::move(measurement.error()));
+        report_read_error(notifications, diagnostics, "template-decode-failed", ReadStage::Header,
+                          kSection, measurement.error().message());
+      }
+    }
+  }
+  report_progress(progress, kProgressHeader);
+
+  // Object map, with offsets relative to the objects section.
+  std::uint64_t sections_fetched = 0;
+  DwgObjectMap object_map;
+  {
+    constexpr std::string_view kSection = "AcDb:Handles";
+    auto section = get_section_buffer(kSection, file_header);
+    if (!section) {
+      report_read_error(notifications, diagnostics, "handles-extract-failed", ReadStage::Handles,
+                        kSection,
+                        "Failed to extract handles section: " + section.error().message());
+    } else {
+      ++sections_fetched;
+      // The object-map decoder never fails: a damaged map ends with what was read, so
+      // "handles-decode-failed" has no cause here.
+      object_map = read_handles(*section);
+      rebase_object_map(object_map, file_header.object_section_base);
+    }
+  }
+  report_progress(progress, kProgressObjects);
+  const Clock::time_point objects_time = Clock::now();
+
+  // Objects section, handed to the document builder.
+  ObjectsBuild build;
+  if (!object_map.empty()) {
+    constexpr std::string_view kSection = "AcDb:AcDbObjects";
+    auto section = get_section_buffer(kSection, file_header);
+    if (!section) {
+      report_read_error(notifications, diagnostics, "objects-extract-failed", ReadStage::Objects,
+                        kSection,
+                        "Failed to extract objects section: " + section.error().message());
+    } else {
+      ++sections_fetched;
+      auto built = build_objects(document, std::move(*section), release, object_map, encoding,
+                                 failsafe, progress);
+      if (!built) {
+        report_read_error(notifications, diagnostics, "objects-init-failed", ReadStage::Objects,
+                          kSection, "Failed to init object reader: " + built.error().message());
+      } else {
+        build = std::move(*built);
+        if (build.skipped > 0 && !failsafe) {
+          return std::unexpected(DxfError::parse(build.diagnostics.empty()
+                                                     ? std::string("Invalid DWG object records")
+                                                     : build.diagnostics.front().message));
+        }
+        // The builder's list was bounded on its own; it is appended whole.
+        diagnostics.insert(diagnostics.end(), std::make_move_iterator(build.diagnostics.begin()),
+                           std::make_move_iterator(build.diagnostics.end()));
+        build.diagnostics.clear();
+        notifications.extend(std::exchange(build.notifications, {}));
+      }
+    }
+  }
+  report_progress(progress, kProgressObjectsDone);
+  if (perf.enabled()) {
+    perf.write(fmt::format("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}",
+                           PerfTimer::millis_since(objects_time), object_map.size(),
+                           drawing_entity_count(document), document.objects.size()));
+  }
+
+  // Solid-model data store; it may be missing without a message.
+  if (auto section = get_section_buffer("AcDb:AcDsPrototype_1b", file_header)) {
+    apply_data_store(document, std::move(*section));
+  }
+  report_progress(progress, kProgressDataStore);
+
+  // Preview: only a well-formed block at the preview address replaces the document's.
+  if (auto located = locate_preview(data, file_header.preview_address)) {
+    cursor = located->address + located->bytes.size();
+    document.preview.reset();
+    if (auto image = parse_preview(located->bytes, located->address)) {
+      document.preview = to_document_preview(std::move(*image));
+    }
+  }
+
+  document.reader_text = source_text;
+
+  decode_field_xdata(document);
+  decode_block_units_xdata(document);
+  restore_visual_styles(document);
+  restore_table_style_roundtrip(document);
+
+  // Summary information; it may be missing without a message.
+  if (auto section = get_section_buffer("AcDb:SummaryInfo", file_header)) {
+    const bool wide = *family == DwgVersion::AC21 || *family == DwgVersion::AC24;
+    document.summary_info = to_document_summary(parse_summary_info(*section, wide, encoding));
+  }
+
+  if (*family == DwgVersion::AC12 || *family == DwgVersion::AC15) {
+    recover_roundtrip_gradients(document);
+    recover_mtext_bg_roundtrip(document);
+  }
+
+  document.notifications.extend(std::exchange(notifications, {}));
+  if (perf.enabled()) {
+    perf.write(fmt::format("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}",
+                           PerfTimer::millis_since(start_time), drawing_entity_count(document),
+                           document.objects.size(), document.classes.len()));
+  }
+  report_progress(progress, kProgressDone);
+
+  const std::array<std::uint64_t, 4> counts{sections_fetched, object_map.size(), build.processed,
+                                            build.skipped};
+  const std::array<bool, 3> flags{build.reader_built, failsafe, true};
+  ReadStats stats =
+      ReadStats::from_document(document, false, counts, flags, std::move(diagnostics));
+  return ReadOutcome::create(std::move(document), std::move(stats));
+}
+
+}  // namespace draftkit::dwg
