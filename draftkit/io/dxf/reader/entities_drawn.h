@@ -1,0 +1,66 @@
+// Readers of the drawn DXF entity kinds: block references with their attributes, polylines,
+// texts, attributes, splines and helices, the simple fixed-layout kinds, hatches, dimensions,
+// leaders and tolerances. Each is entered after the record's (0, name) pair, reads its pairs
+// through the section reader's stream, gives the code-0 pair that ends the record back and hands
+// the codes it does not take to the common entity codes.
+#pragma once
+
+#include <string_view>
+
+#include "draftkit/entities/basic_entities.h"
+#include "draftkit/entities/block_entities.h"
+#include "draftkit/entities/dimension_entities.h"
+#include "draftkit/entities/entity_type.h"
+#include "draftkit/entities/hatch_entities.h"
+#include "draftkit/entities/polyline_entities.h"
+#include "draftkit/entities/spline_entities.h"
+#include "draftkit/entities/text_entities.h"
+#include "draftkit/io/dxf/reader/section_reader.h"
+#include "draftkit/types/dxf_version.h"
+
+namespace draftkit::dxf {
+
+// Block references (INSERT and its two other names), with the ATTRIB records and SEQEND that
+// follow when the record says attributes follow (66 = 1).
+Result<Insert> read_insert_entity(SectionReader& reader);
+// Drops the pairs of a record up to the next code-0 pair, which is given back.
+Result<void> skip_to_next_record(DxfStreamReader& stream);
+
+// POLYLINE with its VERTEX and SEQEND records: a 2D or 3D polyline, a polyface or polygon mesh.
+Result<EntityType> read_polyline_entity(SectionReader& reader);
+Result<LwPolyline> read_lwpolyline_entity(SectionReader& reader);
+
+Result<Text> read_text_entity(SectionReader& reader);
+Result<MText> read_mtext_entity(SectionReader& reader);
+Result<AttributeEntity> read_attrib_entity(SectionReader& reader);
+Result<AttributeDefinition> read_attdef_entity(SectionReader& reader);
+// The multiline text an attribute carries after its 101 pair; ends before a code 0 or a code
+// outside 1..999.
+Result<MText> read_embedded_mtext(DxfStreamReader& stream);
+
+Result<Spline> read_spline_entity(SectionReader& reader);
+Result<Helix> read_helix_entity(SectionReader& reader);
+
+Result<Ellipse> read_ellipse_entity(SectionReader& reader);
+// SOLID and TRACE share their reader; a TRACE comes back marked as one.
+Result<Solid> read_solid_entity(SectionReader& reader);
+Result<Solid> read_trace_entity(SectionReader& reader);
+// XLINE and RAY share their reader and their fields.
+Result<XLine> read_xline_entity(SectionReader& reader);
+Result<Ray> read_ray_entity(SectionReader& reader);
+Result<Face3D> read_face3d_entity(SectionReader& reader);
+Result<Shape> read_shape_entity(SectionReader& reader);
+
+// HATCH (polygon false) and MPOLYGON (polygon true). `version` is the drawing's release when
+// known: from AC1024 on a spline edge always carries its fit-point count.
+Result<Hatch> read_hatch_entity(SectionReader& reader, bool polygon,
+                                DxfVersion version = DxfVersion::Unknown);
+
+Result<Dimension> read_dimension_entity(SectionReader& reader);
+// ARC_DIMENSION (any letter case) gives the arc kind, any other name the large radial kind.
+Result<Dimension> read_arc_dimension_entity(SectionReader& reader, std::string_view name);
+
+Result<Leader> read_leader_entity(SectionReader& reader);
+Result<Tolerance> read_tolerance_entity(SectionReader& reader);
+
+}  // namespace draftkit::dxf
