@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
 #include "draftkit/io/dxf/reader/pair_property.h"
 
@@ -194,6 +195,50 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_arc_entity());
     case EntityReaderId::Point:
       return as_dispatched(read_point_entity());
+    case EntityReaderId::Insert:
+      return as_dispatched(read_insert_entity(*this));
+    case EntityReaderId::Polyline:
+      return as_dispatched(read_polyline_entity(*this));
+    case EntityReaderId::LwPolyline:
+      return as_dispatched(read_lwpolyline_entity(*this));
+    case EntityReaderId::Text:
+      return as_dispatched(read_text_entity(*this));
+    case EntityReaderId::MText:
+      return as_dispatched(read_mtext_entity(*this));
+    case EntityReaderId::AttDef:
+      return as_dispatched(read_attdef_entity(*this));
+    case EntityReaderId::Attrib:
+      return as_dispatched(read_attrib_entity(*this));
+    case EntityReaderId::Spline:
+      return as_dispatched(read_spline_entity(*this));
+    case EntityReaderId::Helix:
+      return as_dispatched(read_helix_entity(*this));
+    case EntityReaderId::Ellipse:
+      return as_dispatched(read_ellipse_entity(*this));
+    case EntityReaderId::Solid:
+      return as_dispatched(read_solid_entity(*this));
+    case EntityReaderId::Trace:
+      return as_dispatched(read_trace_entity(*this));
+    case EntityReaderId::XLine:
+      return as_dispatched(read_xline_entity(*this));
+    case EntityReaderId::Ray:
+      return as_dispatched(read_ray_entity(*this));
+    case EntityReaderId::Face3D:
+      return as_dispatched(read_face3d_entity(*this));
+    case EntityReaderId::Shape:
+      return as_dispatched(read_shape_entity(*this));
+    case EntityReaderId::Hatch:
+      return as_dispatched(read_hatch_entity(*this, false));
+    case EntityReaderId::MPolygon:
+      return as_dispatched(read_hatch_entity(*this, true));
+    case EntityReaderId::Dimension:
+      return as_dispatched(read_dimension_entity(*this));
+    case EntityReaderId::ArcDimension:
+      return as_dispatched(read_arc_dimension_entity(*this, name));
+    case EntityReaderId::Leader:
+      return as_dispatched(read_leader_entity(*this));
+    case EntityReaderId::Tolerance:
+      return as_dispatched(read_tolerance_entity(*this));
     default:
       // Listed, but its reader is not part of this build: kept as an unknown record.
       return DispatchedEntity{};
