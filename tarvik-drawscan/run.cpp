@@ -13,7 +13,8 @@
 #include <fmt/format.h>
 
 #include "draftkit/document/cad_document.h"
-#include "draftkit/io/dwg/dwg_version.h"
+#include "draftkit/document/read_outcome.h"
+#include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "tarvik-drawscan/convert.h"
 #include "tarvik-drawscan/report.h"
@@ -25,13 +26,15 @@ using draftkit::CadDocument;
 using draftkit::Result;
 
 // The whole file, or the system's description of why it could not be read.
-std::expected<std::string, std::string> read_whole_file(const std::string& path) {
+// Read straight into the buffer type the chosen reader takes, so the file is held only once.
+template <class Buffer>
+std::expected<Buffer, std::string> read_whole_file(const std::string& path) {
   const auto os_error = [](int code) {
     return fmt::format("{} (os error {})", std::strerror(code), code);
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
-  std::string bytes;
+  Buffer bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
@@ -44,7 +47,7 @@ std::expected<std::string, std::string> read_whole_file(const std::string& path)
       ::close(fd);
       return std::unexpected(os_error(code));
     }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    bytes.insert(bytes.end(), buffer, buffer + n);
   }
   ::close(fd);
   return bytes;
@@ -59,14 +62,13 @@ Result<CadDocument> read_dxf(std::string bytes) {
   return draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
 }
 
-Result<CadDocument> read_dwg(std::string bytes) {
-  if (bytes.size() < 6) return std::unexpected(draftkit::DxfError::io("failed to fill whole buffer"));
-  // A release this program does not know is reported as an empty drawing, as a damaged file
-  // header is; the record decoding of known releases is not wired in yet.
-  const auto version = draftkit::dwg::DwgVersion::from_version_string(std::string_view(bytes).substr(0, 6));
-  if (!version) return CadDocument::create();
-  return std::unexpected(draftkit::DxfError::not_implemented(
-      fmt::format("DWG release {} is not read yet", std::string_view(bytes).substr(0, 6))));
+Result<CadDocument> read_dwg(std::vector<std::uint8_t> bytes) {
+  // Failsafe: a damaged stage leaves a diagnostic and the read goes on; an unknown release or an
+  // unreadable file header gives an empty drawing. Only the document is reported.
+  draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
+  auto outcome = reader.read();
+  if (!outcome) return std::unexpected(outcome.error());
+  return std::move(outcome->document);
 }
 
 // Entities that another object owns are listed by some files under model space too; they are
@@ -109,10 +111,18 @@ bool is_dxf_path(std::string_view path) {
 }
 
 RunResult run_drawing(std::string_view path) {
-  auto bytes = read_whole_file(std::string(path));
-  if (!bytes) return error_result("도면 파일을 읽지 못했습니다: ", bytes.error());
+  constexpr std::string_view kUnreadable = "도면 파일을 읽지 못했습니다: ";
   const bool dxf = is_dxf_path(path);
-  Result<CadDocument> document = dxf ? read_dxf(std::move(*bytes)) : read_dwg(std::move(*bytes));
+  Result<CadDocument> document = std::unexpected(draftkit::DxfError::io(""));
+  if (dxf) {
+    auto bytes = read_whole_file<std::string>(std::string(path));
+    if (!bytes) return error_result(kUnreadable, bytes.error());
+    document = read_dxf(std::move(*bytes));
+  } else {
+    auto bytes = read_whole_file<std::vector<std::uint8_t>>(std::string(path));
+    if (!bytes) return error_result(kUnreadable, bytes.error());
+    document = read_dwg(std::move(*bytes));
+  }
   if (!document) {
     return error_result(dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
   }

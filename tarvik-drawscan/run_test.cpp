@@ -55,6 +55,7 @@ TEST_F(RunTest, DwgHeadersDecideBetweenErrorAndEmptyDrawing) {
   EXPECT_EQ(short_file.exit_status, 1);
 
   const RunResult unknown = run_drawing(write("odd.dwg", "XX9999 and more bytes"));
+  EXPECT_EQ(unknown.output.dump().find("error"), std::string::npos);
   EXPECT_EQ(unknown.exit_status, 0);
   EXPECT_EQ(unknown.output["entities"].dump(), "[]");
   EXPECT_EQ(unknown.output["layers"].dump(), "[]");

@@ -12,7 +12,7 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/change_recorder.h"
-#include "draftkit/document/color_book_names.h"
+#include "draftkit/io/dxf/color_book.h"
 #include "draftkit/document/object_access.h"
 
 namespace draftkit {
@@ -132,7 +132,7 @@ void apply_book_color(const std::vector<BookColorEntry>& colors, EntityCommon& c
     }
   }
   if (!match && common.color_name) {
-    const auto [book, color] = split_color_book_name(*common.color_name);
+    const auto [book, color] = dxf::split_color_book_name(*common.color_name);
     if (!book || !color) return;
     for (const BookColorEntry& c : colors) {
       if (equals_ascii_ignore_case(c.color_name, *color) &&
@@ -145,7 +145,7 @@ void apply_book_color(const std::vector<BookColorEntry>& colors, EntityCommon& c
   if (!match) return;
   common.color_book_handle = match->handle;
   common.color = color_from_value(match->color_value);
-  common.color_name = join_color_book_name(match->book_name, match->color_name);
+  common.color_name = dxf::join_color_book_name(match->book_name, match->color_name);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "draftkit/entities/box.h"
 #include "draftkit/entities/entity_common.h"
 #include "draftkit/entities/out_of_line.h"
-#include "draftkit/entities/pending_payloads.h"
+#include "draftkit/compound_file/structured_storage.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/objects/dynamic_block.h"
 #include "draftkit/objects/proxy.h"
@@ -189,7 +189,7 @@ struct LayoutPrintConfigPayload {
 struct OleFramePayload {
   std::int16_t flags = 0;
   std::int16_t mode = 0;
-  StructuredStoragePayloadPlaceholder data;
+  StructuredStoragePayload data;
 };
 
 // 10: ACAD_PROXY_ENTITY.

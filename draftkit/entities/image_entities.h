@@ -8,7 +8,7 @@
 
 #include "draftkit/entities/entity_common.h"
 #include "draftkit/entities/out_of_line.h"
-#include "draftkit/entities/pending_payloads.h"
+#include "draftkit/compound_file/structured_storage.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -94,7 +94,7 @@ struct Ole2Frame {
   EntityCommon common;
   std::vector<std::uint8_t> binary_data;  // the OLE data as stored
   std::string ole_type;
-  std::optional<Ole2FrameDataPlaceholder> decoded;
+  std::optional<Ole2FrameData> decoded;
   Vector3 upper_left{1.0, 1.0, 0.0};
   Vector3 lower_right;
   std::uint16_t version = 2;
