@@ -399,7 +399,9 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
 
   document.recompute_next_handle();
   renumber_colliding_defaults(document, defaults);
+  document.resolve_references();
   repair_dimension_text_styles(document);
+  document.ensure_model_layout();
 
   const std::array<std::uint64_t, 4> counters{
       state.sections_read, saturating_add(state.failed_sections, state.records_in_sections), state.records_read,
