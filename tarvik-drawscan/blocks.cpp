@@ -70,7 +70,7 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
 
   // Expanded inline: bounded like the definitions, so a block holding a non-similar reference
   // to itself ends after a few levels.
-  if (depth >= kMaxDepth) {
+  if (depth >= kMaxDepth || context.inline_objects >= context.max_inline_objects) {
     count_skipped(context, "block(missing)");
     return;
   }
@@ -88,7 +88,9 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
   const Affine2D placement{
       {a, b, c, d, ref.position.x - (a * bx + c * by), ref.position.y - (b * bx + d * by)}};
   nlohmann::json entities = nlohmann::json::array();
+  ++context.inline_depth;
   convert_block_entities(context, *record, transform.compose(placement), depth + 1, entities);
+  --context.inline_depth;
   nlohmann::json object = common_properties(context, common, "block");
   object["name"] = name;
   object["entities"] = std::move(entities);

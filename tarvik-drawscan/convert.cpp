@@ -129,14 +129,21 @@ void convert_dimension(ReportContext& context, const draftkit::Dimension& dimens
 
 void convert_insert(ReportContext& context, const draftkit::Insert& insert,
                     const Affine2D& transform, unsigned depth, nlohmann::json& out) {
-  Point position{insert.insertion_point.x, insert.insertion_point.y};
-  if (is_mirrored(insert.normal)) position.x = -position.x;
-  emit_insert(context, insert.common,
-              {insert.block_name, position, insert.x_scale, insert.y_scale, insert.rotation},
-              transform, depth, out);
+  // A mirrored extrusion draws the block mirrored in x, not only its insertion point.
+  BlockReference reference{insert.block_name,
+                           {insert.insertion_point.x, insert.insertion_point.y},
+                           insert.x_scale,
+                           insert.y_scale,
+                           insert.rotation};
+  if (is_mirrored(insert.normal)) {
+    reference.position.x = -reference.position.x;
+    reference.rotation = -reference.rotation;
+    reference.x_scale = -reference.x_scale;
+  }
+  emit_insert(context, insert.common, reference, transform, depth, out);
   for (const draftkit::AttributeEntity& attribute : insert.attributes) {
     if (attribute.flags.invisible || attribute.common.invisible) continue;
-    convert_attribute(context, attribute, transform, out);
+    convert_attribute(context, attribute, transform, out, false);
   }
 }
 
@@ -213,7 +220,7 @@ void convert_entity(ReportContext& context, const draftkit::EntityType& entity,
       return convert_insert(context, *entity.get_if<draftkit::Insert>(), transform, depth, out);
     case EntityKind::AttributeEntity:
       return convert_attribute(context, *entity.get_if<draftkit::AttributeEntity>(), transform,
-                               out);
+                               out, true);
     case EntityKind::Leader: {
       const auto& leader = *entity.get_if<draftkit::Leader>();
       emit_polyline(context, leader.common,

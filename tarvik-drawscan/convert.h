@@ -50,8 +50,10 @@ void convert_text(ReportContext& context, const draftkit::Text& text, const Affi
                   nlohmann::json& out);
 void convert_mtext(ReportContext& context, const draftkit::MText& mtext,
                    const Affine2D& transform, nlohmann::json& out);
+// A standalone attribute with a mirrored extrusion is mirrored in x; an insert's attributes
+// follow the insert's transform as they are.
 void convert_attribute(ReportContext& context, const draftkit::AttributeEntity& attribute,
-                       const Affine2D& transform, nlohmann::json& out);
+                       const Affine2D& transform, nlohmann::json& out, bool standalone);
 
 void convert_hatch(ReportContext& context, const draftkit::Hatch& hatch,
                    const Affine2D& transform, nlohmann::json& out);

@@ -313,6 +313,33 @@ TEST(Convert, MissingAndSelfReferencingBlocks) {
   EXPECT_EQ(context.skipped["dimension(no block)"], 1u);
 }
 
+TEST(Convert, MirroredInsertsAndExpansionCap) {
+  Scene scene;
+  scene.block("B", {EntityType(circle_at(1, 0, 1))});
+  auto context = scene.context();
+  auto mirrored = insert_of("B", 2, 2, 0.5);
+  mirrored.insertion_point = {3, 4, 0};
+  mirrored.normal = {0, 0, -1};
+  const json reference = convert(context, EntityType(mirrored))[0];
+  EXPECT_EQ(reference["mirror"], true);
+  EXPECT_EQ(reference["position"].dump(), R"({"x":-3.0,"y":4.0})");
+  EXPECT_NEAR(reference["rotation"].get<double>(), -0.5 * 57.29577951308232, 1e-9);
+
+  // Ten non-similar references per level over eight levels would write 10^8 objects.
+  Scene fan;
+  fan.block("L8", {EntityType(circle_at(0, 0, 1))});
+  for (int level = 7; level >= 0; --level) {
+    std::vector<EntityType> refs;
+    for (int i = 0; i < 10; ++i) refs.emplace_back(insert_of("L" + std::to_string(level + 1), 1, 2));
+    fan.block("L" + std::to_string(level), std::move(refs));
+  }
+  auto capped = fan.context();
+  capped.max_inline_objects = 5000;
+  const json out = convert(capped, EntityType(insert_of("L0", 1, 2)));
+  EXPECT_LT(capped.id_counter, 100000u);
+  EXPECT_GT(capped.skipped["block(missing)"], 0u);
+}
+
 TEST(Convert, InsertAttributesFollowTheBlock) {
   Scene scene;
   scene.block("B", {});

@@ -27,6 +27,7 @@ nlohmann::json common_properties(ReportContext& context, const draftkit::EntityC
                                   std::string_view type_name) {
   using draftkit::ColorKind;
   ++context.id_counter;
+  if (context.inline_depth > 0) ++context.inline_objects;
   nlohmann::json object = nlohmann::json::object();
   object["id"] = fmt::format("{:X}-{}", common.handle.value, context.id_counter);
   object["layer"] = common.layer;

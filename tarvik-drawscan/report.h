@@ -38,6 +38,11 @@ struct ReportContext {
   std::map<std::string, std::uint64_t> skipped;
   std::uint64_t id_counter = 0;
   std::set<std::string> names_under_expansion;
+  // Objects written inside inline block expansions, which nesting could otherwise multiply
+  // without bound; past the cap further expansions count as missing blocks.
+  unsigned inline_depth = 0;
+  std::uint64_t inline_objects = 0;
+  std::uint64_t max_inline_objects = 4'000'000;
 };
 
 nlohmann::json common_properties(ReportContext& context, const draftkit::EntityCommon& common,

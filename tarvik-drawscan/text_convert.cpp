@@ -92,14 +92,16 @@ void convert_mtext(ReportContext& context, const draftkit::MText& mtext,
 }
 
 void convert_attribute(ReportContext& context, const draftkit::AttributeEntity& attribute,
-                       const Affine2D& transform, nlohmann::json& out) {
+                       const Affine2D& transform, nlohmann::json& out, bool standalone) {
+  Point position{attribute.insertion_point.x, attribute.insertion_point.y};
+  double rotation = attribute.rotation;
+  if (standalone && is_mirrored(attribute.normal)) {
+    position.x = -position.x;
+    rotation = -rotation;
+  }
   emit_text(context, attribute.common, decode_percent_codes(attribute.value),
-            {"left",
-             {attribute.insertion_point.x, attribute.insertion_point.y},
-             attribute.height,
-             attribute.rotation,
-             attribute.width_factor},
-            transform, out);
+            {"left", position, attribute.height, rotation, attribute.width_factor}, transform,
+            out);
 }
 
 }  // namespace drawscan
