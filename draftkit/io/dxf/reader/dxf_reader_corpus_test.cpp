@@ -1,0 +1,115 @@
+// Real drawings of the shared corpus read end to end into documents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "draftkit/testing/corpus.h"
+
+namespace draftkit::dxf {
+namespace {
+
+std::vector<std::filesystem::path> corpus_dxf_files() {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(testing::corpus_dir(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".dxf") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using KindCounts = std::array<std::size_t, 4>;  // lines, circles, arcs, points
+
+// The records of the ENTITIES sections, counted straight from the pairs.
+KindCounts count_records(std::string bytes) {
+  KindCounts counts{};
+  auto stream = open_dxf_stream(std::move(bytes));
+  if (!stream) return counts;
+  bool in_entities = false;
+  bool after_section = false;
+  for (;;) {
+    auto pair = stream->read_pair();
+    if (!pair || !*pair) return counts;
+    const DxfCodePair& p = **pair;
+    if (after_section) {
+      in_entities = p.raw_code() == 2 && p.text() == "ENTITIES";
+      after_section = false;
+      continue;
+    }
+    if (p.raw_code() != 0) continue;
+    const std::string_view name = p.text();
+    if (!in_entities) {
+      after_section = name == "SECTION";
+      if (name == "EOF") return counts;
+      continue;
+    }
+    if (name == "ENDSEC") in_entities = false;
+    if (name == "LINE" || name == "3DLINE") ++counts[0];
+    if (name == "CIRCLE") ++counts[1];
+    if (name == "ARC") ++counts[2];
+    if (name == "POINT") ++counts[3];
+  }
+}
+
+TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
+  if (!testing::corpus_available()) GTEST_SKIP() << "corpus not available";
+  const auto files = corpus_dxf_files();
+  if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
+  KindCounts total{};
+  std::size_t read = 0;
+  for (const auto& path : files) {
+    // Release 1.4 wrote no group pairs at all.
+    if (path.parent_path().filename() == "r1.4" || path.parent_path().filename() == "r1_4") continue;
+    std::string bytes = read_file(path);
+    const KindCounts expected = count_records(bytes);
+    auto stream = open_dxf_stream(std::move(bytes));
+    ASSERT_TRUE(stream.has_value()) << path << ": " << stream.error().message();
+    DxfReaderOptions options;
+    options.entity_capacity_hint = entity_capacity_hint_for(std::filesystem::file_size(path));
+    auto outcome = DxfReader(std::move(*stream), std::move(options)).read_with_stats();
+    ASSERT_TRUE(outcome.has_value()) << path << ": " << outcome.error().message();
+    EXPECT_TRUE(outcome->stats.reader_flags[1]) << path << ": no end marker";
+    EXPECT_TRUE(outcome->stats.diagnostics.empty()) << path;
+    KindCounts got{};
+    for (const SharedEntity& e : outcome->document.entities) {
+      switch (e->kind()) {
+        case EntityKind::Line: ++got[0]; break;
+        case EntityKind::Circle: ++got[1]; break;
+        case EntityKind::Arc: ++got[2]; break;
+        case EntityKind::Point: ++got[3]; break;
+        default: break;
+      }
+    }
+    // Every record of the ENTITIES sections becomes an entity; block definitions add their own.
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_GE(got[i], expected[i]) << path << " kind " << i;
+    for (std::size_t i = 0; i < total.size(); ++i) total[i] += got[i];
+    ++read;
+  }
+  EXPECT_GT(read, 100u);
+  EXPECT_GT(total[0], 1000u);
+  EXPECT_GT(total[1], 100u);
+  EXPECT_GT(total[2], 100u);
+  RecordProperty("lines", static_cast<int>(total[0]));
+  RecordProperty("circles", static_cast<int>(total[1]));
+  RecordProperty("arcs", static_cast<int>(total[2]));
+  RecordProperty("points", static_cast<int>(total[3]));
+}
+
+}  // namespace
+}  // namespace draftkit::dxf
