@@ -96,5 +96,45 @@ TEST_F(RunTest, TextDxfEndToEnd) {
   EXPECT_TRUE(broken.output["error"].get<std::string>().starts_with("DXF 읽기 실패: "));
 }
 
+TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
+  const std::string dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n1\n"
+      "9\n$LTSCALE\n40\n2.5\n0\nENDSEC\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n"
+      "0\nLAYER\n2\nHidden\n70\n0\n62\n-3\n6\nContinuous\n0\nENDTAB\n0\nENDSEC\n"
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\n*D1\n70\n1\n10\n0\n20\n0\n30\n0\n3\n*D1\n"
+      "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLWPOLYLINE\n8\nHidden\n90\n4\n70\n1\n10\n0\n20\n0\n10\n1\n20\n0\n10\n1\n20\n1\n10\n0\n20\n1\n"
+      "0\nDIMENSION\n8\n0\n2\n*D1\n10\n0\n20\n0\n30\n0\n70\n0\n"
+      "0\nDIMENSION\n8\n0\n10\n0\n20\n0\n30\n0\n70\n0\n"
+      "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n2\n"
+      "92\n2\n72\n0\n73\n1\n93\n4\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n97\n0\n"
+      "92\n2\n72\n0\n73\n1\n93\n4\n10\n4\n20\n4\n10\n6\n20\n4\n10\n6\n20\n6\n10\n4\n20\n6\n97\n0\n"
+      "75\n0\n76\n1\n98\n0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const RunResult result = run_drawing(write("kinds.dxf", dxf));
+  ASSERT_EQ(result.exit_status, 0) << result.output.dump();
+  const nlohmann::json& report = result.output;
+  EXPECT_EQ(report["units"], "in");
+  EXPECT_EQ(report["linetypeScale"], 2.5);
+  ASSERT_EQ(report["entities"].size(), 3u) << report.dump();
+  EXPECT_EQ(report["entities"][0]["points"].size(), 4u);
+  EXPECT_EQ(report["entities"][0]["closed"], true);
+  EXPECT_EQ(report["entities"][1]["type"], "block");
+  EXPECT_EQ(report["entities"][1]["sharedBlock"], "*D1");
+  EXPECT_EQ(report["entities"][2]["type"], "hatch");
+  EXPECT_EQ(report["entities"][2]["loops"].size(), 1u);
+  EXPECT_EQ(report["report"]["skipped"]["dimension(no block)"], 1);
+  bool hidden_listed = false;
+  for (const auto& layer : report["layers"]) {
+    if (layer["name"] == "Hidden") {
+      hidden_listed = true;
+      EXPECT_EQ(layer["visible"], false);
+    }
+  }
+  EXPECT_TRUE(hidden_listed);
+}
+
 }  // namespace
 }  // namespace drawscan
