@@ -45,15 +45,15 @@ Result<void> read_one_record(DxfStreamReader& stream, TablesTarget& target, Reco
 
 // The table loop shared by every kind, from after the table-name pair to (0, "ENDTAB") or the end
 // of the input.
-Result<void> read_table(DxfStreamReader& stream, TablesTarget& target, const TableSpec& spec) {
+Result<void> read_table(DxfStreamReader& stream, TablesTarget& target, const TableSpec& table_kind) {
   std::optional<Handle> layer_table_xdictionary;
   const BlockRecordTableStart block_start{target.header.MODEL_SPACE_BLOCK_HANDLE,
                                           target.header.PAPER_SPACE_BLOCK_HANDLE};
   const auto finish = [&] {
-    if (spec.is_layer && layer_table_xdictionary) {
-      target.extension_dictionaries.insert_or_assign(spec.table_handle, *layer_table_xdictionary);
+    if (table_kind.is_layer && layer_table_xdictionary) {
+      target.extension_dictionaries.insert_or_assign(table_kind.table_handle, *layer_table_xdictionary);
     }
-    if (spec.is_block_record) finish_block_record_table(target, block_start);
+    if (table_kind.is_block_record) finish_block_record_table(target, block_start);
   };
   for (;;) {
     auto pair = stream.read_pair();
@@ -69,19 +69,19 @@ Result<void> read_table(DxfStreamReader& stream, TablesTarget& target, const Tab
         finish();
         return {};
       }
-      if (current.text() == spec.record_name) {
-        if (Result<void> read = read_one_record(stream, target, spec.read_record); !read) return read;
+      if (current.text() == table_kind.record_name) {
+        if (Result<void> read = read_one_record(stream, target, table_kind.read_record); !read) return read;
       }
       continue;
     }
     if (code == 5) {
       if (const auto handle = current.as_handle()) {
-        spec.table_handle = Handle{*handle};
-        spec.header_copy = Handle{*handle};
+        table_kind.table_handle = Handle{*handle};
+        table_kind.header_copy = Handle{*handle};
       }
       continue;
     }
-    if (spec.is_layer && code == 102 && trim_white_space(current.text()) == "{ACAD_XDICTIONARY") {
+    if (table_kind.is_layer && code == 102 && trim_white_space(current.text()) == "{ACAD_XDICTIONARY") {
       auto dictionary = read_xdictionary_group(stream);
       if (!dictionary) return std::unexpected(std::move(dictionary.error()));
       if (*dictionary) layer_table_xdictionary = **dictionary;
