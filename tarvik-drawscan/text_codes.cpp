@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "draftkit/io/dxf/code_page.h"
+
 namespace drawscan {
 namespace {
 
@@ -36,24 +38,6 @@ Utf8Char next_char(std::string_view s, std::size_t i) {
     code = (code << 6) | (b & 0x3F);
   }
   return {code, len};
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 bool is_unicode_space(char32_t c) {
@@ -181,7 +165,7 @@ std::vector<std::string> mtext_plain_lines(std::string_view s) {
         ++digits;
       }
       if (valid && digits > 0 && !(value >= 0xD800 && value <= 0xDFFF)) {
-        append_utf8(lines.back(), value);
+        draftkit::dxf::append_utf8(lines.back(), value);
       }
     } else if (code == '\\' || code == '{' || code == '}') {
       lines.back().push_back(code);
