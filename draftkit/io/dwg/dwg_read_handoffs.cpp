@@ -1,6 +1,6 @@
 // The places where the read driver hands work to readers that are not part of the package yet:
-// the document builder for the objects section, the R12 reader, the data-store steps and the
-// post-read passes over extended and round-trip data. Each body is replaced by the call into its
+// the data-store step and the post-read passes over extended and round-trip data (the document
+// builder and the R12 reader have areas of their own). Each body is replaced by the call into its
 // reader when that reader lands; until then the driver runs every other stage, and a drawing read
 // here has no records of the objects section.
 #include <utility>
@@ -8,18 +8,6 @@
 #include "draftkit/io/dwg/dwg_read_driver.h"
 
 namespace draftkit::dwg {
-
-Result<ObjectsBuild> build_objects(CadDocument& /*document*/, std::vector<std::uint8_t> /*section*/,
-                                   DxfVersion /*release*/, const DwgObjectMap& /*object_map*/,
-                                   const dxf::LegacyEncoding& /*encoding*/, bool /*failsafe*/,
-                                   const ProgressCallback& /*progress*/) {
-  // No document builder yet: no object reader is made and no record is read.
-  return ObjectsBuild{};
-}
-
-Result<CadDocument> read_r12_drawing(std::span<const std::uint8_t> /*file*/) {
-  return std::unexpected(DxfError::not_implemented("R12 (AC1009) drawings are not read yet"));
-}
 
 // Without a builder the document holds no modeler entities to give the data to.
 void apply_data_store(CadDocument& /*document*/, std::vector<std::uint8_t> /*section*/) {}
