@@ -243,56 +243,54 @@ struct LoftOptionValues {
   std::optional<EmbeddedEntity> entity;
 };
 
+// One looked-up entry of a record: `ok` is false when a required entry is missing or a present
+// entry has the wrong kind; an absent optional entry is ok without a value.
+template <class T>
+struct Field {
+  bool ok = false;
+  std::optional<T> value;
+};
+
+template <class Read>
+auto field(const XRecord& record, std::int32_t code, bool required, Read read)
+    -> Field<typename std::invoke_result_t<Read, const XRecordValue&>::value_type> {
+  const XRecordEntry* entry = first_with_code(record, code);
+  if (!entry) return {!required, std::nullopt};
+  auto value = read(entry->value);
+  return {value.has_value(), std::move(value)};
+}
+
+std::optional<double> as_finite_real(const XRecordValue& value) {
+  const std::optional<double> v = as_real(value);
+  return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
 std::optional<LoftOptionValues> read_loft_options(const XRecord& record,
                                                   const EmbeddedEntityDecoder& decoder) {
   LoftOptionValues values;
-  // A present entry of the wrong kind fails like a missing required one.
-  auto integer = [&](std::int32_t code, bool required) -> std::optional<std::optional<std::int64_t>> {
-    const XRecordEntry* entry = first_with_code(record, code);
-    if (!entry) return required ? std::nullopt : std::optional<std::optional<std::int64_t>>(std::nullopt);
-    const auto v = as_integer(entry->value);
-    if (!v) return std::nullopt;
-    return std::optional<std::int64_t>(*v);
-  };
-  auto real = [&](std::int32_t code, bool required) -> std::optional<std::optional<double>> {
-    const XRecordEntry* entry = first_with_code(record, code);
-    if (!entry) return required ? std::nullopt : std::optional<std::optional<double>>(std::nullopt);
-    const auto v = as_real(entry->value);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return std::optional<double>(*v);
-  };
-  auto boolean = [&](std::int32_t code, bool required) -> std::optional<std::optional<bool>> {
-    const XRecordEntry* entry = first_with_code(record, code);
-    if (!entry) return required ? std::nullopt : std::optional<std::optional<bool>>(std::nullopt);
-    const auto v = as_boolean(entry->value);
-    if (!v) return std::nullopt;
-    return std::optional<bool>(*v);
-  };
-
-  const auto version = integer(90, true);
-  if (!version || **version != 1) return std::nullopt;
-  const auto int_70 = integer(70, true);
-  if (!int_70 || **int_70 < 0 || **int_70 > 6) return std::nullopt;
-  values.int_70 = **int_70;
+  const auto version = field(record, 90, true, as_integer);
+  if (!version.ok || *version.value != 1) return std::nullopt;
+  const auto int_70 = field(record, 70, true, as_integer);
+  if (!int_70.ok || *int_70.value < 0 || *int_70.value > 6) return std::nullopt;
+  values.int_70 = *int_70.value;
   for (std::int32_t code = 40; code <= 45; ++code) {
-    const bool required = code <= 43;
-    const auto v = real(code, required);
-    if (!v) return std::nullopt;
-    if (!*v) continue;
-    if (code != 40 && code != 41 && **v < 0.0) return std::nullopt;
-    values.reals[static_cast<std::size_t>(code - 40)] = **v;
+    const auto v = field(record, code, code <= 43, as_finite_real);
+    if (!v.ok) return std::nullopt;
+    if (!v.value) continue;
+    if (code >= 42 && *v.value < 0.0) return std::nullopt;
+    values.reals[static_cast<std::size_t>(code - 40)] = *v.value;
   }
   for (std::int32_t code : {71, 72}) {
-    const auto v = integer(code, false);
-    if (!v) return std::nullopt;
-    if (!*v) continue;
-    if (**v != 0 && **v != 1) return std::nullopt;
-    (code == 71 ? values.int_71 : values.int_72) = **v;
+    const auto v = field(record, code, false, as_integer);
+    if (!v.ok) return std::nullopt;
+    if (!v.value) continue;
+    if (*v.value != 0 && *v.value != 1) return std::nullopt;
+    (code == 71 ? values.int_71 : values.int_72) = *v.value;
   }
   for (std::int32_t code = 290; code <= 293; ++code) {
-    const auto v = boolean(code, code != 293);
-    if (!v) return std::nullopt;
-    if (*v) values.flags[static_cast<std::size_t>(code - 290)] = **v;
+    const auto v = field(record, code, code != 293, as_boolean);
+    if (!v.ok) return std::nullopt;
+    if (v.value) values.flags[static_cast<std::size_t>(code - 290)] = *v.value;
   }
   for (const XRecordEntry& entry : record.entries) {
     if (entry.code != 91) continue;
@@ -302,17 +300,17 @@ std::optional<LoftOptionValues> read_loft_options(const XRecord& record,
     }
     values.ints_91.push_back(static_cast<std::int32_t>(*v));
   }
-  const auto type_code = integer(92, false);
-  if (!type_code) return std::nullopt;
-  if (*type_code) {
-    const auto bits = integer(93, true);
-    if (!bits || **bits < 1 || **bits > kMaxEmbeddedBits) return std::nullopt;
-    BitBytes bytes(**bits);
+  const auto type_code = field(record, 92, false, as_integer);
+  if (!type_code.ok) return std::nullopt;
+  if (type_code.value) {
+    const auto bits = field(record, 93, true, as_integer);
+    if (!bits.ok || *bits.value < 1 || *bits.value > kMaxEmbeddedBits) return std::nullopt;
+    BitBytes bytes(*bits.value);
     for (const XRecordEntry& entry : record.entries) {
       if (entry.code == 310 && !bytes.append(entry.value)) return std::nullopt;
     }
     if (!bytes.complete()) return std::nullopt;
-    values.entity = decode(decoder, **type_code, **bits, bytes.bytes());
+    values.entity = decode(decoder, *type_code.value, *bits.value, bytes.bytes());
     if (!values.entity) return std::nullopt;
   }
   return values;

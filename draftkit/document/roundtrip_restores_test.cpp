@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draftkit/document/object_access.h"
@@ -209,6 +211,147 @@ TEST(LoftCurves, ByteCountsAndRolesWithAStubDecoder) {
   file_records(doc, 0, {{"MORVELIX_LOFT_CURVES_V1", xrecord_of(record({group(0, 8, {Bytes(1)})}))}});
   restore_loft_curves(doc, EmbeddedEntityDecoder{});
   EXPECT_TRUE(doc.entity(Handle{0x800})->get_if<Surface>()->lofted()->cross_section_curves.empty());
+}
+
+// ---- Solid-history records: a dynamic-block object holding `data`, owned by `owner`.
+DynamicBlockObject history_object(std::uint64_t handle, std::uint64_t owner, DynamicBlockData::Value data) {
+  DynamicBlockObject object;
+  object.handle = Handle{handle};
+  object.owner = Handle{owner};
+  object.data.value = std::move(data);
+  return object;
+}
+
+TEST(SurfaceHistory, LinkNeedsAHistoryRecordOwnedByTheSurface) {
+  struct Case {
+    const char* name;
+    std::optional<Handle> already;
+    std::int32_t version;
+    std::uint64_t link;
+    std::uint64_t owner;
+    bool history_kind;
+    std::optional<Handle> expected;
+  };
+  const Case cases[] = {
+      {"restored", std::nullopt, 1, 0x700, 0x800, true, Handle{0x700}},
+      {"stored 0 counts as absent", Handle{0}, 1, 0x700, 0x800, true, Handle{0x700}},
+      {"already linked", Handle{0x555}, 1, 0x700, 0x800, true, Handle{0x555}},
+      {"owned by another entity", std::nullopt, 1, 0x700, 0x801, true, std::nullopt},
+      {"a history node, not the history", std::nullopt, 1, 0x700, 0x800, false, std::nullopt},
+      {"link 0", std::nullopt, 1, 0, 0x800, true, std::nullopt},
+      {"version 2", std::nullopt, 2, 0x700, 0x800, true, std::nullopt},
+      {"link names nothing", std::nullopt, 1, 0x701, 0x800, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CadDocument doc = CadDocument::create();
+    Surface surface(SurfaceKind::Extruded);
+    surface.common.handle = Handle{0x800};
+    surface.common.xdictionary_handle = Handle{0x901};
+    surface.solid_history_handle = c.already;
+    (void)doc.add_entity(std::move(surface));
+    DynamicBlockData::Value data = c.history_kind ? DynamicBlockData::Value(SolidHistory{})
+                                                  : DynamicBlockData::Value(SolidHistoryNode{});
+    doc.objects.insert_or_assign(Handle{0x700}, Box<DynamicBlockObject>(history_object(0x700, c.owner, data)));
+    file_records(doc, 0x800,
+                 {{"MORVELIX_SURFACE_HISTORY_V1", xrecord_of({entry(90, c.version), entry(330, Handle{c.link})})}});
+    restore_surface_history(doc);
+    EXPECT_EQ(doc.entity(Handle{0x800})->get_if<Surface>()->solid_history_handle, c.expected);
+  }
+}
+
+TEST(LoftOptions, RecordRulesAndDefaults) {
+  const EmbeddedEntityDecoder stub = [](std::uint32_t type, std::uint64_t bits, std::span<const std::uint8_t> bytes) {
+    return type == 99 ? std::nullopt : std::optional<EmbeddedEntity>(EmbeddedEntity::raw(type, bits, bytes));
+  };
+  auto required = [](std::vector<XRecordEntry> more) {
+    std::vector<XRecordEntry> all{entry(90, std::int32_t{1}), entry(70, std::int16_t{3}), entry(40, 0.5),
+                                  entry(41, -0.25),           entry(42, 1.0),               entry(43, 2.0),
+                                  entry(290, true),           entry(291, std::int16_t{0}), entry(292, std::uint8_t{1})};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  auto with = [&](std::int32_t code, XRecordValue value) {
+    std::vector<XRecordEntry> all = required({});
+    for (XRecordEntry& e : all) {
+      if (e.code == code) e.value = std::move(value);
+    }
+    return all;
+  };
+  using Bytes = std::vector<std::uint8_t>;
+  struct Case {
+    const char* name;
+    std::vector<XRecordEntry> entries;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"required entries only", required({}), true},
+      {"70 = 7", with(70, std::int16_t{7}), false},
+      {"42 negative", with(42, -1.0), false},
+      {"40 not finite", with(40, std::numeric_limits<double>::infinity()), false},
+      {"290 = 2", with(290, std::int16_t{2}), false},
+      {"70 as a real", with(70, 3.0), false},
+      {"91 of 0", required({entry(91, std::int32_t{0})}), false},
+      {"71 = 2", required({entry(71, std::int16_t{2})}), false},
+      {"92 without 93", required({entry(92, std::int32_t{19})}), false},
+      {"embedded entity", required({entry(92, std::int32_t{19}), entry(93, std::int32_t{12}), entry(310, Bytes(1)),
+                                    entry(310, Bytes(1))}),
+       true},
+      {"embedded bytes too short", required({entry(92, std::int32_t{19}), entry(93, std::int32_t{12}),
+                                             entry(310, Bytes(1))}),
+       false},
+      {"embedded entity that does not decode", required({entry(92, std::int32_t{99}), entry(93, std::int32_t{8}),
+                                                         entry(310, Bytes(1))}),
+       false},
+      {"all optional entries", required({entry(71, std::int16_t{0}), entry(72, std::int32_t{0}), entry(44, 0.0),
+                                         entry(45, 3.0), entry(293, false), entry(91, std::int32_t{1}),
+                                         entry(91, std::int32_t{100000})}),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CadDocument doc = CadDocument::create();
+    SolidHistoryNode node;
+    SolidHistoryNode::Loft loft;
+    loft.options = LoftOptions{};
+    loft.options->int_70 = 6;
+    node.kind = loft;
+    DynamicBlockObject object = history_object(0x700, 0x800, node);
+    object.xdictionary = Handle{0x901};
+    doc.objects.insert_or_assign(Handle{0x700}, Box<DynamicBlockObject>(std::move(object)));
+    file_records(doc, 0x700, {{"MORVELIX_LOFT_OPTIONS_V1", xrecord_of(c.entries)}});
+    restore_loft_options(doc, stub);
+
+    const auto* stored = document_detail::record_of<DynamicBlockObject>(doc.objects.find(Handle{0x700})->second);
+    const auto& options =
+        std::get<SolidHistoryNode::Loft>(std::get<SolidHistoryNode>(stored->data.value).kind).options;
+    ASSERT_TRUE(options.has_value());
+    if (!c.restored) {
+      EXPECT_EQ(options->int_70, 6);
+      continue;
+    }
+    EXPECT_EQ(options->int_70, 3);
+    EXPECT_EQ(options->real_40, 0.5);
+    EXPECT_EQ(options->real_41, -0.25);
+    EXPECT_EQ(options->real_43, 2.0);
+    EXPECT_EQ((std::array<bool, 3>{options->flags[0], options->flags[1], options->flags[2]}),
+              (std::array<bool, 3>{true, false, true}));
+    if (std::string_view(c.name) == "all optional entries") {
+      EXPECT_EQ(options->int_71, 0);
+      EXPECT_EQ(options->int_72, 0);
+      EXPECT_EQ(options->real_45, 3.0);
+      EXPECT_FALSE(options->flags[3]);
+      EXPECT_EQ(options->ints_91, (std::vector<std::int32_t>{1, 100000}));
+    } else {
+      // Absent optional entries take their defaults.
+      EXPECT_EQ(options->int_71, 1);
+      EXPECT_EQ(options->int_72, 1);
+      EXPECT_EQ(options->real_44, 0.5);
+      EXPECT_EQ(options->real_45, 0.5);
+      EXPECT_TRUE(options->flags[3]);
+    }
+    EXPECT_EQ(options->entity.has_value(), std::string_view(c.name) == "embedded entity");
+  }
 }
 
 }  // namespace
