@@ -1,0 +1,564 @@
+// The build: phases in their fixed order with their timers and progress values, the pass-2
+// batches and their ordered commit, the post pass and block membership.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "draftkit/io/dwg/builder/build_state.h"
+#include "draftkit/io/dwg/thread_pool.h"
+
+namespace draftkit::dwg {
+
+void FailureReporter::report(std::string_view code, std::string message, std::uint64_t handle,
+                             std::optional<std::uint64_t> offset,
+                             std::optional<std::uint16_t> type_code) {
+  notifications->notify(NotificationType::Error, message);
+  ReadDiagnostic diagnostic(std::string(code), ReadStage::Records, std::move(message));
+  diagnostic.section = std::string(kObjectsSection);
+  diagnostic.location_kind = std::string(kLocationObjectSectionByte);
+  diagnostic.handle = Handle(handle);
+  diagnostic.byte_offset = offset;
+  if (type_code) diagnostic.record_type = fmt::format("{}", static_cast<std::int16_t>(*type_code));
+  push_read_diagnostic(diagnostics, std::move(diagnostic));
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millis(Clock::time_point from, Clock::time_point to) {
+  if (to <= from) return 0.0;
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Perf {
+  bool on = std::getenv("PERF") != nullptr;
+  template <class... Args>
+  void line(fmt::format_string<Args...> format, Args&&... args) const {
+    if (!on) return;
+    std::string text = fmt::format(format, std::forward<Args>(args)...);
+    text.push_back('\n');
+    std::fputs(text.c_str(), stderr);
+  }
+};
+
+// What pass 2 leaves for the post pass and the ownership phase.
+struct PendingCollections {
+  absl::flat_hash_map<std::uint64_t, std::uint64_t> next_entity_links;
+  absl::flat_hash_map<std::uint64_t, std::vector<PendingVertex>> pending_vertices;
+  absl::flat_hash_map<std::uint64_t, std::uint64_t> pending_seqends;
+  std::vector<std::pair<std::uint64_t, EntityType>> pending_polylines;
+  absl::flat_hash_map<std::uint64_t, std::vector<AttributeEntity>> pending_attributes;
+};
+
+struct Counters {
+  std::uint64_t catalogue_failures = 0;
+  std::uint32_t table_failures = 0;
+  std::uint32_t record_failures = 0;
+  std::uint64_t pass2_decoded = 0;
+};
+
+SharedRawRecord shared_raw(RawRecordCopy& copy, DxfVersion release) {
+  auto raw = std::make_shared<RawRecord>();
+  raw->bytes = std::move(copy.bytes);
+  raw->size = copy.handle_stream_bits;
+  raw->version = release.byte();
+  return raw;
+}
+
+void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections& pending,
+                  Counters& counters, FailureReporter& reporter, const EntityVisitor* visitor,
+                  DxfVersion release) {
+  for (auto& copy : chunk.raw_records) {
+    const std::uint16_t type = copy.raw_type;
+    const Handle handle(copy.handle);
+    document.raw_records.insert_or_assign(handle, KeptRawRecord{type, shared_raw(copy, release)});
+  }
+  counters.pass2_decoded = saturating_add(
+      counters.pass2_decoded, saturating_add(chunk.entities.size(), chunk.objects.size()));
+  for (auto& [h, list] : chunk.extended_data) {
+    document.raw_extended_data.insert_or_assign(Handle(h), std::move(list));
+  }
+  for (auto& [h, dictionary] : chunk.xdictionary_links) {
+    document.extension_dictionaries.insert_or_assign(Handle(h), Handle(dictionary));
+  }
+  for (auto& [h, reactors] : chunk.reactor_links) {
+    document.reactor_lists.insert_or_assign(Handle(h), std::move(reactors));
+  }
+  for (std::uint64_t h : chunk.ds_flagged) document.handle_set.insert(Handle(h));
+  for (auto& [h, object] : chunk.objects) {
+    document.objects.insert_or_assign(Handle(h), std::move(object));
+  }
+  for (const auto& [h, next] : chunk.next_entity_links) {
+    pending.next_entity_links.insert_or_assign(h, next);
+  }
+
+  if (visitor) {
+    for (SharedEntity& shared : chunk.entities) {
+      EntityType entity = shared.use_count() == 1 ? std::move(*shared) : *shared;
+      shared.reset();
+      if (auto replacement = (*visitor)(document, std::move(entity))) {
+        document.insert_entity(std::move(*replacement));
+      }
+    }
+  } else {
+    std::uint64_t next = std::max(document.next_handle, document.header.HANDSEED.value);
+    for (SharedEntity& shared : chunk.entities) {
+      const std::uint64_t h = shared->common().handle.value;
+      if (h != 0) {
+        next = std::max(next, saturating_increment(h));
+      } else {
+        make_mut(shared)->set_handle(Handle(next));
+        next = saturating_increment(next);
+      }
+    }
+    for (SharedEntity& shared : chunk.entities) {
+      document.entity_index.insert_or_assign(shared->common().handle, document.entities.size());
+      document.entities.push_back(std::move(shared));
+    }
+    document.next_handle = next;
+    document.header.HANDSEED = Handle(std::max(document.header.HANDSEED.value, next));
+  }
+
+  for (auto& [owner, list] : chunk.pending_vertices) {
+    auto& target = pending.pending_vertices[owner];
+    if (target.empty()) {
+      target = std::move(list);
+    } else {
+      target.insert(target.end(), std::make_move_iterator(list.begin()),
+                    std::make_move_iterator(list.end()));
+    }
+  }
+  for (const auto& [owner, seqend] : chunk.pending_seqends) {
+    pending.pending_seqends.insert_or_assign(owner, seqend);
+  }
+  for (auto& polyline : chunk.pending_polylines) {
+    pending.pending_polylines.push_back(std::move(polyline));
+  }
+  for (auto& [owner, list] : chunk.pending_attributes) {
+    auto& target = pending.pending_attributes[owner];
+    target.insert(target.end(), std::make_move_iterator(list.begin()),
+                  std::make_move_iterator(list.end()));
+  }
+  for (RecordFailure& failure : chunk.failures) {
+    if (counters.record_failures < UINT32_MAX) ++counters.record_failures;
+    reporter.report(failure.code, std::move(failure.message), failure.handle, failure.offset,
+                    failure.type_code);
+  }
+  chunk = DecodedChunk{};
+}
+
+// ---- Post pass
+
+void attach_vertices(EntityType& entity, std::vector<PendingVertex>& vertices,
+                     const PendingCollections& pending, std::uint64_t header) {
+  if (auto* p = entity.get_if<Polyline2D>()) {
+    p->vertices.clear();
+    for (auto& v : vertices) {
+      if (auto* plain = std::get_if<PendingVertex2D>(&v)) {
+        const auto& d = plain->data;
+        Vertex2D out;
+        out.location = d.point;
+        out.start_width = d.start_width;
+        out.end_width = d.end_width;
+        out.bulge = d.bulge;
+        out.tangent_direction = d.tangent_direction;
+        out.vertex_id = static_cast<std::uint32_t>(d.vertex_id);
+        out.flags = d.flags;
+        p->vertices.push_back(out);
+      }
+    }
+  } else if (auto* p3 = entity.get_if<Polyline3D>()) {
+    p3->vertices.clear();
+    for (auto& v : vertices) {
+      if (auto* with = std::get_if<PendingVertexWithCommon>(&v)) {
+        p3->vertices.push_back({std::string(), Handle(with->handle), with->location,
+                                static_cast<std::int32_t>(with->flags)});
+      }
+    }
+  } else if (auto* face_mesh = entity.get_if<PolyfaceMesh>()) {
+    for (auto& v : vertices) {
+      if (auto* with = std::get_if<PendingVertexWithCommon>(&v)) {
+        PolyfaceVertex out;
+        out.common = std::move(with->common);
+        out.location = with->location;
+        out.flags = static_cast<std::uint16_t>(with->flags & ~4u);
+        face_mesh->vertices.push_back(std::move(out));
+      } else if (auto* face = std::get_if<PendingFace>(&v)) {
+        PolyfaceFace out;
+        out.common = std::move(face->common);
+        out.index1 = face->indices[0];
+        out.index2 = face->indices[1];
+        out.index3 = face->indices[2];
+        out.index4 = face->indices[3];
+        face_mesh->faces.push_back(std::move(out));
+      }
+    }
+    if (auto it = pending.pending_seqends.find(header); it != pending.pending_seqends.end()) {
+      face_mesh->seqend_handle = Handle(it->second);
+    }
+  } else if (auto* grid = entity.get_if<PolygonMesh>()) {
+    grid->vertices.clear();
+    for (auto& v : vertices) {
+      if (auto* with = std::get_if<PendingVertexWithCommon>(&v)) {
+        PolygonMeshVertex out;
+        out.common.handle = Handle(with->handle);
+        out.location = with->location;
+        grid->vertices.push_back(std::move(out));
+      }
+    }
+  }
+}
+
+void run_post_pass(CadDocument& document, PendingCollections& pending, Counters& counters,
+                   const EntityVisitor* visitor) {
+  // 1. Polylines with their vertices, committed after every pass-2 entity.
+  for (auto& [header, entity] : pending.pending_polylines) {
+    if (auto it = pending.pending_vertices.find(header); it != pending.pending_vertices.end()) {
+      std::vector<PendingVertex> vertices = std::move(it->second);
+      pending.pending_vertices.erase(it);
+      attach_vertices(entity, vertices, pending, header);
+    }
+    counters.pass2_decoded = saturating_add(counters.pass2_decoded, 1);
+    if (visitor) {
+      if (auto replacement = (*visitor)(document, std::move(entity))) {
+        document.insert_entity(std::move(*replacement));
+      }
+    } else {
+      document.insert_entity(std::move(entity));
+    }
+  }
+  pending.pending_polylines.clear();
+
+  // 2. Inserts take their attributes and SEQEND handles.
+  if (!pending.pending_attributes.empty()) {
+    for (SharedEntity& slot : document.entities_mut()) {
+      EntityType* entity = make_mut(slot);
+      if (!entity) continue;
+      auto* insert = entity->get_if<Insert>();
+      if (!insert) continue;
+      const std::uint64_t h = insert->common.handle.value;
+      if (auto it = pending.pending_attributes.find(h); it != pending.pending_attributes.end()) {
+        insert->attributes = std::move(it->second);
+        pending.pending_attributes.erase(it);
+      }
+      if (auto it = pending.pending_seqends.find(h); it != pending.pending_seqends.end()) {
+        insert->seqend_handle = Handle(it->second);
+      }
+    }
+  }
+
+  // 4. Tolerances name their dimension style.
+  absl::flat_hash_map<std::uint64_t, std::string> dim_style_names;
+  for (const auto& [key, style] : document.dim_styles) {
+    dim_style_names.insert_or_assign(style.handle.value, style.name);
+  }
+  if (!dim_style_names.empty()) {
+    for (SharedEntity& slot : document.entities) {
+      const auto* tolerance = slot ? slot->get_if<Tolerance>() : nullptr;
+      if (!tolerance || !tolerance->dimension_style_handle) continue;
+      auto it = dim_style_names.find(tolerance->dimension_style_handle->value);
+      if (it == dim_style_names.end()) continue;
+      make_mut(slot)->get_if<Tolerance>()->dimension_style = it->second;
+    }
+  }
+
+  // 6. Names and properties kept in extended records.
+  document.resolve_xrecord_names();
+  document.resolve_xrecord_backed_properties();
+}
+
+// ---- Ownership
+
+void run_ownership(CadDocument& document, const DwgObjectReader& reader,
+                   const std::vector<CatalogEntry>& catalogue, TablePassOutput& tables,
+                   const PendingCollections& pending) {
+  const bool old_file = reader.family() < DwgVersion::AC18;
+  absl::flat_hash_map<std::uint64_t, std::uint64_t> positions;
+  if (old_file) {
+    for (const auto& chain : tables.block_chains) {
+      std::vector<Handle> walk;
+      absl::flat_hash_set<std::uint64_t> visited;
+      if (chain.first != 0 && chain.last != 0) {
+        std::uint64_t current = chain.first;
+        while (visited.insert(current).second) {
+          auto link = pending.next_entity_links.find(current);
+          if (link == pending.next_entity_links.end()) break;
+          walk.push_back(Handle(current));
+          if (current == chain.last || link->second == 0) break;
+          current = link->second;
+        }
+      }
+      for (Handle h : walk) tables.owner_links.insert_or_assign(h.value, chain.block);
+      document.block_entity_lists.insert_or_assign(Handle(chain.block), std::move(walk));
+    }
+    positions.reserve(catalogue.size());
+    for (const CatalogEntry& entry : catalogue) {
+      positions.insert_or_assign(entry.handle, entry.offset);
+    }
+  }
+  DwgDocumentBuilder::rebuild_block_membership(document, &tables.owner_links,
+                                               old_file ? &positions : nullptr);
+}
+
+}  // namespace
+
+void DwgDocumentBuilder::rebuild_block_membership(
+    CadDocument& document, const absl::flat_hash_map<std::uint64_t, std::uint64_t>* owners,
+    const absl::flat_hash_map<std::uint64_t, std::uint64_t>* positions) {
+  absl::flat_hash_set<std::uint64_t> blocks;
+  for (const auto& [key, record] : document.block_records) blocks.insert(record.handle.value);
+  const std::uint64_t model = document.header.MODEL_SPACE_BLOCK_HANDLE.value;
+  const std::uint64_t paper = document.header.PAPER_SPACE_BLOCK_HANDLE.value;
+  const bool model_present = blocks.contains(model);
+  const bool paper_present = blocks.contains(paper);
+
+  std::vector<SharedEntity>& entities = document.entities_mut();
+  constexpr std::uint64_t kNone = 0;
+  // Per entity: the owning block record, or 0 when the entity belongs to no list.
+  std::vector<std::uint64_t> owner_of(entities.size(), kNone);
+  auto settle = [&](std::size_t i) {
+    SharedEntity& slot = entities[i];
+    if (!slot) return;
+    const EntityKind kind = slot->kind();
+    if (kind == EntityKind::Block || kind == EntityKind::BlockEnd ||
+        kind == EntityKind::AttributeEntity) {
+      return;
+    }
+    const EntityCommon& common = slot->common();
+    std::uint64_t candidate = common.owner_handle.value;
+    if (owners) {
+      if (auto it = owners->find(common.handle.value); it != owners->end()) {
+        candidate = it->second;
+      }
+    }
+    if (candidate == 0) {
+      candidate = common.space == kSpacePaper && paper_present ? paper : model;
+    }
+    if (!blocks.contains(candidate) && model_present) candidate = model;
+    if (candidate != common.owner_handle.value) {
+      make_mut(slot)->common_mut().owner_handle = Handle(candidate);
+    }
+    if (blocks.contains(candidate)) owner_of[i] = candidate;
+  };
+  constexpr std::size_t kPerTask = 4096;
+  const std::size_t tasks = (entities.size() + kPerTask - 1) / kPerTask;
+  const bool all_ran = parallel_for_index(tasks, [&](std::size_t task) {
+    const std::size_t end = std::min(entities.size(), (task + 1) * kPerTask);
+    for (std::size_t i = task * kPerTask; i < end; ++i) settle(i);
+  });
+  if (!all_ran) {
+    for (std::size_t i = 0; i < entities.size(); ++i) settle(i);
+  }
+
+  absl::flat_hash_map<std::uint64_t, std::vector<Handle>> groups;
+  groups.reserve(blocks.size());
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    if (owner_of[i] != kNone) groups[owner_of[i]].push_back(entities[i]->common().handle);
+  }
+
+  constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
+  document.block_records.for_each_mut([&](BlockRecord& record) {
+    std::vector<Handle> list;
+    if (auto it = groups.find(record.handle.value); it != groups.end()) {
+      list = std::move(it->second);
+      groups.erase(it);
+    }
+    const auto declared = document.block_entity_lists.find(record.handle);
+    if (declared != document.block_entity_lists.end() && !declared->second.empty()) {
+      absl::flat_hash_map<std::uint64_t, std::uint64_t> index;
+      for (std::size_t i = 0; i < declared->second.size(); ++i) {
+        index.insert_or_assign(declared->second[i].value, i);
+      }
+      std::stable_sort(list.begin(), list.end(), [&](Handle a, Handle b) {
+        auto ia = index.find(a.value);
+        auto ib = index.find(b.value);
+        return (ia == index.end() ? kLast : ia->second) < (ib == index.end() ? kLast : ib->second);
+      });
+    } else if (positions) {
+      std::stable_sort(list.begin(), list.end(), [&](Handle a, Handle b) {
+        auto ia = positions->find(a.value);
+        auto ib = positions->find(b.value);
+        return (ia == positions->end() ? kLast : ia->second) <
+               (ib == positions->end() ? kLast : ib->second);
+      });
+    }
+    record.entities = std::move(list);
+  });
+}
+
+DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& document,
+                                                               const EntityVisitor* visitor) {
+  const Perf perf;
+  const Clock::time_point total_start = Clock::now();
+  auto progress = [this](std::uint16_t value) {
+    if (progress_callback && *progress_callback) (*progress_callback)(value);
+  };
+  FailureReporter reporter;
+  reporter.notifications = &notifications;
+  Counters counters;
+
+  // 0. Start: the VX table is refilled by pass 1.
+  document.vx_table.clear();
+  document.vx_table.handle = document.header.VX_CONTROL_HANDLE;
+  document.vx_control_handles.clear();
+  std::vector<std::uint64_t> handles = reader.handles();
+  std::sort(handles.begin(), handles.end());
+  const std::uint64_t total_handles = handles.size();
+  progress(55);
+
+  // 1-2. Class look-ups and the catalogue.
+  const ClassLookups classes = build_class_lookups(document.classes);
+  Clock::time_point phase_start = Clock::now();
+  Catalogue catalogue = build_catalogue(reader, classes, handles);
+  handles = {};
+  for (CatalogFailure& failure : catalogue.failures) {
+    counters.catalogue_failures = saturating_add(counters.catalogue_failures, 1);
+    reporter.report(kCatalogFailedCode, std::move(failure.message), failure.handle,
+                    failure.offset, std::nullopt);
+  }
+  catalogue.failures.clear();
+  progress(75);
+  perf.line("[perf] dwg-build catalog={:.1f}ms records={}", millis(phase_start, Clock::now()),
+            catalogue.entries.size());
+  progress(110);
+
+  // 3. Pass 1.
+  phase_start = Clock::now();
+  TablePassOutput tables = run_table_pass(reader, catalogue.entries, document, reporter);
+  counters.table_failures = tables.failures;
+  perf.line("[perf] dwg-build pass1={:.1f}ms tables={} blocks={} owner-links={}",
+            millis(phase_start, Clock::now()), tables.parsed_count, document.block_records.len(),
+            tables.owner_links.size());
+
+  // 4. Dictionary pre-pass.
+  std::vector<CatalogEntry> pass2_records;
+  pass2_records.reserve(catalogue.entries.size());
+  for (const CatalogEntry& entry : catalogue.entries) {
+    if (entry.type < 48 || entry.type > 71) pass2_records.push_back(entry);
+  }
+  const bool lighting_units_two = read_lighting_units_two(reader, pass2_records);
+
+  // 5. Pass 2 in batches of chunks, each batch committed before the next is decoded.
+  const Clock::time_point pass2_start = Clock::now();
+  const std::size_t n = pass2_records.size();
+  document.entities.reserve(document.entities.size() + n);
+  document.entity_index.reserve(document.entity_index.size() + n);
+  DecodeContext context;
+  context.reader = &reader;
+  context.classes = &classes;
+  context.names = &tables.names;
+  context.lighting_units_two = lighting_units_two;
+  context.raw_all = std::getenv("DRAFTKIT_RAW_ALL") != nullptr;
+  context.model_space_block_handle = document.header.MODEL_SPACE_BLOCK_HANDLE.value;
+  context.paper_space_block_handle = document.header.PAPER_SPACE_BLOCK_HANDLE.value;
+  context.document_version = document.version;
+  const std::size_t threads = std::max<std::size_t>(1, pool_thread_count());
+  const std::size_t batch_size = threads * kBatchRecordsPerThread;
+  const std::uint64_t progress_total = std::max<std::uint64_t>(1, n);
+  PendingCollections pending;
+  double decode_ms = 0.0;
+  double commit_ms = 0.0;
+  std::uint64_t done = 0;
+  for (std::size_t start = 0; start < n; start += batch_size) {
+    const std::size_t length = std::min(batch_size, n - start);
+    const Clock::time_point decode_start = Clock::now();
+    const std::size_t chunk_count = (length + kChunkRecords - 1) / kChunkRecords;
+    std::vector<DecodedChunk> chunks(chunk_count);
+    std::span<const CatalogEntry> batch(pass2_records.data() + start, length);
+    auto decode_one = [&](std::size_t c) {
+      const std::size_t begin = c * kChunkRecords;
+      chunks[c] = decode_chunk(batch.subspan(begin, std::min(kChunkRecords, length - begin)),
+                               context);
+    };
+    if (!parallel_for_index(chunk_count, decode_one)) {
+      // A chunk could not even be set up (its own guard catches every record's fault): decode
+      // the batch again here, where the same faults become record failures.
+      for (std::size_t c = 0; c < chunk_count; ++c) decode_one(c);
+    }
+    const Clock::time_point commit_start = Clock::now();
+    decode_ms += millis(decode_start, commit_start);
+    for (DecodedChunk& chunk : chunks) {
+      commit_chunk(chunk, document, pending, counters, reporter, visitor, reader.release());
+    }
+    commit_ms += millis(commit_start, Clock::now());
+    done = saturating_add(done, length);
+    progress(static_cast<std::uint16_t>(std::min<std::uint64_t>(
+        110 + done / progress_total * 760 + (done % progress_total) * 760 / progress_total,
+        870)));
+  }
+  perf.line("[perf] dwg-build pass2={:.1f}ms decode={:.1f}ms commit={:.1f}ms records={} threads={}",
+            millis(pass2_start, Clock::now()), decode_ms, commit_ms, n, threads);
+
+  // 6. Post pass.
+  progress(875);
+  phase_start = Clock::now();
+  run_post_pass(document, pending, counters, visitor);
+  perf.line("[perf] dwg-build post={:.1f}ms", millis(phase_start, Clock::now()));
+  progress(925);
+
+  // 7. Ownership.
+  phase_start = Clock::now();
+  run_ownership(document, reader, catalogue.entries, tables, pending);
+  const Clock::time_point ownership_end = Clock::now();
+  perf.line("[perf] dwg-build ownership={:.1f}ms entities={} blocks={}",
+            millis(phase_start, ownership_end), document.entities.size(),
+            document.block_records.len());
+
+  // 8. Build summary, then the phases that follow it.
+  const std::uint64_t skipped = saturating_add(
+      saturating_add(counters.catalogue_failures, counters.table_failures),
+      counters.record_failures);
+  if (skipped != 0) {
+    notifications.notify(
+        NotificationType::Warning,
+        fmt::format("DWG build summary: {} of {} handles processed, {} records skipped ({} table, "
+                    "{} entity/object)",
+                    total_handles > skipped ? total_handles - skipped : 0, total_handles, skipped,
+                    counters.table_failures, counters.record_failures));
+  }
+  phase_start = Clock::now();
+  perf.line("[perf] dwg-build annotative={:.1f}ms", millis(phase_start, Clock::now()));
+  phase_start = Clock::now();
+  perf.line("[perf] dwg-build eed={:.1f}ms", millis(phase_start, Clock::now()));
+  phase_start = Clock::now();
+  perf.line("[perf] dwg-build acis-order={:.1f}ms", millis(phase_start, Clock::now()));
+  phase_start = Clock::now();
+  perf.line("[perf] dwg-build repair={:.1f}ms", millis(phase_start, Clock::now()));
+  const Clock::time_point end = Clock::now();
+  perf.line("[perf] dwg-build tail={:.1f}ms total={:.1f}ms", millis(ownership_end, end),
+            millis(total_start, end));
+
+  DwgBuildResult result;
+  result.notifications = std::move(notifications);
+  result.diagnostics = std::move(reporter.diagnostics);
+  result.decoded = saturating_add(tables.parsed_count, counters.pass2_decoded);
+  result.skipped = skipped;
+  progress_callback.reset();
+  return result;
+}
+
+}  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+
+Result<DwgBuildResult> build_document_objects(
+    CadDocument& document, std::vector<std::uint8_t> section, DxfVersion release,
+    const std::vector<std::pair<std::uint64_t, std::int64_t>>& object_map,
+    const dxf::LegacyEncoding& encoding, bool failsafe,
+    std::shared_ptr<const std::function<void(std::uint16_t)>> progress) {
+  DwgObjectMap map;
+  map.reserve(object_map.size());
+  for (const auto& [handle, offset] : object_map) map.insert_or_assign(handle, offset);
+  auto reader = DwgObjectReader::create(std::move(section), release, std::move(map), encoding);
+  if (!reader) return std::unexpected(reader.error());
+  DwgDocumentBuilder builder{std::move(*reader), NotificationCollection{}, nullptr, failsafe};
+  if (progress) builder.set_progress_callback(std::move(progress));
+  return builder.build_with_optional_visitor(document, nullptr);
+}
+
+}  // namespace draftkit::dwg

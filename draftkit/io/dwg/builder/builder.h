@@ -1,0 +1,237 @@
+// The DWG document builder: turns the records of the objects section into the document.
+//
+// The build catalogues every record's type, reads the table records in order, decodes all other
+// records on the shared thread pool in chunks, commits the chunks in catalogue order and then
+// completes what single records cannot: polylines with their vertices, inserts with their
+// attributes and the entity lists of the block records. A record that cannot be read costs one
+// error notification and one diagnostic; the build itself never fails.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "draftkit/document/cad_document.h"
+#include "draftkit/document/read_outcome.h"
+#include "draftkit/entities/entity_type.h"
+#include "draftkit/io/dwg/builder/builder_entry.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/basic_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "draftkit/io/read/read_diagnostic.h"
+#include "draftkit/notification/notification.h"
+
+namespace draftkit::dwg {
+
+// Diagnostic codes and the place every builder diagnostic names.
+inline constexpr std::string_view kCatalogFailedCode = "record-catalog-failed";
+inline constexpr std::string_view kRecordReadFailedCode = "record-read-failed";
+inline constexpr std::string_view kRecordDecodeFailedCode = "record-decode-failed";
+inline constexpr std::string_view kObjectsSection = "AcDb:AcDbObjects";
+
+// Records per decoding task, and records per thread in one batch.
+inline constexpr std::size_t kChunkRecords = 512;
+inline constexpr std::size_t kBatchRecordsPerThread = 2048;
+
+// h + 1, staying at the top of the range instead of wrapping to 0.
+constexpr std::uint64_t saturating_increment(std::uint64_t h) noexcept {
+  return h == UINT64_MAX ? h : h + 1;
+}
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// ---- Catalogue ---------------------------------------------------------------------------------
+
+struct CatalogEntry {
+  std::uint64_t handle = 0;
+  std::uint64_t offset = 0;
+  std::uint16_t raw_type = 0;  // as stored; a class number for class-based records
+  std::uint16_t type = 0;      // resolved through the class list
+};
+
+// The class list, keyed by class number.
+struct ClassLookups {
+  absl::flat_hash_map<std::uint16_t, std::uint16_t> type_codes;
+  absl::flat_hash_set<std::uint16_t> entity_classes;
+  absl::flat_hash_map<std::uint16_t, std::string> class_names;
+  absl::flat_hash_map<std::uint16_t, std::string> dxf_names;
+};
+
+ClassLookups build_class_lookups(const DxfClassCollection& classes);
+
+// One failed handle of the catalogue: its message and, when known, the record's offset.
+struct CatalogFailure {
+  std::uint64_t handle = 0;
+  std::optional<std::uint64_t> offset;
+  std::string message;
+};
+
+struct Catalogue {
+  std::vector<CatalogEntry> entries;  // ascending handle order
+  std::vector<CatalogFailure> failures;
+};
+
+// Types every handle of `sorted_handles` on the pool; results come back in list order.
+Catalogue build_catalogue(const DwgObjectReader& reader, const ClassLookups& classes,
+                          const std::vector<std::uint64_t>& sorted_handles);
+
+// ---- Name look-ups filled by the table-record pass ---------------------------------------------
+
+struct NameLookups {
+  absl::flat_hash_map<std::uint64_t, std::string> layer_names;
+  absl::flat_hash_map<std::uint64_t, std::string> block_names;
+  absl::flat_hash_map<std::uint64_t, std::string> text_style_names;
+  absl::flat_hash_map<std::uint64_t, std::string> linetype_names;
+  absl::flat_hash_map<std::uint64_t, std::string> dimension_style_names;
+  absl::flat_hash_map<std::uint64_t, std::string> view_names;
+  std::vector<std::string> linetype_name_list;
+
+  // "*U" and the handle in decimal when the block is unknown.
+  std::string block_name_or_anonymous(std::uint64_t handle) const;
+  std::string text_style_name_or_standard(std::uint64_t handle) const;
+  std::string dimension_style_name_or_standard(std::uint64_t handle) const;
+};
+
+// The part before the last " @ " when that part is not empty and the rest is all digits.
+std::optional<std::string> strip_at_counter_suffix(std::string_view name);
+
+// ---- Decoded chunks ------------------------------------------------------------------------------
+
+struct RecordFailure {
+  std::string message;
+  std::string code;
+  std::uint64_t handle = 0;
+  std::uint64_t offset = 0;
+  std::uint16_t type_code = 0;
+};
+
+// A record waiting for its POLYLINE.
+struct PendingVertex2D {
+  std::uint64_t handle = 0;
+  object_reader::entities::DwgVertex2dData data;
+};
+struct PendingVertexWithCommon {
+  EntityCommon common;
+  std::uint64_t handle = 0;
+  Vector3 location;
+  std::uint8_t flags = 0;
+};
+struct PendingFace {
+  EntityCommon common;
+  std::uint64_t handle = 0;
+  std::array<std::int16_t, 4> indices{};
+};
+using PendingVertex = std::variant<PendingVertex2D, PendingVertexWithCommon, PendingFace>;
+std::uint64_t pending_vertex_handle(const PendingVertex& vertex) noexcept;
+
+struct RawRecordCopy {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t handle = 0;
+  std::uint16_t raw_type = 0;
+  std::uint64_t handle_stream_bits = 0;
+};
+
+// Everything one decoding task produces; committed into the document in chunk order.
+struct DecodedChunk {
+  std::vector<SharedEntity> entities;
+  absl::flat_hash_map<std::uint64_t, std::uint64_t> next_entity_links;
+  // Objects in record order (a later record under the same handle wins at commit).
+  std::vector<std::pair<std::uint64_t, ObjectType>> objects;
+  std::vector<std::pair<std::uint64_t, RawExtendedDataList>> extended_data;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> xdictionary_links;
+  std::vector<std::pair<std::uint64_t, std::vector<Handle>>> reactor_links;
+  std::vector<std::uint64_t> ds_flagged;
+  std::uint64_t model_space_block_handle = 0;
+  std::uint64_t paper_space_block_handle = 0;
+  DxfVersion document_version;
+  std::vector<std::pair<std::uint64_t, EntityType>> pending_polylines;
+  // Owner handle to its records, owners in first-seen order.
+  std::vector<std::pair<std::uint64_t, std::vector<PendingVertex>>> pending_vertices;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pending_seqends;
+  std::vector<RecordFailure> failures;
+  std::vector<RawRecordCopy> raw_records;
+  std::vector<std::pair<std::uint64_t, std::vector<AttributeEntity>>> pending_attributes;
+  // Owner handle to its slot in `pending_vertices` / `pending_attributes`.
+  absl::flat_hash_map<std::uint64_t, std::size_t> vertex_owner_slots;
+  absl::flat_hash_map<std::uint64_t, std::size_t> attribute_owner_slots;
+
+  void add_pending_vertex(std::uint64_t owner, PendingVertex vertex);
+  void add_pending_attribute(std::uint64_t owner, AttributeEntity attribute);
+};
+
+struct DecodeContext;
+// The record decoder a chunk calls; tests put in their own to reach the fault barrier.
+using RecordDecoder = void (*)(const DecodeContext& context, std::uint64_t expected_handle,
+                               std::uint16_t raw_type, std::uint16_t type,
+                               DwgMergedReader& reader, DecodedChunk& chunk);
+
+// What every decoding task reads and nobody writes while pass 2 runs.
+struct DecodeContext {
+  const DwgObjectReader* reader = nullptr;
+  const ClassLookups* classes = nullptr;
+  const NameLookups* names = nullptr;
+  bool lighting_units_two = false;
+  bool raw_all = false;
+  std::uint64_t model_space_block_handle = 0;
+  std::uint64_t paper_space_block_handle = 0;
+  DxfVersion document_version;
+  RecordDecoder decoder = nullptr;  // null: `decode_record`
+};
+
+// Decodes the records of one chunk; a failed record leaves only its `RecordFailure`.
+DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeContext& context);
+
+// One record's entity or object into the chunk; errors stay in the record's streams.
+void decode_record(const DecodeContext& context, std::uint64_t expected_handle,
+                   std::uint16_t raw_type, std::uint16_t type, DwgMergedReader& reader,
+                   DecodedChunk& chunk);
+
+// Record decoding faults that no stream error explains surface as this exception inside the
+// builder only; the chunk decoder catches it with every other fault.
+struct RecordDecoderFault {};
+
+// The line weight of a DWG line-weight index.
+LineWeight line_weight_from_index(std::uint8_t index) noexcept;
+
+// ---- Extended data -------------------------------------------------------------------------------
+
+// The typed values of one raw extended-data block; none when the bytes are malformed.
+std::optional<std::vector<XDataValue>> parse_xdata_values(std::span<const std::uint8_t> bytes,
+                                                          bool unicode);
+// A list that holds nothing but the text "noload" (ASCII letters in any case).
+bool is_noload_marker(std::vector<XDataValue> values);
+
+// ---- The builder ----------------------------------------------------------------------------------
+
+using EntityVisitor = std::function<std::optional<EntityType>(const CadDocument&, EntityType)>;
+
+struct DwgDocumentBuilder {
+  DwgObjectReader reader;
+  NotificationCollection notifications;
+  std::shared_ptr<const std::function<void(std::uint16_t)>> progress_callback;
+  bool failsafe = false;
+
+  void set_progress_callback(std::shared_ptr<const std::function<void(std::uint16_t)>> callback) {
+    progress_callback = std::move(callback);
+  }
+
+  // Runs every phase on `document`; the builder is spent afterwards.
+  DwgBuildResult build_with_optional_visitor(CadDocument& document,
+                                             const EntityVisitor* visitor);
+
+  // Settles every entity's owning block record and rebuilds the block records' entity lists.
+  static void rebuild_block_membership(
+      CadDocument& document, const absl::flat_hash_map<std::uint64_t, std::uint64_t>* owners,
+      const absl::flat_hash_map<std::uint64_t, std::uint64_t>* positions);
+};
+
+}  // namespace draftkit::dwg

@@ -1,0 +1,191 @@
+// The record decoder's frame: entity or object, the common data with its checks, the entity
+// common part every entity starts from and the side records every object leaves.
+#include <fmt/format.h>
+
+#include "draftkit/io/dwg/builder/builder.h"
+#include "draftkit/io/dwg/builder/entity_arms.h"
+
+namespace draftkit::dwg {
+
+LineWeight line_weight_from_index(std::uint8_t index) noexcept {
+  static constexpr std::int16_t kWidths[24] = {0,  5,  9,  13, 15, 18,  20,  25,
+                                               30, 35, 40, 50, 53, 60,  70,  80,
+                                               90, 100, 106, 120, 140, 158, 200, 211};
+  if (index < 24) return LineWeight::width(kWidths[index]);
+  if (index == 28 || index == 29) return LineWeight::by_layer();
+  if (index == 30) return LineWeight::by_block();
+  return LineWeight::default_weight();
+}
+
+namespace {
+
+bool is_entity_code(std::uint16_t c, const ClassLookups& classes) {
+  if (static_cast<std::int16_t>(c) >= DxfClass::FIRST_CLASS_NUMBER) {
+    return classes.entity_classes.contains(c);
+  }
+  return (c >= 1 && c <= 41) || (c >= 43 && c <= 47) || c == 74 || c == 77 || c == 78 ||
+         c == 498 || c >= 0xFFE4;
+}
+
+std::optional<Handle> optional_handle(const std::optional<Handle>& h) { return h; }
+
+EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEntityData& data,
+                                const DwgMergedReader& reader) {
+  EntityCommon common;
+  common.handle = data.common.handle;
+  common.line_type_scale = data.linetype_scale;
+  switch (data.entity_mode) {
+    case 1:
+      common.owner_handle = Handle(context.paper_space_block_handle);
+      break;
+    case 2:
+      common.owner_handle = Handle(context.model_space_block_handle);
+      break;
+    default:
+      common.owner_handle = data.owner;
+      break;
+  }
+  common.color = data.color;
+  common.transparency.kind = data.transparency_kind <= 2
+                                 ? static_cast<TransparencyKind>(data.transparency_kind)
+                                 : TransparencyKind::ByLayer;
+  common.transparency.value = data.transparency_value;
+  common.invisible = data.invisible;
+  if (auto it = context.names->layer_names.find(data.layer.value);
+      it != context.names->layer_names.end()) {
+    common.layer = it->second;
+  } else {
+    common.layer = "0";
+  }
+  if (!data.layer.is_null()) common.layer_handle = data.layer;
+  common.line_weight = line_weight_from_index(data.line_weight);
+  common.reactors = data.reactors;
+  common.xdictionary_handle = optional_handle(data.xdictionary);
+  common.color_book_handle = optional_handle(data.color_book);
+  common.material_handle = optional_handle(data.material);
+  common.plot_style_handle = optional_handle(data.plot_style);
+  common.full_visual_style_handle = optional_handle(data.full_visual_style);
+  common.face_visual_style_handle = optional_handle(data.face_visual_style);
+  common.edge_visual_style_handle = optional_handle(data.edge_visual_style);
+  switch (data.linetype_flags) {
+    case 3:
+      if (auto it = context.names->linetype_names.find(data.linetype.value);
+          it != context.names->linetype_names.end()) {
+        common.line_type = it->second;
+      }
+      break;
+    case 2:
+      common.line_type = "Continuous";
+      break;
+    case 1:
+      common.line_type = "ByBlock";
+      break;
+    default:
+      break;
+  }
+  if (!data.linetype.is_null()) common.line_type_handle = data.linetype;
+  for (const auto& block : data.common.extended_data) {
+    // Undecoded blocks ride in the numbered-text list until the extended-data pass decodes them.
+    common.xdata.pairs.emplace_back(block.application.value,
+                                    std::string(block.bytes.begin(), block.bytes.end()));
+  }
+  if (data.graphics) common.graphics_data = *data.graphics;
+  common.space = static_cast<std::uint8_t>(data.entity_mode);
+  common.ds_data_flag = data.has_ds_data ? 1 : 0;
+  common.material_flags = data.material_flags;
+  common.shadow_flags = data.shadow_flags;
+  common.plot_style_flags = data.plot_style_flags;
+
+  auto raw = std::make_shared<RawRecord>();
+  raw->bytes = reader.raw_merged_data();
+  if (context.reader->family() >= DwgVersion::AC24) {
+    const std::int64_t total = static_cast<std::int64_t>(raw->bytes.size()) * 8;
+    const std::int64_t start = reader.handle_stream_start();
+    if (start >= 0 && start <= total) raw->size = static_cast<std::uint64_t>(total - start);
+  }
+  raw->version = context.reader->release().byte();
+  common.raw_record = std::move(raw);
+  return common;
+}
+
+void decode_entity(const DecodeContext& context, std::uint64_t expected_handle,
+                   std::uint16_t raw_type, std::uint16_t type, DwgMergedReader& reader,
+                   DecodedChunk& chunk) {
+  const DwgCommonEntityData data = context.reader->read_common_entity_data(reader, type);
+  if (data.common.handle.value != expected_handle && !reader.main().has_error()) {
+    reader.main().record_error("DWG entity handle disagrees with handle map");
+  }
+  if (reader.has_error()) return;
+  const DwgVersion family = context.reader->family();
+  if (family == DwgVersion::AC12 || family == DwgVersion::AC15) {
+    const std::uint64_t h = data.common.handle.value;
+    const std::uint64_t next = data.next_entity ? data.next_entity->value
+                                                : saturating_increment(h);
+    chunk.next_entity_links.insert_or_assign(h, next);
+  }
+  decode_entity_arm(context, raw_type, type, reader, entity_common_from(context, data, reader),
+                    data, chunk);
+}
+
+std::string unknown_object_name(const ClassLookups& classes, std::uint16_t raw_type) {
+  if (auto it = classes.dxf_names.find(raw_type); it != classes.dxf_names.end() &&
+                                                  !it->second.empty()) {
+    return it->second;
+  }
+  return fmt::format("DWG_TYPE_{}", static_cast<std::int16_t>(raw_type));
+}
+
+void decode_object(const DecodeContext& context, std::uint64_t expected_handle,
+                   std::uint16_t raw_type, std::uint16_t type, DwgMergedReader& reader,
+                   DecodedChunk& chunk) {
+  DwgCommonNonEntityData data = context.reader->read_common_non_entity_data(reader, type);
+  if (data.common.handle.value != expected_handle && !reader.main().has_error()) {
+    reader.main().record_error("DWG object handle disagrees with handle map");
+  }
+  if (reader.has_error()) return;
+  const std::uint64_t h = data.common.handle.value;
+  if (data.has_ds_data) chunk.ds_flagged.push_back(h);
+  if (!data.common.extended_data.empty()) {
+    RawExtendedDataList list;
+    list.reserve(data.common.extended_data.size());
+    for (auto& block : data.common.extended_data) {
+      list.emplace_back(block.application.value, std::move(block.bytes));
+    }
+    chunk.extended_data.emplace_back(h, std::move(list));
+  }
+  if (data.xdictionary) chunk.xdictionary_links.emplace_back(h, data.xdictionary->value);
+  if (!data.reactors.empty()) chunk.reactor_links.emplace_back(h, data.reactors);
+
+  // No object kind has a body reader in this build yet: every object is kept with its raw bytes
+  // so that nothing of the drawing is lost.
+  UnknownObject object;
+  object.name = unknown_object_name(*context.classes, raw_type);
+  object.raw_data = reader.raw_merged_data();
+  object.handle = Handle(h);
+  object.owner = data.owner;
+  object.type_code = type;
+  object.raw_version = context.reader->release().byte();
+  if (context.reader->family() >= DwgVersion::AC24) {
+    const std::int64_t total = static_cast<std::int64_t>(object.raw_data->size()) * 8;
+    const std::int64_t start = reader.handle_stream_start();
+    if (start >= 0 && start <= total) {
+      object.raw_handle_stream_bits = static_cast<std::uint64_t>(total - start);
+    }
+  }
+  chunk.objects.emplace_back(h, ObjectType(std::move(object)));
+}
+
+}  // namespace
+
+void decode_record(const DecodeContext& context, std::uint64_t expected_handle,
+                   std::uint16_t raw_type, std::uint16_t type, DwgMergedReader& reader,
+                   DecodedChunk& chunk) {
+  if (is_entity_code(type, *context.classes)) {
+    decode_entity(context, expected_handle, raw_type, type, reader, chunk);
+    return;
+  }
+  if (type >= 48 && type <= 71) return;  // table records belong to pass 1
+  decode_object(context, expected_handle, raw_type, type, reader, chunk);
+}
+
+}  // namespace draftkit::dwg
