@@ -498,14 +498,16 @@ Result<std::vector<EntityRecord>> read_entity_section(std::span<const std::uint8
     }
     if (flags & 1u) record.add(62, int_text(cursor.i8()));
     if (flags & 2u) {
-      const std::uint8_t line_type = cursor.u8();
+      // The line type is a 16-bit index, as in the layer records: real drawings store by layer
+      // as FF 7F and by block as FE 7F, and their record lengths only add up with two bytes.
+      const std::int16_t line_type = cursor.i16();
       if (!cursor.ok()) return std::unexpected(truncated());
-      if (line_type == 255) {
+      if (line_type == 32767 || line_type == -1) {
         record.add(6, "BYLAYER");
-      } else if (line_type == 254) {
+      } else if (line_type == 32766 || line_type == -2) {
         record.add(6, "BYBLOCK");
       } else {
-        auto name = name_by_index(names.line_types, static_cast<std::int8_t>(line_type));
+        auto name = name_by_index(names.line_types, line_type);
         if (!name) return std::unexpected(name.error());
         record.add(6, std::move(*name));
       }

@@ -161,7 +161,7 @@ void fill_default_names(R12NameLists& names) {
   fill(names.app_ids, "ACAD");
 }
 
-Result<CadDocument> read_document(std::span<const std::uint8_t> file) {
+Result<R12Text> write_r12_text(std::span<const std::uint8_t> file) {
   auto header = read_header(file);
   if (!header) return std::unexpected(header.error());
   const std::string& code_page = header->header.DWGCODEPAGE;
@@ -219,7 +219,14 @@ Result<CadDocument> read_document(std::span<const std::uint8_t> file) {
                      std::make_move_iterator(extras->end()));
   }
 
-  std::string text = write_dxf_text(*entities, blocks, tables);
+  return R12Text{std::move(*header), write_dxf_text(*entities, blocks, tables)};
+}
+
+Result<CadDocument> read_document(std::span<const std::uint8_t> file) {
+  auto written = write_r12_text(file);
+  if (!written) return std::unexpected(written.error());
+  R12Header& header = written->header;
+  std::string& text = written->text;
   dxf::DxfReaderOptions options;
   options.entity_capacity_hint = dxf::entity_capacity_hint_for(text.size());
   dxf::DxfReader reader(dxf::XDataRecorder(dxf::DxfTextReader(std::move(text))), options);
@@ -227,7 +234,7 @@ Result<CadDocument> read_document(std::span<const std::uint8_t> file) {
   if (!outcome) return std::unexpected(outcome.error());
 
   CadDocument document = std::move(outcome->document);
-  HeaderVariables variables = std::move(header->header);
+  HeaderVariables variables = std::move(header.header);
   for (Handle HeaderVariables::* field : kCarriedHandles) {
     variables.*field = document.header.*field;
   }
@@ -235,7 +242,7 @@ Result<CadDocument> read_document(std::span<const std::uint8_t> file) {
   document.version = DxfVersion::AC1009;
   // The document keeps one byte for the release it was read from; like the other DWG releases,
   // it holds the file's maintenance release number.
-  document.source_version = header->maintenance_release;
+  document.source_version = header.maintenance_release;
   return document;
 }
 

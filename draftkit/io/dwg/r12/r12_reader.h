@@ -11,11 +11,19 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/error/dxf_error.h"
+#include "draftkit/io/dwg/r12/r12_header.h"
 #include "draftkit/io/dwg/r12/r12_records.h"
 
 namespace draftkit::dwg::r12 {
 
 Result<CadDocument> read_document(std::span<const std::uint8_t> file);
+
+// The checked header and the DXF text the drawing becomes (every step before the DXF read).
+struct R12Text {
+  R12Header header;
+  std::string text;
+};
+Result<R12Text> write_r12_text(std::span<const std::uint8_t> file);
 
 // The whole DXF text: a HEADER holding only $ACADVER, the non-empty tables, ENTITIES, BLOCKS
 // when there are blocks, and the end-of-file marker.
