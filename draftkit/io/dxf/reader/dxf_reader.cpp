@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/dxf/reader/blocks_section.h"
 #include "draftkit/io/dxf/reader/header_section.h"
+#include "draftkit/io/dxf/reader/post_read.h"
 #include "draftkit/io/dxf/reader/section_reader.h"
 #include "draftkit/io/dxf/reader/tables_section.h"
 #include "draftkit/io/read/read_diagnostic.h"
@@ -84,148 +83,6 @@ Result<void> read_classes_section(DxfStreamReader& stream, DxfClassCollection& c
 }
 
 namespace {
-
-enum class TableId : std::uint8_t {
-  Layers,
-  LineTypes,
-  TextStyles,
-  DimStyles,
-  AppIds,
-  Views,
-  VPorts,
-  Ucss,
-  VxTable,
-  BlockRecords,
-};
-
-// Visits the ten tables in the order the post-read steps walk them.
-template <class Doc, class F>
-void for_each_table(Doc& document, F&& visit) {
-  visit(TableId::Layers, document.layers);
-  visit(TableId::LineTypes, document.line_types);
-  visit(TableId::TextStyles, document.text_styles);
-  visit(TableId::DimStyles, document.dim_styles);
-  visit(TableId::AppIds, document.app_ids);
-  visit(TableId::Views, document.views);
-  visit(TableId::VPorts, document.vports);
-  visit(TableId::Ucss, document.ucss);
-  visit(TableId::VxTable, document.vx_table);
-  visit(TableId::BlockRecords, document.block_records);
-}
-
-std::string entry_key(TableId table, std::string_view name) {
-  std::string key(1, static_cast<char>(table));
-  key.append(name);
-  return key;
-}
-
-// (table, entry name as stored) to the handle the new document gave the entry.
-using DefaultEntries = absl::flat_hash_map<std::string, Handle>;
-
-DefaultEntries default_entries(const CadDocument& document) {
-  DefaultEntries entries;
-  for_each_table(document, [&](TableId table, const auto& records) {
-    for (const auto& [key, record] : records) {
-      if (record.handle.value != 0) entries.emplace(entry_key(table, record.name), record.handle);
-    }
-  });
-  return entries;
-}
-
-void replace_handle(Handle& field, Handle from, Handle to) {
-  if (field == from) field = to;
-}
-
-// Default entries whose handle a record of the file uses too get a fresh handle; the header's
-// references to them follow.
-void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& defaults) {
-  if (defaults.empty()) return;
-  absl::flat_hash_map<std::uint64_t, std::uint32_t> uses;
-  auto count = [&](Handle h) {
-    if (h.value == 0) return;
-    auto& n = uses[h.value];
-    if (n < std::numeric_limits<std::uint32_t>::max()) ++n;
-  };
-  for_each_table(document, [&](TableId, const auto& records) {
-    for (const auto& [key, record] : records) count(record.handle);
-  });
-  for (const auto& [key, record] : document.block_records) {
-    count(record.block_begin);
-    count(record.block_end);
-  }
-  for (const SharedEntity& entity : document.entities) {
-    if (!entity) continue;
-    if (entity->kind() == EntityKind::Block || entity->kind() == EntityKind::BlockEnd) continue;
-    count(entity->handle());
-  }
-  for (const auto& [handle, object] : document.objects) count(handle);
-
-  struct Collected {
-    TableId table;
-    std::string name;
-    Handle old_handle;
-  };
-  std::vector<Collected> collected;
-  for_each_table(document, [&](TableId table, const auto& records) {
-    for (const auto& [key, record] : records) {
-      if (record.handle.value == 0) continue;
-      const auto it = defaults.find(entry_key(table, record.name));
-      if (it == defaults.end() || it->second != record.handle) continue;
-      const auto used = uses.find(record.handle.value);
-      if (used != uses.end() && used->second > 1) collected.push_back({table, record.name, record.handle});
-    }
-  });
-
-  HeaderVariables& header = document.header;
-  for (const Collected& entry : collected) {
-    const Handle fresh = document.allocate_handle();
-    bool renamed = false;
-    for_each_table(document, [&](TableId table, auto& records) {
-      if (table != entry.table || renamed) return;
-      if (auto* record = records.get_mut(entry.name)) {
-        record->handle = fresh;
-        renamed = true;
-      }
-    });
-    const Handle old = entry.old_handle;
-    switch (entry.table) {
-      case TableId::Layers:
-        replace_handle(header.CLAYER_HANDLE, old, fresh);
-        break;
-      case TableId::LineTypes:
-        for (Handle* h : {&header.CELTYPE_HANDLE, &header.DIMLTYPE_HANDLE, &header.DIMLTEX1_HANDLE,
-                          &header.DIMLTEX2_HANDLE, &header.BYLAYER_LINETYPE_HANDLE, &header.BYBLOCK_LINETYPE_HANDLE,
-                          &header.CONTINUOUS_LINETYPE_HANDLE}) {
-          replace_handle(*h, old, fresh);
-        }
-        break;
-      case TableId::TextStyles:
-        replace_handle(header.TEXTSTYLE_HANDLE, old, fresh);
-        replace_handle(header.DIMTXSTY_HANDLE, old, fresh);
-        document.dim_styles.for_each_mut([&](DimStyle& style) { replace_handle(style.dimtxsty, old, fresh); });
-        break;
-      case TableId::DimStyles:
-        replace_handle(header.DIMSTYLE_HANDLE, old, fresh);
-        break;
-      case TableId::BlockRecords:
-        replace_handle(header.MODEL_SPACE_BLOCK_HANDLE, old, fresh);
-        replace_handle(header.PAPER_SPACE_BLOCK_HANDLE, old, fresh);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-// Dimension styles whose text style names no text style take the one of their own name, if any.
-void repair_dimension_text_styles(CadDocument& document) {
-  absl::flat_hash_map<std::uint64_t, bool> text_styles;
-  for (const auto& [key, style] : document.text_styles) text_styles.emplace(style.handle.value, true);
-  document.dim_styles.for_each_mut([&](DimStyle& style) {
-    if (style.dimtxsty.value == 0 || text_styles.contains(style.dimtxsty.value)) return;
-    if (const TextStyle* named = document.text_styles.get(style.name)) style.dimtxsty = named->handle;
-  });
-}
 
 // What the section loop keeps besides the document.
 struct LoopState {
@@ -397,11 +254,7 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
   if (auto done = loop.run(); !done) return std::unexpected(std::move(done.error()));
   LoopState& state = loop.state();
 
-  document.recompute_next_handle();
-  renumber_colliding_defaults(document, defaults);
-  document.resolve_references();
-  repair_dimension_text_styles(document);
-  document.ensure_model_layout();
+  finish_document(document, defaults);
 
   const std::array<std::uint64_t, 4> counters{
       state.sections_read, saturating_add(state.failed_sections, state.records_in_sections), state.records_read,
@@ -409,7 +262,7 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
   const std::array<bool, 3> flags{options_.lenient, state.end_marker_seen, state.section_seen};
   ReadStats stats = ReadStats::from_document(document, true, counters, flags, std::move(state.diagnostics));
   if (options_.document_text) document.reader_text = std::move(options_.document_text);
-  restore_table_style_roundtrip(document);
+  restore_style_roundtrips(document);
   return ReadOutcome::create(std::move(document), std::move(stats));
 }
 

@@ -1,0 +1,212 @@
+#include "draftkit/io/dxf/reader/post_read.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draftkit/document/object_access.h"
+#include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "draftkit/io/dxf/reader/dxf_test_text.h"
+
+namespace draftkit::dxf {
+namespace {
+
+using document_detail::record_of;
+using test::dxf_text;
+
+ReadOutcome read_ok(const std::string& text) {
+  auto stream = open_dxf_stream(text);
+  EXPECT_TRUE(stream.has_value());
+  if (!stream) std::abort();
+  auto outcome = DxfReader(std::move(*stream)).read_with_stats();
+  EXPECT_TRUE(outcome.has_value()) << outcome.error().message();
+  if (!outcome) std::abort();
+  return std::move(*outcome);
+}
+
+template <class T>
+const T* object_at(const CadDocument& doc, Handle handle) {
+  auto it = doc.objects.find(handle);
+  return it == doc.objects.end() ? nullptr : record_of<T>(it->second);
+}
+
+const Layout* layout_named(const CadDocument& doc, std::string_view name) {
+  for (const auto& [key, object] : doc.objects) {
+    const Layout* layout = record_of<Layout>(object);
+    if (layout && layout->name == name) return layout;
+  }
+  return nullptr;
+}
+
+// ---- Layouts without a block record.
+
+TEST(PostReadLayouts, RenumberedPaperSpaceFindsItsLayoutAgain) {
+  // An entity of the file takes the handle of the default paper-space block record: the record
+  // is renumbered, and the layout that pointed at the old handle is linked to it again.
+  const Handle paper = CadDocument::create().header.PAPER_SPACE_BLOCK_HANDLE;
+  const std::string handle_text = fmt::format("{:X}", paper.value);
+  const ReadOutcome outcome = read_ok(
+      dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {5, handle_text}, {0, "ENDSEC"}, {0, "EOF"}}));
+  const CadDocument& doc = outcome.document;
+  const BlockRecord* record = doc.block_records.get("*Paper_Space");
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->handle, paper);
+  const Layout* layout = layout_named(doc, "Layout1");
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->block_record, record->handle);
+  EXPECT_EQ(record->layout, layout->handle);
+  EXPECT_EQ(doc.header.PAPER_SPACE_BLOCK_HANDLE, record->handle);
+}
+
+void add_block_record(CadDocument& doc, std::string name, std::uint64_t handle) {
+  BlockRecord record;
+  record.name = std::move(name);
+  record.handle = Handle{handle};
+  ASSERT_TRUE(doc.block_records.add(std::move(record)));
+}
+
+void add_layout(CadDocument& doc, std::string name, std::uint64_t handle, std::int16_t tab_order) {
+  Layout layout = Layout::create(name);
+  layout.handle = Handle{handle};
+  layout.tab_order = tab_order;
+  layout.block_record = Handle{0xDEAD};
+  doc.objects.insert_or_assign(Handle{handle}, Box<Layout>(std::move(layout)));
+}
+
+void drop_layout(CadDocument& doc, std::string_view name) {
+  for (auto it = doc.objects.begin(); it != doc.objects.end(); ++it) {
+    const Layout* layout = record_of<Layout>(it->second);
+    if (layout && layout->name == name) {
+      doc.objects.erase(it);
+      return;
+    }
+  }
+}
+
+TEST(PostReadLayouts, LayoutsTakeUnusedPaperSpacesInTabOrder) {
+  struct Case {
+    const char* name;
+    bool keep_default_model;
+    // Expected block records of "MODEL" and of the layouts with tab orders 1 to 4.
+    std::array<std::uint64_t, 5> expected;
+  };
+  const std::uint64_t model_space = CadDocument::create().header.MODEL_SPACE_BLOCK_HANDLE.value;
+  const std::uint64_t paper_space = CadDocument::create().header.PAPER_SPACE_BLOCK_HANDLE.value;
+  const Case cases[] = {
+      {"model space in use", true, {0xDEAD, paper_space, 0xB0, 0xB2, 0xDEAD}},
+      {"model space free", false, {model_space, paper_space, 0xB0, 0xB2, 0xDEAD}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CadDocument doc = CadDocument::create();
+    drop_layout(doc, "Layout1");
+    if (!c.keep_default_model) drop_layout(doc, "Model");
+    add_block_record(doc, "*PAPER_SPACE+2", 0xB2);
+    add_block_record(doc, "*Paper_Space1a", 0xB1);
+    add_block_record(doc, "*Paper_Space0", 0xB0);
+    add_block_record(doc, "Door", 0xB3);
+    // Added out of tab order: the repair sorts them.
+    add_layout(doc, "Sheet 4", 0x604, 4);
+    add_layout(doc, "Sheet 2", 0x602, 2);
+    add_layout(doc, "MODEL", 0x600, 0);
+    add_layout(doc, "Sheet 1", 0x601, 1);
+    add_layout(doc, "Sheet 3", 0x603, 3);
+
+    repair_layout_block_records(doc);
+
+    for (std::uint64_t tab = 0; tab < 5; ++tab) {
+      const Layout* layout = object_at<Layout>(doc, Handle{0x600 + tab});
+      ASSERT_NE(layout, nullptr);
+      EXPECT_EQ(layout->block_record, Handle{c.expected[tab]}) << tab;
+      for (const auto& [key, record] : doc.block_records) {
+        if (record.handle == layout->block_record) {
+          EXPECT_EQ(record.layout, layout->handle) << record.name;
+        }
+      }
+    }
+    EXPECT_TRUE(doc.block_records.get("*Paper_Space1a")->layout.is_null());
+  }
+}
+
+// ---- Multileader styles with a dangling text style.
+
+TEST(PostReadMultileaderStyles, DanglingTextStyleFollowsTheStyleName) {
+  struct Case {
+    const char* name;
+    std::string style_name;
+    std::optional<Handle> text_style;
+    bool becomes_standard;
+  };
+  CadDocument fresh = CadDocument::create();
+  const Handle standard = fresh.text_styles.get("Standard")->handle;
+  const Case cases[] = {
+      {"dangling, named after a text style", "standard", Handle{0xDEAD}, true},
+      {"dangling, no text style of its name", "Annotative", Handle{0xDEAD}, false},
+      {"a text style of another name", "Standard", Handle{0xC1}, false},
+      {"0", "Standard", Handle{0}, false},
+      {"none", "Standard", std::nullopt, false},
+  };
+  CadDocument doc = CadDocument::create();
+  TextStyle other;
+  other.name = "Other";
+  other.handle = Handle{0xC1};
+  ASSERT_TRUE(doc.text_styles.add(other));
+  std::uint64_t next = 0x700;
+  for (const Case& c : cases) {
+    MultiLeaderStyle style;
+    style.name = c.style_name;
+    style.handle = Handle{next};
+    style.text_style_handle = c.text_style;
+    doc.objects.insert_or_assign(Handle{next}, Box<MultiLeaderStyle>(std::move(style)));
+    ++next;
+  }
+
+  repair_multileader_text_styles(doc);
+
+  next = 0x700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MultiLeaderStyle* style = object_at<MultiLeaderStyle>(doc, Handle{next++});
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->text_style_handle, c.becomes_standard ? std::optional<Handle>(standard) : c.text_style);
+  }
+}
+
+// ---- Round-trip data of old releases.
+
+TEST(PostReadRoundTrip, OldReleasesGetTheirTextBackgroundsBack) {
+  struct Case {
+    const char* release;
+    std::uint32_t flags;
+  };
+  const Case cases[] = {{"AC1015", 3}, {"AC1009", 3}, {"AC1033", 3}, {"AC1018", 0}, {"AC1032", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.release);
+    // 0xC3000005 as a signed 32-bit value: colour index 5.
+    const ReadOutcome outcome = read_ok(dxf_text({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, c.release},
+                                                  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "MTEXT"},
+                                                  {5, "2A0"}, {10, "0"}, {20, "0"}, {1, "note"},
+                                                  {1001, "ACAD"}, {1000, "ACAD_MTEXT_BBRT"}, {1070, "91"},
+                                                  {1071, "3"}, {1070, "64"}, {1071, "-1023410171"},
+                                                  {1000, "ACAD_MTEXT_BERT"}, {0, "ENDSEC"}, {0, "EOF"}}));
+    const EntityType* entity = outcome.document.entity(Handle{0x2A0});
+    ASSERT_NE(entity, nullptr);
+    const MText* text = entity->get_if<MText>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->background_fill_flags, c.flags);
+    if (c.flags != 0) {
+      EXPECT_EQ(text->background_color, Color::index(5));
+      EXPECT_EQ(text->background_scale, 1.0);
+      EXPECT_EQ(text->background_transparency, 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace draftkit::dxf
