@@ -962,7 +962,9 @@ std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name) {
   for (const auto& entry : named_encodings()) {
     if (entry.name == lower) return entry.encoding;
   }
-  return LegacyEncoding::windows_1252();
+  // An unknown name must not override an encoding the caller has already chosen (the DXF
+  // driver's code page, then the header's); the DWG path falls back to windows-1252 itself.
+  return std::nullopt;
 }
 
 LegacyEncoding encoding_from_dwg_code_page(std::int32_t number) {

@@ -111,9 +111,9 @@ class LegacyEncoding {
   Value value_ = StandardEncoding::Windows1252;
 };
 
-// A code-page name ($DWGCODEPAGE) to its encoding, compared after ASCII lower-casing. None for the
-// Unicode names ("utf8", "utf-8", "ascii", "unicode"): the caller's default applies. Unknown
-// names give windows-1252.
+// A code-page name ($DWGCODEPAGE) to its encoding, compared after ASCII lower-casing, whole names
+// only. None for the Unicode names ("utf8", "utf-8", "ascii", "unicode") and for names it does
+// not know, the empty name included: the caller's encoding then stays as it is.
 std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name);
 
 // A DWG file-header code-page number to its encoding; numbers outside 1..44 mean "ANSI_1252",

@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "draftkit/io/dxf/reader/dxf_test_text.h"
+
 namespace draftkit::dxf {
 namespace {
 
@@ -51,9 +54,9 @@ TEST(CodePageTest, NamesMapToEncodings) {
       {"ISO8859-9", "windows-1254"},
       {"UTF-8", std::nullopt},
       {"unicode", std::nullopt},
-      {"cp1252", "windows-1252"},
-      {"", "windows-1252"},
-      {"ansi1252", "windows-1252"},
+      {"cp1252", std::nullopt},  // unknown: the caller keeps its encoding
+      {"", std::nullopt},
+      {"ansi1252", std::nullopt},
       {"dos864", "DOS864"},
       {"JOHAB", "Johab"},
       {"KOI8-U", "KOI8-U"},
@@ -61,7 +64,7 @@ TEST(CodePageTest, NamesMapToEncodings) {
       {"dos932", "Shift_JIS"},
       {"ansi_950", "Big5"},
       {"iso8859-1", "windows-1252"},
-      {"ANSI_1251 ", "windows-1252"},  // whole names only
+      {"ANSI_1251 ", std::nullopt},  // whole names only
   };
   for (const auto& c : cases) {
     const auto e = encoding_from_code_page(c.name);
@@ -69,6 +72,40 @@ TEST(CodePageTest, NamesMapToEncodings) {
     if (e) {
       EXPECT_EQ(e->name(), *c.encoding) << c.name;
     }
+  }
+}
+
+// The drawing's code page switches the decoding of an old release only when it names an
+// encoding; otherwise the encoding chosen before the header (here windows-1251) stays.
+TEST(CodePageTest, DrawingCodePageAppliesOnlyWhenKnown) {
+  struct Case {
+    std::string_view code_page;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ANSI_1253", u8(u8"\u0391")},  // Greek capital alpha
+      {"ansi_1252", u8(u8"\u00C1")},
+      {"cp1252", u8(u8"\u0411")},     // unknown: still windows-1251
+      {"", u8(u8"\u0411")},
+      {"UTF-8", u8(u8"\u0411")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    const std::string text = test::dxf_text({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"},
+                                             {9, "$DWGCODEPAGE"}, {3, c.code_page}, {0, "ENDSEC"},
+                                             {0, "SECTION"}, {2, "ENTITIES"}, {0, "TEXT"}, {5, "2A0"},
+                                             {1, "\xC1"}, {0, "ENDSEC"}, {0, "EOF"}});
+    auto stream = open_dxf_stream(text);
+    ASSERT_TRUE(stream.has_value());
+    DxfReaderOptions options;
+    options.code_page = "ANSI_1251";
+    auto document = DxfReader(std::move(*stream), std::move(options)).read();
+    ASSERT_TRUE(document.has_value()) << document.error().message();
+    EXPECT_EQ(document->header.DWGCODEPAGE, c.code_page);
+    const EntityType* entity = document->entity(Handle{0x2A0});
+    ASSERT_NE(entity, nullptr);
+    ASSERT_NE(entity->get_if<Text>(), nullptr);
+    EXPECT_EQ(entity->get_if<Text>()->value, c.expected);
   }
 }
 

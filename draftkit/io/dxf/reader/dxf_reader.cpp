@@ -240,7 +240,7 @@ class SectionLoop {
 
 Result<ReadOutcome> DxfReader::read_with_stats() && {
   if (options_.code_page) {
-    // Unicode names give no encoding: the stream's own UTF-8 decoding stays.
+    // Unicode and unknown names give no encoding: the stream keeps its own decoding.
     if (const auto encoding = encoding_from_code_page(*options_.code_page)) stream_.set_encoding(*encoding);
   }
   CadDocument document = CadDocument::create();
