@@ -44,18 +44,18 @@ CatalogResult catalogue_one(const DwgObjectReader& reader, const ClassLookups& c
   const auto it = map.find(handle);
   if (it == map.end()) {
     return CatalogFailure{handle, std::nullopt,
-                          fmt::format("No source offset for handle {:#X}", handle)};
+                          fmt::format("No source offset for handle 0x{:X}", handle)};
   }
   const std::int64_t offset = it->second;
   if (offset < 0) {
     return CatalogFailure{
         handle, std::nullopt,
-        fmt::format("Negative source offset {} for handle {:#X}", offset, handle)};
+        fmt::format("Negative source offset {} for handle 0x{:X}", offset, handle)};
   }
   const auto type = reader.type_code_at(offset);
   if (!type) {
     return CatalogFailure{handle, static_cast<std::uint64_t>(offset),
-                          fmt::format("Could not read record type at handle {:#X}", handle)};
+                          fmt::format("Could not read record type at handle 0x{:X}", handle)};
   }
   std::uint16_t resolved = *type;
   if (static_cast<std::int16_t>(*type) >= DxfClass::FIRST_CLASS_NUMBER) {
@@ -90,7 +90,7 @@ Catalogue build_catalogue(const DwgObjectReader& reader, const ClassLookups& cla
       } catch (...) {
         results[i] = CatalogFailure{
             sorted_handles[i], std::nullopt,
-            fmt::format("Could not read record type at handle {:#X}", sorted_handles[i])};
+            fmt::format("Could not read record type at handle 0x{:X}", sorted_handles[i])};
       }
     }
   }

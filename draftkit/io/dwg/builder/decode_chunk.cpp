@@ -100,7 +100,7 @@ DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeCon
     auto framed = reader.read_record_at(static_cast<std::int64_t>(entry.offset));
     if (!framed) {
       chunk.failures.push_back(
-          {fmt::format("Could not read record at handle {:#X}, type_code={}: {}", entry.handle,
+          {fmt::format("Could not read record at handle 0x{:X}, type_code={}: {}", entry.handle,
                        signed_type, framed.error().message()),
            std::string(kRecordReadFailedCode), entry.handle, entry.offset, entry.type});
       continue;
@@ -128,7 +128,7 @@ DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeCon
       continue;
     }
     roll_back(chunk, before, entry.handle);
-    chunk.failures.push_back({fmt::format("Invalid record at handle {:#X}, type_code={}: {}",
+    chunk.failures.push_back({fmt::format("Invalid record at handle 0x{:X}, type_code={}: {}",
                                           entry.handle, signed_type, failure),
                               std::string(kRecordDecodeFailedCode), entry.handle, entry.offset,
                               entry.type});

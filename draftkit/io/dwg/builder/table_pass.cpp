@@ -81,7 +81,7 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
     auto framed = reader.read_record_at(static_cast<std::int64_t>(entry.offset));
     if (!framed) {
       reporter.report(kRecordReadFailedCode,
-                      fmt::format("Could not read table record at handle {:#X}: {}", entry.handle,
+                      fmt::format("Could not read table record at handle 0x{:X}: {}", entry.handle,
                                   framed.error().message()),
                       entry.handle, entry.offset, entry.type);
       ++out.failures;
@@ -110,7 +110,7 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
     }
     if (auto failure = record_failure(record, faulted, "record decoder panicked")) {
       reporter.report(kRecordDecodeFailedCode,
-                      fmt::format("Invalid table common data at handle {:#X}: {}", entry.handle,
+                      fmt::format("Invalid table common data at handle 0x{:X}: {}", entry.handle,
                                   *failure),
                       entry.handle, entry.offset, entry.type);
       ++out.failures;

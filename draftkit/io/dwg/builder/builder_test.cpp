@@ -1,0 +1,186 @@
+#include "draftkit/io/dwg/builder/builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+
+namespace draftkit::dwg {
+namespace {
+
+using testing::EntityPrefix;
+using testing::kAc1018;
+
+// A LINE record of the AC1018 layout with the given handle; `body` false leaves the body out.
+testing::BuiltRecord line_record(std::uint64_t handle, bool body = true) {
+  return testing::entity_record(kAc1018.family, kAc1018.release, 19, handle, EntityPrefix{},
+                                [body](testing::Body& b) {
+                                  if (!body) return;
+                                  b.b(true).rd(1.0).dd(5.0, 1.0).rd(2.0).dd(6.0, 2.0);
+                                  b.b(true).b(true);  // thickness 0, extrusion +z
+                                });
+}
+
+// An objects section holding the records one after the other, with the handle -> offset map.
+struct Section {
+  std::vector<std::uint8_t> bytes;
+  DwgObjectMap map;
+
+  Section& add(std::uint64_t handle, const testing::BuiltRecord& record) {
+    map[handle] = static_cast<std::int64_t>(bytes.size());
+    bytes.insert(bytes.end(), record.section.begin(), record.section.end());
+    return *this;
+  }
+  DwgObjectReader reader() const {
+    return std::move(*DwgObjectReader::create(bytes, kAc1018.release, map, {}));
+  }
+};
+
+TEST(TypeCatalogue, FailuresCarryTheirTextsAndEntriesComeInHandleOrder) {
+  Section section;
+  section.add(0x2C, line_record(0x2C)).add(0x21, line_record(0x21));
+  section.map[0x2A] = -5;
+  section.map[0x2B] = 1'000'000;
+  const DwgObjectReader reader = section.reader();
+  const Catalogue catalogue =
+      build_catalogue(reader, ClassLookups{}, {0x21, 0x2A, 0x2B, 0x2C, 0x77});
+
+  ASSERT_EQ(catalogue.entries.size(), 2u);
+  EXPECT_EQ(catalogue.entries[0].handle, 0x21u);
+  EXPECT_EQ(catalogue.entries[1].handle, 0x2Cu);
+  EXPECT_EQ(catalogue.entries[1].type, 19);
+  ASSERT_EQ(catalogue.failures.size(), 3u);
+  EXPECT_EQ(catalogue.failures[0].message, "Negative source offset -5 for handle 0x2A");
+  EXPECT_FALSE(catalogue.failures[0].offset);
+  EXPECT_EQ(catalogue.failures[1].message, "Could not read record type at handle 0x2B");
+  EXPECT_EQ(catalogue.failures[1].offset, 1'000'000u);
+  EXPECT_EQ(catalogue.failures[2].message, "No source offset for handle 0x77");
+}
+
+TEST(TypeCatalogue, ClassNumbersResolveOnlyThroughKnownNames) {
+  DxfClassCollection classes;
+  DxfClass known;
+  known.dxf_name = "LWPOLYLINE";
+  known.class_number = 510;
+  known.is_an_entity = true;
+  DxfClass unknown;
+  unknown.dxf_name = "NOT_A_KNOWN_NAME";
+  unknown.class_number = 500;
+  classes.push_raw(known);
+  classes.push_raw(unknown);
+  const ClassLookups lookups = build_class_lookups(classes);
+  EXPECT_EQ(lookups.type_codes.at(510), 77);
+  EXPECT_FALSE(lookups.type_codes.contains(500));
+  EXPECT_TRUE(lookups.entity_classes.contains(510));
+  EXPECT_FALSE(lookups.entity_classes.contains(500));
+  EXPECT_EQ(lookups.dxf_names.at(500), "NOT_A_KNOWN_NAME");
+}
+
+// A decoder that faults on handle 0x2C after writing into the chunk, and decodes the others.
+void faulting_decoder(const DecodeContext& context, std::uint64_t handle, std::uint16_t raw,
+                      std::uint16_t type, DwgMergedReader& reader, DecodedChunk& chunk) {
+  decode_record(context, handle, raw, type, reader, chunk);
+  if (handle == 0x2C) throw std::runtime_error("fault inside one record");
+}
+
+struct ChunkFixture {
+  Section section;
+  ClassLookups classes;
+  NameLookups names;
+  DwgObjectReader reader;
+  DecodeContext context;
+
+  explicit ChunkFixture(Section s) : section(std::move(s)), reader(section.reader()) {
+    names.layer_names[0x10] = "Walls";
+    context.reader = &reader;
+    context.classes = &classes;
+    context.names = &names;
+    context.model_space_block_handle = 0x1F;
+  }
+  CatalogEntry entry(std::uint64_t handle, std::uint16_t type = 19) const {
+    const auto it = section.map.find(handle);
+    const std::uint64_t offset = it == section.map.end() ? 1'000'000 : it->second;
+    return {handle, offset, type, type};
+  }
+};
+
+TEST(ChunkDecoding, FailedRecordsLeaveOnlyTheirFailureAndTheNextRecordDecodes) {
+  Section section;
+  section.add(0x2C, line_record(0x2C))
+      .add(0x2D, line_record(0x2D))
+      .add(0x2E, line_record(0x2E, false))
+      .add(0x2F, line_record(0x30));
+  ChunkFixture f(std::move(section));
+  f.context.decoder = &faulting_decoder;
+  const std::vector<CatalogEntry> entries = {f.entry(0x2B), f.entry(0x2C), f.entry(0x2D),
+                                             f.entry(0x2E), f.entry(0x2F)};
+  const DecodedChunk chunk = decode_chunk(entries, f.context);
+
+  std::string all;
+  for (const auto& failure : chunk.failures) all += failure.message + "\n";
+  ASSERT_EQ(chunk.failures.size(), 4u) << all;
+  EXPECT_TRUE(chunk.failures[0].message.starts_with(
+      "Could not read record at handle 0x2B, type_code=19: "))
+      << chunk.failures[0].message;
+  EXPECT_EQ(chunk.failures[0].code, "record-read-failed");
+  EXPECT_EQ(chunk.failures[1].message,
+            "Invalid record at handle 0x2C, type_code=19: Record decoder panicked");
+  EXPECT_EQ(chunk.failures[1].code, "record-decode-failed");
+  EXPECT_TRUE(chunk.failures[2].message.starts_with(
+      "Invalid record at handle 0x2E, type_code=19: Parse error: "))
+      << chunk.failures[2].message;
+  EXPECT_EQ(chunk.failures[3].message,
+            "Invalid record at handle 0x2F, type_code=19: Parse error: DWG entity handle "
+            "disagrees with handle map");
+
+  // Only 0x2D is left: the faulted record's line was taken back out.
+  ASSERT_EQ(chunk.entities.size(), 1u);
+  const auto* line = chunk.entities[0]->get_if<Line>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->common.handle, Handle(0x2D));
+  EXPECT_EQ(line->common.owner_handle, Handle(0x1F));
+  EXPECT_EQ(line->common.layer, "Walls");
+  EXPECT_EQ(line->start, Vector3(1.0, 2.0, 0.0));
+  EXPECT_EQ(line->end, Vector3(5.0, 6.0, 0.0));
+  EXPECT_TRUE(line->common.raw_record);
+}
+
+TEST(ChunkDecoding, SignedTypeCodesInFailureTexts) {
+  ChunkFixture f{Section{}};
+  const std::vector<CatalogEntry> entries = {f.entry(0x2A, 0xFFE4), f.entry(0x2B, 0xFFFF)};
+  const DecodedChunk chunk = decode_chunk(entries, f.context);
+  ASSERT_EQ(chunk.failures.size(), 2u);
+  EXPECT_TRUE(chunk.failures[0].message.starts_with(
+      "Could not read record at handle 0x2A, type_code=-28: "));
+  EXPECT_TRUE(chunk.failures[1].message.starts_with(
+      "Could not read record at handle 0x2B, type_code=-1: "));
+}
+
+TEST(RecordDecoder, LineWeightIndexes) {
+  struct Case {
+    std::uint8_t index;
+    LineWeight expected;
+  };
+  for (const Case& c : {Case{0, LineWeight::width(0)}, Case{23, LineWeight::width(211)},
+                        Case{24, LineWeight::default_weight()}, Case{28, LineWeight::by_layer()},
+                        Case{29, LineWeight::by_layer()}, Case{30, LineWeight::by_block()},
+                        Case{31, LineWeight::default_weight()},
+                        Case{255, LineWeight::default_weight()}}) {
+    EXPECT_EQ(line_weight_from_index(c.index), c.expected) << int(c.index);
+  }
+}
+
+TEST(NameLookups, AtCounterSuffix) {
+  EXPECT_EQ(strip_at_counter_suffix("WALLS @ 12"), "WALLS");
+  for (std::string_view name : {"WALLS @ 12a", "WALLS @ ", " @ 12", "WALLS@12", "WALLS"}) {
+    EXPECT_FALSE(strip_at_counter_suffix(name)) << name;
+  }
+  NameLookups names;
+  EXPECT_EQ(names.block_name_or_anonymous(0x2A), "*U42");
+  EXPECT_EQ(names.text_style_name_or_standard(7), "Standard");
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
