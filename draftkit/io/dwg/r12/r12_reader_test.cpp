@@ -101,12 +101,26 @@ TEST(R12Reader, MinimalDrawingKeepsItsHeader) {
   const std::uint8_t seed[8] = {0, 0, 0, 0, 0, 0, 0x02, 0x0F};
   std::copy(std::begin(seed), std::end(seed), b.header.begin() + 1262);
   b.header[11] = 6;
-  auto outcome = read_through_driver(b.build());
+  const Bytes file = b.build();
+  auto text = write_r12_text(file);
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_EQ(text->text,
+            "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+            "0\nSECTION\n2\nTABLES\n0\nENDSEC\n"
+            "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n"
+            "0\nEOF\n");
+
+  auto outcome = read_through_driver(file);
   ASSERT_TRUE(outcome) << outcome.error().message();
   const CadDocument& doc = outcome->document;
   EXPECT_EQ(doc.header.LTSCALE, 2.5);
   EXPECT_EQ(doc.header.DWGCODEPAGE, "ANSI_1251");
   EXPECT_EQ(doc.header.HANDSEED, Handle(0x20F));
+  // Apart from the handles the DXF read set, the header is the file's.
+  const HeaderVariables& file_header = text->header.header;
+  EXPECT_EQ(doc.header.EXTMIN, file_header.EXTMIN);
+  EXPECT_EQ(doc.header.TEXTSIZE, file_header.TEXTSIZE);
+  EXPECT_EQ(doc.header.DIMSTYLE, file_header.DIMSTYLE);
   EXPECT_EQ(doc.version, DxfVersion::AC1009);
   EXPECT_EQ(doc.source_version, 6);
   // The handles the DXF read gave the document survive the header's replacement.
