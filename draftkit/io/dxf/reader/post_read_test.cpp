@@ -44,6 +44,45 @@ const Layout* layout_named(const CadDocument& doc, std::string_view name) {
   return nullptr;
 }
 
+// ---- Default entries whose handles the file reuses.
+
+TEST(PostReadDefaults, CollidingDefaultsAreRenumberedInTableOrder) {
+  const CadDocument fresh = CadDocument::create();
+  const Handle layer = fresh.layers.get("0")->handle;
+  const Handle line_type = fresh.line_types.get("Continuous")->handle;
+  // Entities take the handles of layer "0" and of "Continuous"; the file's own layer "Walls" at
+  // 0x5A shares its handle with an entity too, but no default entry has that handle.
+  const ReadOutcome outcome = read_ok(dxf_text(
+      {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {5, "5A"}, {2, "Walls"},
+       {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"},
+       {5, fmt::format("{:X}", line_type.value)}, {0, "POINT"}, {5, fmt::format("{:X}", layer.value)}, {0, "POINT"},
+       {5, "5A"}, {0, "ENDSEC"}, {0, "EOF"}}));
+  const CadDocument& doc = outcome.document;
+  const Handle new_layer = doc.layers.get("0")->handle;
+  const Handle new_line_type = doc.line_types.get("Continuous")->handle;
+  EXPECT_NE(new_layer, layer);
+  EXPECT_NE(new_line_type, line_type);
+  EXPECT_LT(new_layer.value, new_line_type.value);  // the layer first
+  EXPECT_GT(new_layer.value, 0x5Au);
+  EXPECT_EQ(doc.header.CLAYER_HANDLE, new_layer);
+  EXPECT_EQ(doc.header.CONTINUOUS_LINETYPE_HANDLE, new_line_type);
+  EXPECT_EQ(doc.layers.get("Walls")->handle, Handle{0x5A});
+  EXPECT_NE(doc.entity(layer), nullptr);
+  EXPECT_NE(doc.entity(line_type), nullptr);
+}
+
+// ---- Dimension styles with a dangling text style.
+
+TEST(PostReadDimensionStyles, DanglingTextStyleFollowsTheStyleName) {
+  const ReadOutcome outcome = read_ok(dxf_text(
+      {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "DIMSTYLE"}, {0, "DIMSTYLE"}, {105, "3A0"}, {2, "Standard"},
+       {340, "3FF"}, {0, "DIMSTYLE"}, {105, "3A1"}, {2, "Annotative"}, {340, "3FF"}, {0, "ENDTAB"}, {0, "ENDSEC"},
+       {0, "EOF"}}));
+  const CadDocument& doc = outcome.document;
+  EXPECT_EQ(doc.dim_styles.get("Standard")->dimtxsty, doc.text_styles.get("Standard")->handle);
+  EXPECT_EQ(doc.dim_styles.get("Annotative")->dimtxsty, Handle{0x3FF});
+}
+
 // ---- Layouts without a block record.
 
 TEST(PostReadLayouts, RenumberedPaperSpaceFindsItsLayoutAgain) {
@@ -176,6 +215,24 @@ TEST(PostReadMultileaderStyles, DanglingTextStyleFollowsTheStyleName) {
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->text_style_handle, c.becomes_standard ? std::optional<Handle>(standard) : c.text_style);
   }
+}
+
+TEST(PostReadMultileaderStyles, DefaultStyleFollowsTheFilesStandardTextStyle) {
+  // The file gives "Standard" a handle of its own: the default multileader style's text style
+  // no longer names a text style and takes the file's "Standard".
+  const ReadOutcome outcome = read_ok(dxf_text({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "STYLE"},
+                                                {0, "STYLE"}, {5, "3B0"}, {2, "Standard"}, {0, "ENDTAB"},
+                                                {0, "ENDSEC"}, {0, "EOF"}}));
+  const CadDocument& doc = outcome.document;
+  ASSERT_EQ(doc.text_styles.get("Standard")->handle, Handle{0x3B0});
+  int styles = 0;
+  for (const auto& [key, object] : doc.objects) {
+    if (const MultiLeaderStyle* style = record_of<MultiLeaderStyle>(object)) {
+      ++styles;
+      EXPECT_EQ(style->text_style_handle, Handle{0x3B0});
+    }
+  }
+  EXPECT_EQ(styles, 1);
 }
 
 // ---- Round-trip data of old releases.
