@@ -1,0 +1,15 @@
+// DWG files of AC1021 (Reed-Solomon pages), read strictly and in failsafe mode.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  draftkit::fuzz::prepare_process();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  draftkit::fuzz::read_dwg_both_ways(draftkit::fuzz::dwg_of_family(data, size, {"AC1021"}));
+  return 0;
+}

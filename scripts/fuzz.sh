@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, separate build folder) and runs each for a given time:
+#   scripts/fuzz.sh [seconds] [targets...]
+# Default: 60 seconds, every target. Seeds come from the shared corpus of real drawings
+# (DRAFTKIT_CORPUS, default ../shared/corpus beside the repository), read where they lie, plus
+# the small drawings in examples/ and the kept inputs of fuzz/findings/<target>/.
+# Environment: FUZZ_BUILD_DIR (default build/fuzz), FUZZ_JOBS parallel targets (default 1),
+# FUZZ_SEED_MAX_BYTES / FUZZ_SEED_COUNT bound the corpus seeds per target (default 128 KB / all:
+# the fuzzer keeps its corpus in memory, inside the 512 MB it may use),
+# FUZZ_BUILD_PARALLEL build jobs (default nproc).
+# Inputs the fuzzer finds go to <build>/runs/<target>/corpus, crashes to <build>/runs/<target>/;
+# a finding makes the script fail after every target ran.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+all_targets=(fuzz_dxf_text fuzz_dxf_binary fuzz_dwg_ac15 fuzz_dwg_ac18 fuzz_dwg_ac21 fuzz_dwg_ac24
+             fuzz_dwg_r12 fuzz_bit_reader fuzz_code_page fuzz_report)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
+
+scripts/deps.sh ccache clang-19 libclang-rt-19-dev
+build=${FUZZ_BUILD_DIR:-build/fuzz}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang-19 CXX=clang++-19 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="-O1 -g" -DDRAFTKIT_FUZZ=ON -DDRAFTKIT_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --parallel "${FUZZ_BUILD_PARALLEL:-$(nproc)}" --target "${targets[@]}"
+
+corpus=${DRAFTKIT_CORPUS:-$root/../shared/corpus}
+max_bytes=${FUZZ_SEED_MAX_BYTES:-131072}
+max_count=${FUZZ_SEED_COUNT:-100000}
+
+# The kind of one drawing from its first bytes: a DWG release tag, "dxf-binary" or "dxf-text".
+kind_of() {
+  local head=""
+  LC_ALL=C read -r -N 22 head <"$1" 2>/dev/null || true
+  case "$head" in
+    "AutoCAD Binary DXF"*) echo dxf-binary ;;
+    AC1012* | AC1014* | AC1015*) echo ac15 ;;
+    AC1018*) echo ac18 ;;
+    AC1021*) echo ac21 ;;
+    AC1024* | AC1027* | AC1032*) echo ac24 ;;
+    AC10* | AC2.* | AC1.*) echo r12 ;;
+    *) case "${1,,}" in *.dxf) echo dxf-text ;; *) echo other ;; esac ;;
+  esac
+}
+
+# One line per corpus drawing up to the size bound, smallest first: its kind, a tab, its path.
+# Paths with commas are left out (the fuzzer's seed list is comma-separated).
+mkdir -p "$build/runs"
+kinds_file="$build/runs/corpus-kinds"
+: >"$kinds_file"
+if [ -d "$corpus" ]; then
+  find "$corpus" -type f -size -"$((max_bytes + 1))"c -printf '%s\t%p\n' | sort -n | cut -f2- |
+    grep -v ',' | while IFS= read -r path; do
+      printf '%s\t%s\n' "$(kind_of "$path")" "$path"
+    done >"$kinds_file"
+fi
+
+# Corpus files for a target, one path a line.
+corpus_seeds() {
+  local target=$1 kinds
+  case "$target" in
+    fuzz_dxf_text) kinds="dxf-text" ;;
+    fuzz_dxf_binary) kinds="dxf-binary" ;;
+    fuzz_dwg_*) kinds=${target#fuzz_dwg_} ;;
+    fuzz_report) kinds="dxf-text dxf-binary ac15 ac18 ac21 ac24 r12" ;;
+    *) return 0 ;;
+  esac
+  while IFS=$'\t' read -r kind path; do
+    case " $kinds " in *" $kind "*) echo "$path" ;; esac
+  done <"$kinds_file" | head -n "$max_count"
+}
+
+run_target() {
+  local target=$1 work="$build/runs/$1"
+  mkdir -p "$work/corpus"
+  {
+    corpus_seeds "$target"
+    if [ "$target" != fuzz_bit_reader ] && [ "$target" != fuzz_code_page ]; then
+      find examples -maxdepth 1 -type f 2>/dev/null || true
+    fi
+    find "fuzz/findings/$target" -type f 2>/dev/null || true
+  } | paste -sd, >"$work/seeds"
+  local seeds=()
+  [ -s "$work/seeds" ] && seeds=("-seed_inputs=@$work/seeds")
+  echo "== $target: ${seconds}s, $(tr ',' '\n' <"$work/seeds" | grep -c .) seeds" >&2
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 \
+    -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/" "${seeds[@]}" \
+    "$work/corpus" >"$work/log" 2>&1 && status=0 || status=$?
+  grep -E '^(stat::|#[0-9]+ *DONE)' "$work/log" | sed "s/^/$target /" >&2 || true
+  if [ "$status" -ne 0 ]; then
+    echo "== $target FAILED (status $status), see $work/log:" >&2
+    grep -E 'ERROR|SUMMARY|^    #[0-5] ' "$work/log" | head -n 20 >&2 || true
+    return 1
+  fi
+}
+
+# A smaller quarantine of freed memory than the sanitizer's 256 MB, so the memory limit measures
+# the reader rather than the sanitizer.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export -f run_target corpus_seeds
+export build kinds_file max_count seconds
+failed=0
+printf '%s\n' "${targets[@]}" |
+  xargs -P "${FUZZ_JOBS:-1}" -I{} bash -c 'run_target "$@"' _ {} || failed=1
+exit "$failed"
