@@ -226,5 +226,16 @@ TEST(TableReaders, HostileBlockControlCountCostsNothing) {
   }
 }
 
+TEST(TableReaders, HostileVxControlCountStopsAtFirstError) {
+  // The largest BS count with two handles behind it: the loop ends at the first failed read.
+  const auto [data, message] = object_read_with_message(
+      kAc1018, 70, [](Body& b) { b.bs(0x7FFF).h(0x61).h(0x62); },
+      [](DwgMergedReader& r) { return read_vx_control(r); });
+  EXPECT_EQ(data.entry_count, 0x7FFF);
+  EXPECT_LE(data.entries.size(), 3u);
+  EXPECT_EQ(data.entries.front(), Handle(0x61));
+  EXPECT_NE(message, "(sound)");
+}
+
 }  // namespace
 }  // namespace draftkit::dwg::object_reader::tables
