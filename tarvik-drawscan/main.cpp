@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -9,9 +10,8 @@ int main(int argc, char** argv) {
   const drawscan::RunResult result = drawscan::run_drawing(path);
   // Compact, sorted keys, no trailing newline; failures while writing do not change the status.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::string text =
-      result.output.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fwrite(result.text.data(), 1, result.text.size(), stdout);
   std::fflush(stdout);
-  return result.exit_status;
+  // Ends without freeing the drawing and the report (see RunResult::drawing).
+  std::_Exit(result.exit_status);
 }

@@ -82,21 +82,52 @@ void drop_owned_entities(CadDocument& document) {
   });
 }
 
-nlohmann::json build_report(const CadDocument& document) {
+// Appends `value` as `dump(-1, ' ', false, replace)` writes it, straight into `text`.
+void append_json(std::string& text, const nlohmann::json& value) {
+  nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+                                                      nlohmann::json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+}
+
+// The report as text. The entity objects are written as each model-space entity is converted,
+// so only one entity's tree exists at a time: the whole tree of a large drawing took many times
+// the file's size and most of the run. The rest of the report is one small tree whose empty
+// entity list the written entities fill; "entities" is its first key.
+// `size_hint` is the drawing's size in bytes: reports run at about twice that, and reserving
+// room (which costs no memory until written) saves copying the text as it grows.
+std::string report_text(const CadDocument& document, std::size_t size_hint) {
   ReportContext context(DrawingLookup{
       [&](std::string_view name) { return document.block_records.get(name); },
       [&](draftkit::Handle handle) { return document.entity(handle); }});
-  nlohmann::json entities = nlohmann::json::array();
+  std::string text;
+  text.reserve(size_hint / 2 * 5 + 4096);
+  text = "{\"entities\":[";
+  bool first = true;
+  nlohmann::json converted = nlohmann::json::array();
   for (const draftkit::EntityType& entity : document.model_space_entities()) {
-    convert_entity(context, entity, Affine2D::identity(), 0, entities);
+    convert_entity(context, entity, Affine2D::identity(), 0, converted);
+    for (const nlohmann::json& object : converted) {
+      if (!first) text += ',';
+      first = false;
+      append_json(text, object);
+    }
+    converted.clear();
   }
+  text += ']';
   nlohmann::json layers = layer_entries(document.layers, context.used_layers);
-  return assemble_report(context, std::move(entities), std::move(layers), document.header.LTSCALE,
-                         document.header.INSUNITS);
+  std::string rest;
+  append_json(rest, assemble_report(context, nlohmann::json::array(), std::move(layers),
+                                    document.header.LTSCALE, document.header.INSUNITS));
+  constexpr std::string_view kEmptyEntities = "{\"entities\":[]";
+  text.append(rest, kEmptyEntities.size());
+  return text;
 }
 
 RunResult error_result(std::string_view prefix, const std::string& message) {
-  return {nlohmann::json{{"error", fmt::format("{}{}", prefix, message)}}, 1};
+  RunResult result;
+  append_json(result.text, nlohmann::json{{"error", fmt::format("{}{}", prefix, message)}});
+  result.exit_status = 1;
+  return result;
 }
 
 }  // namespace
@@ -114,20 +145,27 @@ RunResult run_drawing(std::string_view path) {
   constexpr std::string_view kUnreadable = "도면 파일을 읽지 못했습니다: ";
   const bool dxf = is_dxf_path(path);
   Result<CadDocument> document = std::unexpected(draftkit::DxfError::io(""));
+  std::size_t size = 0;
   if (dxf) {
     auto bytes = read_whole_file<std::string>(std::string(path));
     if (!bytes) return error_result(kUnreadable, bytes.error());
+    size = bytes->size();
     document = read_dxf(std::move(*bytes));
   } else {
     auto bytes = read_whole_file<std::vector<std::uint8_t>>(std::string(path));
     if (!bytes) return error_result(kUnreadable, bytes.error());
+    size = bytes->size();
     document = read_dwg(std::move(*bytes));
   }
   if (!document) {
     return error_result(dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
   }
   drop_owned_entities(*document);
-  return {build_report(*document), 0};
+  auto drawing = std::make_shared<const CadDocument>(std::move(*document));
+  RunResult result;
+  result.text = report_text(*drawing, size);
+  result.drawing = std::move(drawing);
+  return result;
 }
 
 }  // namespace drawscan

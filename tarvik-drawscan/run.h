@@ -1,6 +1,8 @@
 // One run of the program: read the drawing at a path and produce the JSON to print.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -8,8 +10,15 @@
 namespace drawscan {
 
 struct RunResult {
-  nlohmann::json output;  // the report, or an object holding only "error"
-  int exit_status = 0;    // 0 after a report, 1 after an error object
+  // The JSON to print: the report or an object holding only "error"; compact, keys sorted, no
+  // trailing newline, invalid UTF-8 replaced.
+  std::string text;
+  int exit_status = 0;  // 0 after a report, 1 after an error object
+  // The drawing the report was made from. A program that ends right after printing may leave it
+  // alive, since freeing a large drawing piece by piece costs time the exit does for nothing.
+  std::shared_ptr<const void> drawing;
+
+  nlohmann::json output() const { return nlohmann::json::parse(text); }
 };
 
 // True when the path ends in ".dxf" with its ASCII letters lowered; the content is never sniffed.

@@ -42,24 +42,27 @@ TEST(RunPaths, ReaderIsChosenByTheNameAlone) {
 TEST_F(RunTest, UnreadableInputGivesTheErrorObject) {
   const RunResult missing = run_drawing((dir_ / "none.dwg").string());
   EXPECT_EQ(missing.exit_status, 1);
-  ASSERT_EQ(missing.output.size(), 1u);
-  EXPECT_TRUE(missing.output["error"].get<std::string>().starts_with("도면 파일을 읽지 못했습니다: "));
+  ASSERT_EQ(missing.output().size(), 1u);
+  EXPECT_TRUE(missing.output()["error"].get<std::string>().starts_with("도면 파일을 읽지 못했습니다: "));
   EXPECT_EQ(run_drawing(dir_.string()).exit_status, 1);  // a directory
   EXPECT_EQ(run_drawing("").exit_status, 1);
 }
 
 TEST_F(RunTest, DwgHeadersDecideBetweenErrorAndEmptyDrawing) {
   const RunResult short_file = run_drawing(write("short.dwg", "AC10"));
-  EXPECT_EQ(short_file.output.dump(),
+  EXPECT_EQ(short_file.output().dump(),
             R"({"error":"DWG 읽기 실패: IO error: failed to fill whole buffer"})");
   EXPECT_EQ(short_file.exit_status, 1);
 
   const RunResult unknown = run_drawing(write("odd.dwg", "XX9999 and more bytes"));
-  EXPECT_EQ(unknown.output.dump().find("error"), std::string::npos);
+  EXPECT_EQ(unknown.output().dump().find("error"), std::string::npos);
   EXPECT_EQ(unknown.exit_status, 0);
-  EXPECT_EQ(unknown.output["entities"].dump(), "[]");
-  EXPECT_EQ(unknown.output["layers"].dump(), "[]");
-  EXPECT_EQ(unknown.output["version"], 3);
+  EXPECT_EQ(unknown.output()["entities"].dump(), "[]");
+  EXPECT_EQ(unknown.output()["layers"].dump(), "[]");
+  EXPECT_EQ(unknown.output()["version"], 3);
+  EXPECT_EQ(unknown.text,
+            R"j({"entities":[],"layers":[],"linetypeScale":1.0,"report":{"reader":"tarvik-drawscan 0.1.0 )j"
+            R"j((draftkit 0.6.4)","skipped":{}},"sharedBlocks":{},"units":"mm","version":3})j");
 }
 
 TEST_F(RunTest, BinaryDxfSentinel) {
@@ -75,7 +78,7 @@ TEST_F(RunTest, BinaryDxfSentinel) {
   for (const auto& c : cases) {
     const RunResult result = run_drawing(write("bin.dxf", c.bytes));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.output["error"], c.error);
+    EXPECT_EQ(result.output()["error"], c.error);
   }
 }
 
@@ -86,14 +89,14 @@ TEST_F(RunTest, TextDxfEndToEnd) {
       "0\nCIRCLE\n8\n0\n67\n1\n10\n1\n20\n1\n30\n0\n40\n2\n"
       "0\nENDSEC\n0\nEOF\n";
   const RunResult result = run_drawing(write("scene.DXF", dxf));
-  ASSERT_EQ(result.exit_status, 0) << result.output.dump();
-  ASSERT_EQ(result.output["entities"].size(), 1u) << result.output.dump();
-  EXPECT_EQ(result.output["entities"][0]["id"], "2F-1");
-  EXPECT_EQ(result.output["entities"][0]["points"][1].dump(), R"({"x":3.0,"y":4.0})");
+  ASSERT_EQ(result.exit_status, 0) << result.output().dump();
+  ASSERT_EQ(result.output()["entities"].size(), 1u) << result.output().dump();
+  EXPECT_EQ(result.output()["entities"][0]["id"], "2F-1");
+  EXPECT_EQ(result.output()["entities"][0]["points"][1].dump(), R"({"x":3.0,"y":4.0})");
 
   const RunResult broken = run_drawing(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n0\n"));
   EXPECT_EQ(broken.exit_status, 1);
-  EXPECT_TRUE(broken.output["error"].get<std::string>().starts_with("DXF 읽기 실패: "));
+  EXPECT_TRUE(broken.output()["error"].get<std::string>().starts_with("DXF 읽기 실패: "));
 }
 
 TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
@@ -114,8 +117,11 @@ TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
       "75\n0\n76\n1\n98\n0\n"
       "0\nENDSEC\n0\nEOF\n";
   const RunResult result = run_drawing(write("kinds.dxf", dxf));
-  ASSERT_EQ(result.exit_status, 0) << result.output.dump();
-  const nlohmann::json& report = result.output;
+  ASSERT_EQ(result.exit_status, 0) << result.output().dump();
+  const nlohmann::json report = result.output();
+  // The entities are written one by one into the rest of the report: the text is exactly what
+  // the whole tree would print.
+  EXPECT_EQ(report.dump(), result.text);
   EXPECT_EQ(report["units"], "in");
   EXPECT_EQ(report["linetypeScale"], 2.5);
   ASSERT_EQ(report["entities"].size(), 3u) << report.dump();
