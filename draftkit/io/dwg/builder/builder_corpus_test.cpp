@@ -1,0 +1,110 @@
+// Every DWG drawing of the shared corpus read end to end: files that other readers see model-space
+// geometry in give model-space entities here, and one thread or eight give the same document.
+#include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "draftkit/document/read_outcome.h"
+#include "draftkit/io/dwg/dwg_reader.h"
+#include "draftkit/testing/corpus.h"
+
+namespace draftkit::dwg {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The corpus README's table: path -> the model-space count of the DWG reader column ("fail"
+// and "-" give none).
+std::map<std::string, std::optional<long>> reference_counts(const fs::path& corpus) {
+  std::map<std::string, std::optional<long>> out;
+  std::ifstream in(corpus / "README.md");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("| `")) continue;
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    std::string cell;
+    while (std::getline(row, cell, '|')) cells.push_back(cell);
+    if (cells.size() < 6) continue;
+    std::string path = cells[1];
+    const auto first = path.find('`');
+    const auto last = path.rfind('`');
+    if (first == std::string::npos || last <= first) continue;
+    path = path.substr(first + 1, last - first - 1);
+    try {
+      out[path] = std::stol(cells[5]);
+    } catch (...) {
+      out[path] = std::nullopt;
+    }
+  }
+  return out;
+}
+
+// What the build decides, in a form that shows any difference of order or content.
+std::string digest(const CadDocument& document) {
+  std::string out;
+  for (const SharedEntity& entity : document.entities) {
+    const EntityCommon& c = entity->common();
+    out += fmt::format("E {} {} {} {}\n", c.handle.value, entity->type_name(), c.owner_handle.value,
+                       c.layer);
+  }
+  for (const auto& [key, record] : document.block_records) {
+    out += fmt::format("B {} {}", record.name, record.handle.value);
+    for (Handle h : record.entities) out += fmt::format(" {}", h.value);
+    out += '\n';
+  }
+  for (const auto& [key, layer] : document.layers) out += "L " + layer.name + "\n";
+  for (const auto& [handle, object] : document.objects) out += fmt::format("O {}\n", handle.value);
+  for (const auto& notification : document.notifications) out += notification.message + "\n";
+  return out;
+}
+
+std::optional<CadDocument> read_with_threads(const fs::path& path, int threads) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  tbb::task_arena arena(threads);
+  std::optional<CadDocument> out;
+  arena.execute([&] {
+    DwgReader reader(std::move(bytes), {}, true);
+    if (auto outcome = reader.read()) out = std::move(outcome->document);
+  });
+  return out;
+}
+
+TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
+  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::testing::corpus_dir();
+  const auto references = reference_counts(corpus);
+  std::size_t files = 0;
+  for (const auto& [relative, count] : references) {
+    const fs::path path = corpus / relative;
+    std::string ext = path.extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != ".dwg" || !fs::exists(path)) continue;
+    std::ifstream head(path, std::ios::binary);
+    char magic[6] = {};
+    head.read(magic, 6);
+    const std::string release(magic, 6);
+    if (release < "AC1012" || release > "AC1032") continue;
+    ++files;
+    SCOPED_TRACE(relative);
+    auto one = read_with_threads(path, 1);
+    auto eight = read_with_threads(path, 8);
+    ASSERT_TRUE(one && eight);
+    EXPECT_EQ(digest(*one), digest(*eight));
+    if (count && *count > 0) {
+      const auto model = one->model_space_entities();
+      EXPECT_NE(model.begin(), model.end()) << "no model-space entity";
+    }
+  }
+  EXPECT_GT(files, 0u);
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
