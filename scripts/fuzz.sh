@@ -102,7 +102,9 @@ run_target() {
 
 # A smaller quarantine of freed memory than the sanitizer's 256 MB, so the memory limit measures
 # the reader rather than the sanitizer.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:detect_leaks=1}
+asan_options=${ASAN_OPTIONS:-detect_leaks=1}
+case "$asan_options" in *quarantine_size_mb*) ;; *) asan_options+=":quarantine_size_mb=64" ;; esac
+export ASAN_OPTIONS=$asan_options
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export -f run_target corpus_seeds
 export build kinds_file max_count seconds

@@ -18,3 +18,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# A short run of every fuzz target (FUZZ_SECONDS each, 0 skips), seeded from the smaller corpus
+# drawings, so a regression on hostile input fails the tests too; longer runs: scripts/fuzz.sh.
+cd "$root"
+fuzz_seconds=${FUZZ_SECONDS:-20}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)} FUZZ_SEED_MAX_BYTES=${FUZZ_SEED_MAX_BYTES:-65536} \
+    FUZZ_SEED_COUNT=${FUZZ_SEED_COUNT:-100} scripts/fuzz.sh "$fuzz_seconds"
+fi
