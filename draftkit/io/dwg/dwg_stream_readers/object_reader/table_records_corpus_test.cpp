@@ -1,0 +1,117 @@
+// Every table record, BLOCK_CONTROL, VX_CONTROL, DICTIONARY and GROUP of the corpus drawings reads
+// without a latched message and ends exactly where its main data ends.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+
+namespace draftkit::dwg::object_reader {
+namespace {
+
+using testing::CorpusDrawing;
+
+// Reads the body of a record of `type`; false for a type without a reader here.
+bool read_body(std::uint16_t type, DwgMergedReader& r, DwgVersion f, DxfVersion release) {
+  switch (type) {
+    case 42:
+      objects::read_dictionary(r, f);
+      return true;
+    case 48:
+      tables::read_block_control(r);
+      return true;
+    case 49:
+      tables::read_block_header(r, f);
+      return true;
+    case 51:
+      tables::read_layer(r, f, release);
+      return true;
+    case 53:
+      tables::read_text_style(r, f);
+      return true;
+    case 57:
+      tables::read_linetype(r, f);
+      return true;
+    case 61:
+      tables::read_view(r, f);
+      return true;
+    case 63:
+      tables::read_ucs(r, f);
+      return true;
+    case 65:
+      tables::read_vport(r, f);
+      return true;
+    case 67:
+      tables::read_appid(r, f);
+      return true;
+    case 69:
+      tables::read_dimstyle(r, f);
+      return true;
+    case 70:
+      tables::read_vx_control(r);
+      return true;
+    case 71:
+      tables::read_vx_table_record(r);
+      return true;
+    case 72:
+      objects::read_group(r);
+      return true;
+    default:
+      return false;
+  }
+}
+
+TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
+  std::size_t drawings = 0, records = 0, failed = 0, off_end = 0, at_end = 0;
+  std::map<std::string, std::size_t> per_release;
+  std::map<std::uint16_t, std::size_t> per_type;
+  testing::for_each_corpus_drawing([&](CorpusDrawing& d) {
+    DwgObjectMap map;
+    for (const auto& [h, offset] : d.offsets) map[h] = offset;
+    auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);
+    if (!reader) return;
+    ++drawings;
+    ++per_release[std::string(d.release.name())];
+    for (const auto& [h, offset] : d.offsets) {
+      const auto type = reader->type_code_at(offset);
+      if (!type) continue;
+      auto framed = reader->read_record_at(offset);
+      if (!framed) continue;
+      DwgMergedReader& r = framed->reader;
+      reader->read_common_non_entity_data(r, framed->type_code);
+      if (r.has_error()) continue;  // the common data is not what this test checks
+      if (!read_body(framed->type_code, r, reader->family(), d.release)) continue;
+      ++records;
+      ++per_type[framed->type_code];
+      const auto status = r.check_error();
+      if (!status) {
+        ++failed;
+        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " type "
+                      << framed->type_code << ": " << status.error().message();
+      } else if (r.main_data_end() > 0 && r.main().position_in_bits() != r.main_data_end()) {
+        ++off_end;
+        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " type "
+                      << framed->type_code << " ends at bit " << r.main().position_in_bits()
+                      << ", main data ends at " << r.main_data_end();
+      } else if (r.main_data_end() > 0) {
+        ++at_end;
+      }
+    }
+  });
+  if (drawings == 0) GTEST_SKIP() << "corpus absent";
+  EXPECT_GT(at_end, records / 2);
+  std::printf(
+      "table records: %zu drawings, %zu records, %zu failed, %zu checked at their end, "
+      "%zu not\n",
+      drawings, records, failed, at_end, off_end);
+  for (const auto& [name, n] : per_release) std::printf("  %s: %zu drawings\n", name.c_str(), n);
+  for (const auto& [type, n] : per_type) std::printf("  type %u: %zu\n", type, n);
+}
+
+}  // namespace
+}  // namespace draftkit::dwg::object_reader
