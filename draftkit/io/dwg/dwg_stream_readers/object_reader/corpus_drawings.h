@@ -19,6 +19,8 @@ struct CorpusDrawing {
   std::vector<std::uint8_t> objects;  // the decompressed objects section
   // (handle, byte offset in `objects`), ascending by handle.
   std::vector<std::pair<std::uint64_t, std::int64_t>> offsets;
+  // (class number, DXF name) of the drawing's classes; empty when the section cannot be read.
+  std::vector<std::pair<int, std::string>> classes;
 };
 
 // Calls `visit` once per drawing whose objects section and object map could be read; drawings

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "draftkit/io/dwg/dwg_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/classes_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "draftkit/io/dwg/file_header_reader.h"
 #include "draftkit/testing/corpus.h"
@@ -55,6 +56,12 @@ bool load_corpus_drawing(const std::string& path, CorpusDrawing& out) {
     out.offsets.emplace_back(handle.value, offset - fh.object_section_base);
   }
   std::sort(out.offsets.begin(), out.offsets.end());
+  if (auto section = reader.get_section_buffer("AcDb:Classes", fh)) {
+    if (auto classes =
+            read_class_records(*section, *release, fh.maintenance_version, out.encoding)) {
+      for (const DxfClass& c : *classes) out.classes.emplace_back(c.class_number, c.dxf_name);
+    }
+  }
   return true;
 }
 

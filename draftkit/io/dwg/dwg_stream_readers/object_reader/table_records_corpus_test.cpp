@@ -1,5 +1,6 @@
-// Every table record, BLOCK_CONTROL, VX_CONTROL, DICTIONARY and GROUP of the corpus drawings reads
-// without a latched message and ends exactly where its main data ends.
+// Every table record, control object, dictionary, dictionary variable, group, draw-order table
+// and scale of the corpus drawings reads without a latched message and ends exactly where its
+// main data ends.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -66,10 +67,19 @@ bool read_body(std::uint16_t type, DwgMergedReader& r, DwgVersion f, DxfVersion 
   }
 }
 
+// Reads the body of a class-based record by its DXF name; false for a name without a reader here.
+bool read_class_body(const std::string& name, DwgMergedReader& r) {
+  if (name == "ACDBDICTIONARYWDFLT") return objects::read_dictionary_with_default(r), true;
+  if (name == "DICTIONARYVAR") return objects::read_dictionary_variable(r), true;
+  if (name == "SORTENTSTABLE") return objects::read_sort_entities_table(r), true;
+  if (name == "SCALE") return objects::read_scale(r), true;
+  return false;
+}
+
 TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
   std::size_t drawings = 0, records = 0, failed = 0, off_end = 0, at_end = 0;
   std::map<std::string, std::size_t> per_release;
-  std::map<std::uint16_t, std::size_t> per_type;
+  std::map<std::string, std::size_t> per_kind;
   testing::for_each_corpus_drawing([&](CorpusDrawing& d) {
     DwgObjectMap map;
     for (const auto& [h, offset] : d.offsets) map[h] = offset;
@@ -85,9 +95,18 @@ TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
       DwgMergedReader& r = framed->reader;
       reader->read_common_non_entity_data(r, framed->type_code);
       if (r.has_error()) continue;  // the common data is not what this test checks
-      if (!read_body(framed->type_code, r, reader->family(), d.release)) continue;
+      const std::uint16_t code = framed->type_code;
+      bool read = read_body(code, r, reader->family(), d.release);
+      std::string kind = std::to_string(code);
+      for (const auto& [number, name] : d.classes) {
+        if (!read && number == code && read_class_body(name, r)) {
+          read = true;
+          kind = name;
+        }
+      }
+      if (!read) continue;
       ++records;
-      ++per_type[framed->type_code];
+      ++per_kind[kind];
       const auto status = r.check_error();
       if (!status) {
         ++failed;
@@ -110,7 +129,7 @@ TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
       "%zu not\n",
       drawings, records, failed, at_end, off_end);
   for (const auto& [name, n] : per_release) std::printf("  %s: %zu drawings\n", name.c_str(), n);
-  for (const auto& [type, n] : per_type) std::printf("  type %u: %zu\n", type, n);
+  for (const auto& [kind, n] : per_kind) std::printf("  %s: %zu\n", kind.c_str(), n);
 }
 
 }  // namespace
