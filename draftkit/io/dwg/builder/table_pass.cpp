@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "draftkit/io/dwg/builder/build_state.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
 #include "draftkit/tables/unicode_case.h"
 
@@ -737,8 +738,73 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
   return out;
 }
 
-bool read_lighting_units_two(const DwgObjectReader& /*reader*/,
-                             const std::vector<CatalogEntry>& /*pass2_records*/) {
+namespace {
+
+// The byte length of a Unicode white-space character at the start of `text`, else 0.
+std::size_t white_space_length(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(text[0]);
+  if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
+  auto starts = [&](std::string_view prefix) { return text.starts_with(prefix); };
+  if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;
+  if (starts("\xE1\x9A\x80") || starts("\xE2\x80\xA8") || starts("\xE2\x80\xA9") ||
+      starts("\xE2\x80\xAF") || starts("\xE2\x81\x9F") || starts("\xE3\x80\x80")) {
+    return 3;
+  }
+  if (text.size() >= 3 && starts("\xE2\x80") && static_cast<unsigned char>(text[2]) >= 0x80 &&
+      static_cast<unsigned char>(text[2]) <= 0x8A) {
+    return 3;  // U+2000 to U+200A
+  }
+  return 0;
+}
+
+// The length of a white-space character ending `text`, else 0.
+std::size_t trailing_white_space_length(std::string_view text) {
+  for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
+    if (white_space_length(text.substr(text.size() - n)) == n) return n;
+  }
+  return 0;
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  while (std::size_t n = white_space_length(text)) text.remove_prefix(n);
+  while (std::size_t n = trailing_white_space_length(text)) text.remove_suffix(n);
+  return text;
+}
+
+}  // namespace
+
+bool read_lighting_units_two(const DwgObjectReader& reader,
+                             const std::vector<CatalogEntry>& pass2_records) {
+  constexpr std::uint16_t kDictionary = 42;
+  constexpr std::uint16_t kDictionaryVariable = 121;
+  std::vector<object_reader::objects::DictionaryEntry> entries;
+  absl::flat_hash_map<std::uint64_t, std::string> variables;
+  for (const CatalogEntry& entry : pass2_records) {
+    if (entry.type != kDictionary && entry.type != kDictionaryVariable) continue;
+    try {
+      auto framed = reader.read_record_at(static_cast<std::int64_t>(entry.offset));
+      if (!framed) continue;
+      const auto common = reader.read_common_non_entity_data(framed->reader, entry.type);
+      if (entry.type == kDictionary) {
+        auto dictionary = object_reader::objects::read_dictionary(framed->reader, reader.family());
+        entries.insert(entries.end(), std::make_move_iterator(dictionary.entries.begin()),
+                       std::make_move_iterator(dictionary.entries.end()));
+      } else {
+        auto variable = object_reader::objects::read_dictionary_variable(framed->reader);
+        variables.insert_or_assign(common.common.handle.value, std::move(variable.value));
+      }
+    } catch (...) {
+      // A fault costs only this record; pass 2 reads it again and reports it.
+    }
+  }
+  for (const auto& entry : entries) {
+    if (entry.name.size() != 13 || !equals_ignoring_ascii_case(entry.name, "LIGHTINGUNITS")) {
+      continue;
+    }
+    const auto it = variables.find(entry.handle.value);
+    if (it != variables.end() && trim_unicode_white_space(it->second) == "2") return true;
+  }
   return false;
 }
 
