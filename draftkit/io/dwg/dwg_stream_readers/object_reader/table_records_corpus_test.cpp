@@ -132,5 +132,68 @@ TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
   for (const auto& [kind, n] : per_kind) std::printf("  %s: %zu\n", kind.c_str(), n);
 }
 
+// Values that hold in every sound drawing: table records have names, text dashes find their
+// texts, owned-entity lists are as long as their counts, the block table names both spaces.
+TEST(TableRecordsCorpus, RecordValuesArePlausible) {
+  std::size_t drawings = 0, text_dashes = 0, owned_lists = 0;
+  testing::for_each_corpus_drawing([&](CorpusDrawing& d) {
+    DwgObjectMap map;
+    for (const auto& [h, offset] : d.offsets) map[h] = offset;
+    auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);
+    if (!reader) return;
+    ++drawings;
+    const DwgVersion f = reader->family();
+    for (const auto& [h, offset] : d.offsets) {
+      auto framed = reader->read_record_at(offset);
+      if (!framed) continue;
+      DwgMergedReader& r = framed->reader;
+      reader->read_common_non_entity_data(r, framed->type_code);
+      if (r.has_error()) continue;
+      SCOPED_TRACE(fmt::format("{} handle 0x{:X}", d.path, h));
+      switch (framed->type_code) {
+        case 48: {
+          const auto c = tables::read_block_control(r);
+          EXPECT_TRUE(c.model_space && c.paper_space);
+          EXPECT_EQ(c.entries.size(), static_cast<std::size_t>(c.entry_count));
+          break;
+        }
+        case 49: {
+          const auto b = tables::read_block_header(r, f);
+          EXPECT_FALSE(b.name.empty());
+          EXPECT_TRUE(b.block_entity && b.end_block_entity) << b.name;
+          if (b.owned_count) {
+            ++owned_lists;
+            EXPECT_EQ(b.owned_entities.size(), static_cast<std::size_t>(*b.owned_count));
+          }
+          EXPECT_EQ(b.inserts.size(), b.insert_count_bytes.size());
+          break;
+        }
+        case 51:
+          EXPECT_FALSE(tables::read_layer(r, f, d.release).name.empty());
+          break;
+        case 57: {
+          const auto lt = tables::read_linetype(r, f);
+          EXPECT_FALSE(lt.name.empty());
+          EXPECT_EQ(lt.shape_files.size(), lt.dashes.size());
+          for (const auto& dash : lt.dashes) {
+            if ((dash.shape_flags & 2) == 0) continue;
+            ++text_dashes;
+            EXPECT_FALSE(dash.text.empty()) << lt.name;
+          }
+          break;
+        }
+        case 69:
+          EXPECT_FALSE(tables::read_dimstyle(r, f).name.empty());
+          break;
+        default:
+          break;
+      }
+    }
+  });
+  if (drawings == 0) GTEST_SKIP() << "corpus absent";
+  std::printf("table values: %zu drawings, %zu text dashes, %zu owned-entity lists\n", drawings,
+              text_dashes, owned_lists);
+}
+
 }  // namespace
 }  // namespace draftkit::dwg::object_reader
