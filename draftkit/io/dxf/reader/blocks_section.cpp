@@ -195,6 +195,7 @@ Result<bool> read_block(SectionReader& reader, CadDocument& document) {
 }
 
 Result<void> read_blocks_section(SectionReader& reader, CadDocument& document) {
+  reader.set_version(document.version);
   std::uint64_t completed = 0;
   const auto finish = [&](Result<void> result) {
     reader.add_records(completed);

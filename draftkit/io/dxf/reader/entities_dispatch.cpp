@@ -228,9 +228,9 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
     case EntityReaderId::Shape:
       return as_dispatched(read_shape_entity(*this));
     case EntityReaderId::Hatch:
-      return as_dispatched(read_hatch_entity(*this, false));
+      return as_dispatched(read_hatch_entity(*this, false, version_));
     case EntityReaderId::MPolygon:
-      return as_dispatched(read_hatch_entity(*this, true));
+      return as_dispatched(read_hatch_entity(*this, true, version_));
     case EntityReaderId::Dimension:
       return as_dispatched(read_dimension_entity(*this));
     case EntityReaderId::ArcDimension:

@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+#include "draftkit/document/cad_document.h"
+#include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/entities_test_support.h"
 
 namespace draftkit::dxf {
@@ -135,6 +137,43 @@ TEST(HatchReader, SplineEdges) {
                                new_reader);
   EXPECT_EQ(edge<BoundaryEdge::Spline>(fresh, 0, 0).start_tangent, (Vector2{1, 1}));
   EXPECT_EQ(fresh.boundary_paths[0].boundary_handles, (std::vector<Handle>{Handle(0x2F)}));
+}
+
+// The section readers hand the drawing's release to the hatch reader: from AC1024 on a spline edge
+// always carries its fit-point count, so a 97 right after the control points belongs to the
+// spline even when no fit point follows it; before, such a 97 is left to the path.
+TEST(HatchReader, SectionsPassTheDrawingRelease) {
+  const auto drawing = [](std::string_view release) {
+    const std::string hatch =
+        dxf_text({{0, "HATCH"}, {8, "0"}, {91, "1"}, {92, "1"}, {93, "1"}, {72, "4"}, {94, "1"}, {96, "1"},
+                  {10, "1"}, {20, "2"}, {97, "0"}, {13, "1"}, {23, "1"}, {97, "1"}, {330, "2F"}, {75, "0"}});
+    return dxf_text({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, release}, {0, "ENDSEC"},
+                     {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "A0"}, {8, "0"}, {2, "B"}, {70, "0"},
+                     {10, "0"}, {20, "0"}, {30, "0"}}) +
+           hatch +
+           dxf_text({{0, "ENDBLK"}, {5, "A1"}, {8, "0"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}}) +
+           hatch + dxf_text({{0, "ENDSEC"}, {0, "EOF"}});
+  };
+  struct Case {
+    std::string_view release;
+    Vector2 end_tangent;  // read only when the 97 was the spline's
+  };
+  for (const Case& c : {Case{"AC1027", {1, 1}}, Case{"AC1032", {1, 1}}, Case{"AC1018", {0, 0}}}) {
+    auto stream = open_dxf_stream(drawing(c.release));
+    ASSERT_TRUE(stream);
+    auto document = DxfReader(std::move(*stream)).read();
+    ASSERT_TRUE(document) << document.error().message();
+    std::size_t hatches = 0;
+    for (const auto& entity : document->entities) {
+      const Hatch* hatch = entity->get_if<Hatch>();
+      if (hatch == nullptr) continue;
+      ++hatches;  // one in the block, one in model space
+      ASSERT_EQ(hatch->boundary_paths.size(), 1u) << c.release;
+      EXPECT_EQ(edge<BoundaryEdge::Spline>(*hatch, 0, 0).end_tangent, c.end_tangent) << c.release;
+      EXPECT_EQ(hatch->boundary_paths[0].boundary_handles, (std::vector<Handle>{Handle(0x2F)})) << c.release;
+    }
+    EXPECT_EQ(hatches, 2u) << c.release;
+  }
 }
 
 TEST(HatchReader, OverstatedCountsEndAtTheInput) {

@@ -29,6 +29,7 @@ Result<void> add(CadDocument& document, EntityType entity) {
 }  // namespace
 
 Result<void> SectionReader::read_entities_section(CadDocument& document) {
+  version_ = document.version;
   for (;;) {
     auto next = stream_->read_pair();
     if (!next) return std::unexpected(std::move(next.error()));

@@ -17,6 +17,7 @@
 #include "draftkit/error/dxf_error.h"
 #include "draftkit/io/dxf/reader/xdata_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
+#include "draftkit/types/dxf_version.h"
 #include "draftkit/types/handle.h"
 
 namespace draftkit {
@@ -51,6 +52,10 @@ class SectionReader {
   XDataRecorder& stream() noexcept { return *stream_; }
   std::uint64_t record_count() const noexcept { return record_count_; }
   void add_records(std::uint64_t count) noexcept { record_count_ = saturating_add(record_count_, count); }
+  // The drawing's release as far as the read knows it; the section readers take it from the
+  // document. A few record layouts depend on it (spline edges of hatches).
+  DxfVersion version() const noexcept { return version_; }
+  void set_version(DxfVersion version) noexcept { version_ = version; }
 
   // ---- Common entity group codes.
 
@@ -88,6 +93,7 @@ class SectionReader {
  private:
   XDataRecorder* stream_;
   std::uint64_t record_count_ = 0;
+  DxfVersion version_ = DxfVersion::Unknown;
 };
 
 // Called after a 102 pair that opens a group: drops pairs up to and including the first
