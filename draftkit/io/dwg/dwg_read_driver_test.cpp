@@ -100,7 +100,7 @@ TEST(DwgReadDriver, R12FilesGoToTheR12ReaderAndItsErrorIsReturned) {
     for (bool failsafe : {false, true}) {
       auto r = read_bytes(text_bytes(text), failsafe);
       ASSERT_FALSE(r.has_value());
-      EXPECT_TRUE(r.error().message().starts_with("Not implemented: ")) << r.error().message();
+      EXPECT_EQ(r.error().message(), "Invalid file format: Invalid AC1009 header");
     }
   }
 }
@@ -228,9 +228,11 @@ TEST(DwgReadDriver, ObjectMapIsCountedAndTheObjectsSectionFetched) {
   EXPECT_EQ(r->stats.reader_counts[0], 2u);  // handles and objects fetched
   EXPECT_EQ(r->stats.reader_counts[1], 2u);  // two object-map entries
   EXPECT_EQ(r->stats.reader_counts[2], 0u);
-  EXPECT_EQ(r->stats.reader_counts[3], 0u);
+  // The two mapped records lie in bytes that are no records: the builder reports each once.
+  EXPECT_EQ(r->stats.reader_counts[3], 2u);
   EXPECT_EQ(codes_of(r->stats.diagnostics),
-            (std::vector<std::string>{"classes-decode-failed", "header-extract-failed"}));
+            (std::vector<std::string>{"classes-decode-failed", "header-extract-failed",
+                                      "record-catalog-failed", "record-catalog-failed"}));
 }
 
 TEST(DwgReadDriver, ProgressValuesInOrder) {
