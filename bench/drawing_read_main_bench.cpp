@@ -1,0 +1,245 @@
+// Reads whole drawings and prints, for each, the read speed (MB/s, entities/s) and the peak
+// memory; for DXF also the whole report run (file to JSON text), for DWG the read with 1, 2 and
+// all threads. Every figure is measured in a child process of its own, so the peak resident size
+// belongs to that one configuration.
+//
+//   drawing_read_main_bench [--repeat N] [drawing ...]
+//
+// With no drawing: the largest DXF and the largest DWG of the corpus (DRAFTKIT_CORPUS, or
+// ../shared/corpus beside the repository) and a generated text DXF of about 200,000 entities.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/generated_drawing.h"
+#include "draftkit/document/cad_document.h"
+#include "draftkit/document/read_outcome.h"
+#include "draftkit/io/dwg/dwg_reader.h"
+#include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "tarvik-drawscan/run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kGeneratedEntities = 200'000;
+constexpr std::size_t kTwentyMegabyteEntities = 120'000;
+
+bool has_extension(const fs::path& path, std::string_view wanted) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == wanted;
+}
+
+// DRAFTKIT_CORPUS, else the first shared/corpus found walking up from the program (which sits in
+// the repository's build folder) and then from the working directory.
+fs::path corpus_dir() {
+  if (const char* env = std::getenv("DRAFTKIT_CORPUS"); env != nullptr && *env != '\0') return env;
+  std::error_code ec;
+  for (fs::path start : {fs::read_symlink("/proc/self/exe", ec).parent_path(), fs::current_path(ec)}) {
+    for (fs::path dir = start; !dir.empty(); dir = dir.parent_path()) {
+      if (fs::is_directory(dir / "shared" / "corpus", ec)) return dir / "shared" / "corpus";
+      if (dir == dir.parent_path()) break;
+    }
+  }
+  return "../shared/corpus";
+}
+
+std::optional<fs::path> largest_in_corpus(std::string_view extension) {
+  std::error_code ec;
+  std::optional<fs::path> best;
+  std::uintmax_t best_size = 0;
+  for (fs::recursive_directory_iterator it(corpus_dir(), fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code entry_error;
+    if (!it->is_regular_file(entry_error) || !has_extension(it->path(), extension)) continue;
+    const std::uintmax_t size = it->file_size(entry_error);
+    if (!entry_error && size > best_size) {
+      best_size = size;
+      best = it->path();
+    }
+  }
+  return best;
+}
+
+std::vector<char> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// ---- Child side: one configuration, best of `repeat` runs, printed as "seconds entities".
+
+std::size_t read_once(const std::string& path) {
+  const std::vector<char> raw = read_file(path);
+  if (has_extension(path, ".dxf")) {
+    std::string bytes(raw.begin(), raw.end());
+    const std::uint64_t hint = draftkit::dxf::entity_capacity_hint_for(bytes.size());
+    auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
+    if (!stream) return 0;
+    draftkit::dxf::DxfReaderOptions options;
+    options.entity_capacity_hint = hint;
+    auto document = draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
+    return document ? document->entities.size() : 0;
+  }
+  draftkit::dwg::DwgReader reader(std::vector<std::uint8_t>(raw.begin(), raw.end()), {}, true);
+  auto outcome = reader.read();
+  return outcome ? outcome->document.entities.size() : 0;
+}
+
+volatile std::size_t written_bytes = 0;
+
+// The program's whole run: file read, document, report tree, JSON text.
+std::size_t report_once(const std::string& path) {
+  const drawscan::RunResult result = drawscan::run_drawing(path);
+  written_bytes = result.text.size();
+  // Top-level entity objects: each starts with its colour or id key right after '[' or "},".
+  std::size_t objects = 0;
+  for (std::size_t at = result.text.find("\"id\":"); at != std::string::npos; at = result.text.find("\"id\":", at + 1)) {
+    ++objects;
+  }
+  return objects;
+}
+
+int run_child(const std::string& mode, const std::string& path, int repeat) {
+  double best = 1e300;
+  std::size_t entities = 0;
+  for (int i = 0; i < repeat; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    entities = mode == "report" ? report_once(path) : read_once(path);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  std::printf("%.9f %zu\n", best, entities);
+  return 0;
+}
+
+// ---- Parent side.
+
+struct Figures {
+  double seconds = 0.0;
+  std::size_t entities = 0;
+  long peak_kb = 0;
+};
+
+std::optional<Figures> measure(const std::string& self, const std::string& mode, const std::string& path,
+                               int repeat, std::optional<unsigned> threads) {
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "DRAFTKIT_THREADS=", 17) != 0) env_text.emplace_back(*e);
+  }
+  if (threads) env_text.push_back(fmt::format("DRAFTKIT_THREADS={}", *threads));
+  std::vector<char*> env;
+  for (std::string& s : env_text) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::string repeat_text = std::to_string(repeat);
+  std::string arg0 = self, arg1 = "--child", arg2 = mode, arg3 = path;
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), repeat_text.data(), nullptr};
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  Figures figures;
+  figures.peak_kb = usage.ru_maxrss;
+  if (std::sscanf(text.c_str(), "%lf %zu", &figures.seconds, &figures.entities) != 2) return std::nullopt;
+  return figures;
+}
+
+void print_row(const std::string& name, double megabytes, std::string_view what, const std::optional<Figures>& f) {
+  if (!f) {
+    fmt::print("{:<34} {:>8.2f}  {:<14} failed\n", name, megabytes, what);
+    return;
+  }
+  fmt::print("{:<34} {:>8.2f}  {:<14} {:>9.4f} {:>9.1f} {:>9} {:>12.0f} {:>9.1f} {:>7.2f}\n", name, megabytes, what,
+             f->seconds, megabytes / f->seconds, f->entities, static_cast<double>(f->entities) / f->seconds,
+             static_cast<double>(f->peak_kb) * 1024.0 / 1e6,
+             static_cast<double>(f->peak_kb) * 1024.0 / 1e6 / megabytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 5 && std::string_view(argv[1]) == "--child") return run_child(argv[2], argv[3], std::atoi(argv[4]));
+
+  int repeat = 5;
+  std::vector<std::string> drawings;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else {
+      drawings.emplace_back(argv[i]);
+    }
+  }
+  if (drawings.empty()) {
+    for (const std::string_view extension : {".dxf", ".dwg"}) {
+      if (auto path = largest_in_corpus(extension)) drawings.push_back(path->string());
+    }
+    // The large generated drawing, and one of about 20 MB, the size the report's speed is held to.
+    for (const std::size_t entities : {kGeneratedEntities, kTwentyMegabyteEntities}) {
+      const fs::path generated = fs::temp_directory_path() / fmt::format("draftkit-bench-{}.dxf", entities);
+      std::ofstream(generated, std::ios::binary) << bench::generated_dxf(entities);
+      drawings.push_back(generated.string());
+    }
+  }
+
+  std::error_code ec;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+  const unsigned all_threads = std::max(1u, std::thread::hardware_concurrency());
+  fmt::print("best of {} runs; peak = the child process's peak resident size\n", repeat);
+  fmt::print("{:<34} {:>8}  {:<14} {:>9} {:>9} {:>9} {:>12} {:>9} {:>7}\n", "drawing", "MB", "run", "seconds",
+             "MB/s", "entities", "entities/s", "peak MB", "x file");
+  for (const std::string& path : drawings) {
+    const double megabytes = static_cast<double>(fs::file_size(path, ec)) / 1e6;
+    if (ec) {
+      fmt::print("{}: cannot read\n", path);
+      continue;
+    }
+    const std::string name = fs::path(path).filename().string();
+    if (has_extension(path, ".dxf")) {
+      print_row(name, megabytes, "read", measure(self, "read", path, repeat, std::nullopt));
+      print_row(name, megabytes, "file to JSON", measure(self, "report", path, repeat, std::nullopt));
+    } else {
+      for (const unsigned threads : {1u, 2u, all_threads}) {
+        print_row(name, megabytes, fmt::format("read {} thr", threads), measure(self, "read", path, repeat, threads));
+      }
+      print_row(name, megabytes, "file to JSON", measure(self, "report", path, repeat, std::nullopt));
+    }
+  }
+  return 0;
+}
