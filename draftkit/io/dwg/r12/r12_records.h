@@ -70,8 +70,6 @@ std::uint16_t r12_crc16(std::span<const std::uint8_t> bytes, std::uint16_t initi
 inline constexpr std::uint16_t kCrcInitial = 0xC0C1;
 
 inline DxfError invalid(std::string text) { return DxfError::invalid_format(std::move(text)); }
-inline DxfError table_offset_overflow() { return invalid("AC1009 table offset overflow"); }
-inline DxfError entity_length_overflow() { return invalid("R12 entity length overflow"); }
 
 // ---- Texts.
 

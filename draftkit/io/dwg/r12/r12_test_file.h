@@ -2,6 +2,7 @@
 // and entity records with their CRCs, and the three entity sections between their sentinels.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
