@@ -38,10 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::fclose(file) != 0 || !written) std::abort();
 
   const drawscan::RunResult result = drawscan::run_drawing(path);
-  // Written as the program writes it.
-  const std::string text =
-      result.output.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  (void)text;
+  // What the program prints is one JSON value whatever the drawing held.
+  if (!nlohmann::json::accept(result.text)) std::abort();
   std::remove(path.c_str());
   return 0;
 }
