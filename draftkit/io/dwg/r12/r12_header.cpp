@@ -177,9 +177,6 @@ const std::vector<Field>& header_fields() {
   return fields;
 }
 
-// Negative numbers are the index of their magnitude (at most 255); 258 and above index 7.
-Color header_colour(std::int16_t value) { return Color::from_index(value); }
-
 void read_field(ByteCursor& cursor, const Field& field, const dxf::LegacyEncoding& encoding,
                 HeaderVariables& header) {
   cursor.seek(field.offset);
@@ -217,7 +214,8 @@ void read_field(ByteCursor& cursor, const Field& field, const dxf::LegacyEncodin
           fixed_text(cursor.take(field.text_length), encoding, true);
       break;
     case Kind::Colour:
-      header.*std::get<Color HV::*>(field.member) = header_colour(cursor.i16());
+      // Negative: the index of the magnitude (at most 255); 258 and above: index 7.
+      header.*std::get<Color HV::*>(field.member) = Color::from_index(cursor.i16());
       break;
     case Kind::Date: {
       const double day = cursor.u32();
