@@ -184,3 +184,80 @@ TEST(NameLookups, AtCounterSuffix) {
 
 }  // namespace
 }  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+using testing::Body;
+using testing::ObjectPrefix;
+
+testing::BuiltRecord entity(std::uint16_t type, std::uint64_t handle, EntityPrefix prefix,
+                            const testing::BodyWriter& body) {
+  return testing::entity_record(kAc1018.family, kAc1018.release, type, handle, prefix, body);
+}
+
+EntityPrefix owned_by(std::uint64_t owner) {
+  EntityPrefix p;
+  p.entity_mode = 0;
+  p.owner = owner;
+  return p;
+}
+
+// A model-space block header that declares its entities 0x31 and 0x30, in that order.
+testing::BuiltRecord model_space_header() {
+  return testing::object_record(
+      kAc1018.family, kAc1018.release, 49, 0x1F, ObjectPrefix{}, [](Body& b) {
+        b.t("*Model_Space").b(false).bs(0).b(false);  // name and entry flags
+        b.b(false).b(false).b(false).b(false).b(true);  // kind bits, loaded
+        b.bl(2).bd3(Vector3()).t("");                   // owned count, base point, xref path
+        b.rc(0).t("").bl(0);                            // insert counts, description, preview
+        b.h(0).h(0x20).h(0x31).h(0x30).h(0x21).h(0);    // xref, BLOCK, owned, ENDBLK, layout
+      });
+}
+
+TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclaredOrder) {
+  auto line = [](Body& b) { b.b(true).rd(0.0).dd(1.0, 0.0).rd(0.0).dd(1.0, 0.0).b(true).b(true); };
+  auto vertex = [](double x) {
+    return [x](Body& b) { b.rc(0).bd3(Vector3(x, 0.0, 0.0)).bd(0.0).bd(0.0).bd(0.0).bd(0.0); };
+  };
+  Section section;
+  section.add(0x1F, model_space_header())
+      .add(0x30, entity(19, 0x30, EntityPrefix{}, line))
+      .add(0x31, entity(19, 0x31, EntityPrefix{}, line))
+      .add(0x32, entity(19, 0x32, EntityPrefix{}, line))
+      .add(0x40, entity(15, 0x40, EntityPrefix{}, [](Body& b) {
+             b.bs(1).bs(0).bd(0.0).bd(0.0).bt(0.0).bd(0.0).be(Vector3::unit_z()).bl(3);
+           }))
+      .add(0x41, entity(10, 0x41, owned_by(0x40), vertex(1.0)))
+      .add(0x42, entity(10, 0x42, owned_by(0x40), vertex(2.0)))
+      .add(0x43, entity(10, 0x43, owned_by(0x40), vertex(3.0)))
+      .add(0x44, entity(6, 0x44, owned_by(0x40), nullptr))
+      .add(0x50, entity(7, 0x50, EntityPrefix{}, [](Body& b) {
+             b.bd3(Vector3(4.0, 5.0, 0.0)).bb(3).bd(0.0).bd3(Vector3::unit_z()).b(false).h(0x60);
+           }));
+  CadDocument document = CadDocument::create();
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+
+  EXPECT_EQ(result.skipped, 0u);
+  EXPECT_TRUE(result.diagnostics.empty());
+  const BlockRecord* model = document.block_records.get("*Model_Space");
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->handle, Handle(0x1F));
+  EXPECT_EQ(model->entities, (std::vector<Handle>{Handle(0x31), Handle(0x30), Handle(0x32),
+                                                  Handle(0x50), Handle(0x40)}));
+  const auto* polyline = document.entity(Handle(0x40))->get_if<Polyline2D>();
+  ASSERT_NE(polyline, nullptr);
+  ASSERT_EQ(polyline->vertices.size(), 3u);
+  EXPECT_EQ(polyline->vertices[2].location, Vector3(3.0, 0.0, 0.0));
+  EXPECT_EQ(polyline->flags, 1);
+  const auto* insert = document.entity(Handle(0x50))->get_if<Insert>();
+  ASSERT_NE(insert, nullptr);
+  EXPECT_EQ(insert->block_name, "*U96");
+  EXPECT_EQ(insert->insertion_point, Vector3(4.0, 5.0, 0.0));
+  EXPECT_TRUE(document.objects.empty());
+  EXPECT_EQ(result.decoded, 1u + 5u);  // the block header, then 4 entities and the polyline
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
