@@ -261,3 +261,50 @@ TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclar
 
 }  // namespace
 }  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+testing::BuiltRecord block_header(std::uint64_t handle, std::string name) {
+  return testing::object_record(
+      kAc1018.family, kAc1018.release, 49, handle, ObjectPrefix{}, [name](Body& b) {
+        b.t(name).b(false).bs(0).b(false);
+        b.b(name.starts_with("*")).b(false).b(false).b(false).b(true);
+        b.bl(0).bd3(Vector3()).t("").rc(0).t("").bl(0);
+        b.h(0).h(0).h(0).h(0);  // xref, BLOCK, ENDBLK, layout
+      });
+}
+
+TEST(DocumentBuild, AnonymousBlocksAreNumberedAndDuplicateNamesMadeUnique) {
+  Section section;
+  section
+      .add(0x1, testing::object_record(kAc1018.family, kAc1018.release, 48, 0x1, ObjectPrefix{},
+                                       [](Body& b) {
+                                         b.bl(4).h(0x70).h(0x71).h(0x99).h(0x72).h(0).h(0);
+                                       }))
+      .add(0x70, block_header(0x70, "*D"))
+      .add(0x71, block_header(0x71, "*U"))
+      .add(0x72, block_header(0x72, "*U"))
+      .add(0x73, block_header(0x73, "Door"))
+      .add(0x74, block_header(0x74, "DOOR"))
+      .add(0x75, block_header(0x75, "DOOR0"));
+  CadDocument document = CadDocument::create();
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+  EXPECT_EQ(result.skipped, 0u);
+
+  std::vector<std::pair<std::string, std::uint64_t>> blocks;
+  for (const auto& [key, record] : document.block_records) {
+    blocks.emplace_back(record.name, record.handle.value);
+  }
+  EXPECT_EQ(blocks, (std::vector<std::pair<std::string, std::uint64_t>>{{"*D0", 0x70},
+                                                                         {"*U1", 0x71},
+                                                                         {"*U2", 0x72},
+                                                                         {"Door", 0x73},
+                                                                         {"DOOR1", 0x74},
+                                                                         {"DOOR0", 0x75}}));
+  EXPECT_EQ(document.block_records.handle, Handle(0x1));
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
