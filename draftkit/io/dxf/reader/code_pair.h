@@ -46,6 +46,14 @@ class DxfCodePair {
         storage_(Storage::Borrowed) {
     parse_pair_value_into(raw_code, text, value_);
   }
+  // As above with the value already parsed from `text` by the caller.
+  DxfCodePair(BorrowText, std::int32_t raw_code, std::string_view text, const DxfPairValue& value) noexcept
+      : value_(value),
+        data_(text.data()),
+        size_(text.size()),
+        raw_code_(raw_code),
+        code_(dxf_code_from_i32(raw_code)),
+        storage_(Storage::Borrowed) {}
   static DxfCodePair borrowing(std::int32_t raw_code, std::string_view text) noexcept {
     return DxfCodePair(kBorrowText, raw_code, text);
   }

@@ -16,8 +16,58 @@ constexpr bool is_ascii_space(unsigned char c) noexcept { return c == ' ' || (c 
 
 enum class CodeStatus : std::uint8_t { Ok, BadUtf8, Invalid };
 
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// A real written as an optional '-', digits and at most one point, with at most 15 digits in all:
+// the digits form an integer below 2^53 and the point divides by a power of ten up to 10^15, both
+// exact doubles, so the one correctly rounded division gives what any exact parser gives.
+inline bool parse_simple_real(std::string_view text, double& out) noexcept {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = -1;  // digits after the point, -1 before it
+  for (; p < end; ++p) {
+    if (is_digit(*p)) {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (*p == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  const double magnitude = static_cast<double>(mantissa) / kPowers[decimals > 0 ? decimals : 0];
+  out = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // The group code of a code line: a 32-bit decimal after trimming.
 inline CodeStatus parse_code_line(std::string_view line, std::int32_t& code) noexcept {
+  // Nearly every code line is spaces and at most a few digits: read those directly. Nine digits
+  // cannot overflow; anything else takes the general path below.
+  {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end && *p == ' ') ++p;
+    const char* const digits = p;
+    std::int32_t value = 0;
+    while (p < end && p - digits < 9 && is_digit(*p)) value = value * 10 + (*p++ - '0');
+    if (p > digits) {
+      const char* q = p;
+      while (q < end && *q == ' ') ++q;
+      if (q == end) {
+        code = value;
+        return CodeStatus::Ok;
+      }
+    }
+  }
   bool ascii = true;
   for (char c : line) ascii &= static_cast<unsigned char>(c) < 0x80;
   std::string_view digits;
@@ -152,6 +202,36 @@ Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
   }
   context_.byte_offset = start;
   context_.line = line_count_ - 1;
+
+  // A number written plainly (no surrounding white space, so made only of digits, signs, points
+  // and exponent letters) needs no decoding: parse it at once when its code takes a number.
+  if (numbers_pass_ && !raw.empty() && (is_digit(raw.front()) || raw.front() == '-' || raw.front() == '+' ||
+                                        raw.front() == '.') &&
+      (is_digit(raw.back()) || raw.back() == '.')) {
+    switch (group_code_value_type(code)) {
+      case GroupCodeValueType::Byte:
+      case GroupCodeValueType::Int16:
+      case GroupCodeValueType::Int32:
+      case GroupCodeValueType::Int64:
+      case GroupCodeValueType::Bool:
+      case GroupCodeValueType::Double: {
+        DxfPairValue value;
+        double real = 0.0;
+        if (group_code_value_type(code) == GroupCodeValueType::Double && parse_simple_real(raw, real)) {
+          value.emplace<double>(real);
+        } else {
+          parse_pair_value_into(code, raw, value);
+        }
+        if (value.index() != 0) {
+          track_record(context_, code, raw);
+          return Out(std::in_place, std::in_place, kBorrowText, code, raw, value);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
 
   // One pass tells whether the value needs any decoding step at all.
   bool high = false, caret = false, backslash = false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "draftkit/io/dxf/reader/stream_reader.h"
 
@@ -27,7 +28,13 @@ class DxfTextReader final : public DxfStreamReader {
   // Rewinds to byte 0 and forgets the held pair and the position; the encoding stays.
   Result<void> reset() override;
   void set_encoding(LegacyEncoding encoding) override {
-    if (encoding_ != encoding) ascii_pass_ = AsciiPassMask(encoding);
+    if (encoding_ != encoding) {
+      ascii_pass_ = AsciiPassMask(encoding);
+      numbers_pass_ = true;
+      for (const char c : std::string_view("0123456789+-.eE")) {
+        numbers_pass_ = numbers_pass_ && ascii_pass_.keeps(static_cast<unsigned char>(c));
+      }
+    }
     encoding_ = encoding;
   }
   DiagnosticContext diagnostic_context() const override { return context_; }
@@ -47,6 +54,8 @@ class DxfTextReader final : public DxfStreamReader {
   std::optional<DxfCodePair> held_;
   std::optional<LegacyEncoding> encoding_;
   AsciiPassMask ascii_pass_;
+  // The encoding leaves the characters of plain decimal numbers as they are.
+  bool numbers_pass_ = true;
   std::uint64_t line_count_ = 0;
   DiagnosticContext context_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,56 @@ TEST(DxfTextReader, PairsOutliveMovesOfTheReader) {
   DxfTextReader moved = std::move(reader);
   EXPECT_EQ(pair.text(), "x");
   (void)moved;
+}
+
+}  // namespace
+}  // namespace draftkit::dxf
+
+namespace draftkit::dxf {
+namespace {
+
+// The shortcuts for plain code lines and plain numbers give what the general parsing gives:
+// codes of every shape, and reals checked bit for bit against the standard conversion.
+TEST(DxfTextReader, PlainCodesAndNumbersMatchTheGeneralParse) {
+  const struct {
+    std::string_view line;
+    std::int32_t code;
+  } codes[] = {{"  0", 0},         {"10", 10},         {"007", 7},          {" 1071 ", 1071},
+               {"999999999", 999999999}, {"2147483647", 2147483647}, {"-2", -2}, {"+5", 5}, {"\t40", 40}};
+  for (const auto& c : codes) {
+    DxfTextReader reader(std::string(c.line) + "\nx\n");
+    auto pair = reader.read_pair();
+    ASSERT_TRUE(pair && *pair) << c.line;
+    EXPECT_EQ((*pair)->raw_code(), c.code) << c.line;
+  }
+  EXPECT_EQ(first_error("2147483648\nx\n"), "Parse error: Invalid DXF code at line 1: '2147483648'");
+  EXPECT_EQ(first_error("1 0\nx\n"), "Parse error: Invalid DXF code at line 1: '1 0'");
+
+  std::vector<std::string> reals = {"0",     "-0.0",  "1.",   ".5",    "-.25",  "123456789012345", "0.1",
+                                    "1e3",   "+2.5",  "2.5 ", "1.5.2", "-",     ".",     "1234567890123456.5",
+                                    "0.000000000000001", "99999.999999999"};
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 2000; ++i) {  // random decimals of up to 15 digits
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint64_t digits = (state >> 20) % 1000000000000000ULL;
+    const int point = static_cast<int>((state >> 8) % 16);
+    std::string text = std::to_string(digits);
+    if (point < static_cast<int>(text.size())) text.insert(text.size() - static_cast<std::size_t>(point), ".");
+    reals.push_back((state & 1) != 0 ? "-" + text : text);
+  }
+  std::string input;
+  for (const std::string& text : reals) input += "40\n" + text + "\n";
+  DxfTextReader reader(input);
+  const std::vector<DxfCodePair> pairs = read_all(reader);
+  ASSERT_EQ(pairs.size(), reals.size());
+  for (std::size_t i = 0; i < reals.size(); ++i) {
+    EXPECT_EQ(pairs[i].text(), reals[i]);
+    const DxfPairValue expected = parse_pair_value(40, reals[i]);
+    ASSERT_EQ(pairs[i].value().index(), expected.index()) << reals[i];
+    if (const auto* real = std::get_if<double>(&expected)) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*pairs[i].as_f64()), std::bit_cast<std::uint64_t>(*real)) << reals[i];
+    }
+  }
 }
 
 }  // namespace
