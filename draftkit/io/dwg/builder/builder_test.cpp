@@ -308,3 +308,70 @@ TEST(DocumentBuild, AnonymousBlocksAreNumberedAndDuplicateNamesMadeUnique) {
 
 }  // namespace
 }  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+TEST(DocumentBuild, FailuresAreReportedOnceEachAndSummarised) {
+  ObjectPrefix with_xdata;
+  with_xdata.xdata = {{0x12, {70, 1, 0}}};
+  Section section;
+  section.add(0x70, block_header(0x70, "Door"))
+      .add(0x80, testing::object_record(kAc1018.family, kAc1018.release, 51, 0x80, with_xdata,
+                                        nullptr));
+  section.map[0x2A] = -5;
+  CadDocument document = CadDocument::create();
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+
+  EXPECT_EQ(result.skipped, 2u);
+  ASSERT_EQ(result.diagnostics.size(), 2u);
+  const ReadDiagnostic& catalogue = result.diagnostics[0];
+  EXPECT_EQ(catalogue.code, "record-catalog-failed");
+  EXPECT_EQ(catalogue.message, "Negative source offset -5 for handle 0x2A");
+  EXPECT_FALSE(catalogue.byte_offset);
+  EXPECT_FALSE(catalogue.record_type);
+  EXPECT_EQ(catalogue.section, "AcDb:AcDbObjects");
+  const ReadDiagnostic& table = result.diagnostics[1];
+  EXPECT_EQ(table.code, "record-decode-failed");
+  EXPECT_EQ(table.message, "Skipped corrupt table record at handle 0x80, type_code=51");
+  EXPECT_EQ(table.record_type, "51");
+  EXPECT_EQ(table.handle, Handle(0x80));
+  EXPECT_EQ(table.location_kind, "object-section-byte");
+  // The failed layer is missing, but its extended data stays.
+  EXPECT_TRUE(document.raw_extended_data.contains(Handle(0x80)));
+
+  std::vector<std::string> messages;
+  for (const auto& n : result.notifications) messages.push_back(n.message);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[2],
+            "DWG build summary: 1 of 3 handles processed, 2 records skipped (1 table, 0 "
+            "entity/object)");
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+TEST(DocumentBuild, ProgressValues) {
+  auto run = [](Section section) {
+    auto values = std::make_shared<std::vector<std::uint16_t>>();
+    CadDocument document = CadDocument::create();
+    DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+    builder.set_progress_callback(std::make_shared<const std::function<void(std::uint16_t)>>(
+        [values](std::uint16_t v) { values->push_back(v); }));
+    builder.build_with_optional_visitor(document, nullptr);
+    return *values;
+  };
+  Section tables_only;
+  tables_only.add(0x70, block_header(0x70, "Door"));
+  EXPECT_EQ(run(tables_only), (std::vector<std::uint16_t>{55, 75, 110, 875, 925}));
+  Section with_line;
+  with_line.add(0x70, block_header(0x70, "Door")).add(0x30, line_record(0x30));
+  EXPECT_EQ(run(with_line), (std::vector<std::uint16_t>{55, 75, 110, 870, 875, 925}));
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
