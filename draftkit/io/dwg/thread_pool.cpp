@@ -31,8 +31,12 @@ tbb::task_arena& process_pool() {
   return arena;
 }
 
+// True inside an arena a caller entered. Once a thread has used the library, it stays in an
+// implicit arena of the default size even outside every `execute`; that one is not the caller's
+// choice, and taking it would lose the thread setting from the second read on.
 bool inside_an_arena() {
-  return tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized;
+  return tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized &&
+         tbb::this_task_arena::max_concurrency() != tbb::info::default_concurrency();
 }
 
 }  // namespace

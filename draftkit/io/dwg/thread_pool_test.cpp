@@ -1,9 +1,12 @@
 #include "draftkit/io/dwg/thread_pool.h"
 
 #include <gtest/gtest.h>
+#include <tbb/info.h>
 #include <tbb/task_arena.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace draftkit::dwg {
@@ -44,6 +47,30 @@ TEST(ThreadPool, RunsEveryIndexAndContainsExceptions) {
   for (int r : ran) count += r;
   EXPECT_EQ(count, 99);  // the sibling tasks were not cancelled
   EXPECT_TRUE(parallel_for_index(0, [](std::size_t) {}));
+}
+
+// After its first parallel run a thread sits in the library's implicit arena of the default size;
+// the thread setting must still size the pool on the next run. Checked in a fresh process, where
+// the pool is created from the setting.
+TEST(ThreadPoolDeathTest, ThreadSettingHoldsAfterTheFirstRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::size_t wanted = static_cast<std::size_t>(tbb::info::default_concurrency()) + 1;
+  const char* old = std::getenv("DRAFTKIT_THREADS");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("DRAFTKIT_THREADS", std::to_string(wanted).c_str(), 1);
+  EXPECT_EXIT(
+      {
+        parallel_for_index(8, [](std::size_t) {});
+        const bool first = pool_thread_count() == wanted;
+        parallel_for_index(8, [](std::size_t) {});
+        std::_Exit(first && pool_thread_count() == wanted ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (old != nullptr) {
+    ::setenv("DRAFTKIT_THREADS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("DRAFTKIT_THREADS");
+  }
 }
 
 }  // namespace
