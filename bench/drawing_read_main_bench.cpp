@@ -1,7 +1,8 @@
 // Reads whole drawings and prints, for each, the read speed (MB/s, entities/s) and the peak
 // memory; for DXF also the whole report run (file to JSON text), for DWG the read with 1, 2 and
-// all threads. Every figure is measured in a child process of its own, so the peak resident size
-// belongs to that one configuration.
+// all threads. Every run is a child process of its own, so the peak resident size belongs to that
+// one configuration and each run starts cold, as the program does (a second read in the same
+// process reuses memory already faulted in and looks several times faster).
 //
 //   drawing_read_main_bench [--repeat N] [drawing ...]
 //
@@ -106,28 +107,19 @@ std::size_t read_once(const std::string& path) {
 
 volatile std::size_t written_bytes = 0;
 
-// The program's whole run: file read, document, report tree, JSON text.
+// The program's whole run: file read, document, report, JSON text. The entity count printed for
+// it is the read's (the parent fills it in).
 std::size_t report_once(const std::string& path) {
   const drawscan::RunResult result = drawscan::run_drawing(path);
   written_bytes = result.text.size();
-  // Top-level entity objects: each starts with its colour or id key right after '[' or "},".
-  std::size_t objects = 0;
-  for (std::size_t at = result.text.find("\"id\":"); at != std::string::npos; at = result.text.find("\"id\":", at + 1)) {
-    ++objects;
-  }
-  return objects;
+  return 0;
 }
 
-int run_child(const std::string& mode, const std::string& path, int repeat) {
-  double best = 1e300;
-  std::size_t entities = 0;
-  for (int i = 0; i < repeat; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    entities = mode == "report" ? report_once(path) : read_once(path);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  std::printf("%.9f %zu\n", best, entities);
+int run_child(const std::string& mode, const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t entities = mode == "report" ? report_once(path) : read_once(path);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%.9f %zu\n", took.count(), entities);
   return 0;
 }
 
@@ -139,8 +131,8 @@ struct Figures {
   long peak_kb = 0;
 };
 
-std::optional<Figures> measure(const std::string& self, const std::string& mode, const std::string& path,
-                               int repeat, std::optional<unsigned> threads) {
+std::optional<Figures> measure_once(const std::string& self, const std::string& mode, const std::string& path,
+                                    std::optional<unsigned> threads) {
   int out[2];
   if (::pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -156,9 +148,8 @@ std::optional<Figures> measure(const std::string& self, const std::string& mode,
   std::vector<char*> env;
   for (std::string& s : env_text) env.push_back(s.data());
   env.push_back(nullptr);
-  std::string repeat_text = std::to_string(repeat);
   std::string arg0 = self, arg1 = "--child", arg2 = mode, arg3 = path;
-  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), repeat_text.data(), nullptr};
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
 
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
@@ -181,6 +172,21 @@ std::optional<Figures> measure(const std::string& self, const std::string& mode,
   return figures;
 }
 
+// The fastest of `repeat` runs, with the largest peak seen.
+std::optional<Figures> measure(const std::string& self, const std::string& mode, const std::string& path,
+                               int repeat, std::optional<unsigned> threads) {
+  std::optional<Figures> best;
+  long peak = 0;
+  for (int i = 0; i < repeat; ++i) {
+    auto figures = measure_once(self, mode, path, threads);
+    if (!figures) return std::nullopt;
+    peak = std::max(peak, figures->peak_kb);
+    if (!best || figures->seconds < best->seconds) best = figures;
+  }
+  best->peak_kb = peak;
+  return best;
+}
+
 void print_row(const std::string& name, double megabytes, std::string_view what, const std::optional<Figures>& f) {
   if (!f) {
     fmt::print("{:<34} {:>8.2f}  {:<14} failed\n", name, megabytes, what);
@@ -195,7 +201,7 @@ void print_row(const std::string& name, double megabytes, std::string_view what,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 5 && std::string_view(argv[1]) == "--child") return run_child(argv[2], argv[3], std::atoi(argv[4]));
+  if (argc >= 4 && std::string_view(argv[1]) == "--child") return run_child(argv[2], argv[3]);
 
   int repeat = 5;
   std::vector<std::string> drawings;
@@ -221,7 +227,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
   const unsigned all_threads = std::max(1u, std::thread::hardware_concurrency());
-  fmt::print("best of {} runs; peak = the child process's peak resident size\n", repeat);
+  fmt::print("best of {} runs, each a fresh process; peak = largest peak resident size of those runs\n", repeat);
   fmt::print("{:<34} {:>8}  {:<14} {:>9} {:>9} {:>9} {:>12} {:>9} {:>7}\n", "drawing", "MB", "run", "seconds",
              "MB/s", "entities", "entities/s", "peak MB", "x file");
   for (const std::string& path : drawings) {
@@ -231,15 +237,20 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string name = fs::path(path).filename().string();
+    std::optional<Figures> read;
     if (has_extension(path, ".dxf")) {
-      print_row(name, megabytes, "read", measure(self, "read", path, repeat, std::nullopt));
-      print_row(name, megabytes, "file to JSON", measure(self, "report", path, repeat, std::nullopt));
+      read = measure(self, "read", path, repeat, std::nullopt);
+      print_row(name, megabytes, "read", read);
     } else {
       for (const unsigned threads : {1u, 2u, all_threads}) {
-        print_row(name, megabytes, fmt::format("read {} thr", threads), measure(self, "read", path, repeat, threads));
+        auto figures = measure(self, "read", path, repeat, threads);
+        print_row(name, megabytes, fmt::format("read {} thr", threads), figures);
+        if (!read) read = figures;
       }
-      print_row(name, megabytes, "file to JSON", measure(self, "report", path, repeat, std::nullopt));
     }
+    auto report = measure(self, "report", path, repeat, std::nullopt);
+    if (report && read) report->entities = read->entities;
+    print_row(name, megabytes, "file to JSON", report);
   }
   return 0;
 }
