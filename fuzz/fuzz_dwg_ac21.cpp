@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  draftkit::fuzz::read_dwg_both_ways(draftkit::fuzz::dwg_of_family(data, size, {"AC1021"}));
+  draftkit::fuzz::read_dwg(draftkit::fuzz::dwg_of_family(data, size, {"AC1021"}));
   return 0;
 }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  draftkit::fuzz::read_dwg_both_ways(
+  draftkit::fuzz::read_dwg(
       draftkit::fuzz::dwg_of_family(data, size, {"AC1032", "AC1024", "AC1027"}));
   return 0;
 }

@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using draftkit::dxf::kBinaryDxfSentinel;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (input.starts_with(kBinaryDxfSentinel)) {
-    draftkit::fuzz::read_dxf_both_ways(input);
+    draftkit::fuzz::read_dxf(input);
   } else {
     std::string bytes(kBinaryDxfSentinel);
     bytes.append(input);
-    draftkit::fuzz::read_dxf_both_ways(bytes);
+    draftkit::fuzz::read_dxf(bytes);
   }
   return 0;
 }

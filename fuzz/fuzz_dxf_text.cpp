@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  draftkit::fuzz::read_dxf_both_ways(std::string_view(reinterpret_cast<const char*>(data), size));
+  draftkit::fuzz::read_dxf(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

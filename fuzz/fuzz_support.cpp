@@ -37,25 +37,22 @@ std::vector<std::uint8_t> dwg_of_family(const std::uint8_t* data, std::size_t si
   return bytes;
 }
 
-void read_dwg_both_ways(const std::vector<std::uint8_t>& bytes) {
-  // A strict read that succeeds is what the failsafe read would give; only a failure needs the
-  // second read, which keeps a sound one-megabyte drawing to one read inside the time limit.
-  if (dwg::DwgReader(bytes, {}, false).read()) return;
-  // Failsafe reads give a document for any input whose release is known; only the diagnostics
-  // say what was lost. Nothing to check beyond surviving the read.
-  (void)dwg::DwgReader(bytes, {}, true).read();
+void read_dwg(const std::vector<std::uint8_t>& bytes) {
+  // One read per input, the mode picked by the length, so mutations reach both paths and a
+  // one-megabyte input is held to one read inside the time limit. Failsafe reads give a document
+  // for any input whose release is known; only the diagnostics say what was lost. Nothing to
+  // check beyond surviving the read.
+  const bool failsafe = bytes.size() % 2 == 1;
+  (void)dwg::DwgReader(bytes, {}, failsafe).read();
 }
 
-void read_dxf_both_ways(std::string_view bytes) {
-  for (const bool lenient : {false, true}) {
-    auto stream = dxf::open_dxf_stream(std::string(bytes));
-    if (!stream) return;
-    dxf::DxfReaderOptions options;
-    options.lenient = lenient;
-    options.entity_capacity_hint = dxf::entity_capacity_hint_for(bytes.size());
-    // As for DWG: the lenient read only differs after a strict failure.
-    if (dxf::DxfReader(std::move(*stream), std::move(options)).read_with_stats()) return;
-  }
+void read_dxf(std::string_view bytes) {
+  auto stream = dxf::open_dxf_stream(std::string(bytes));
+  if (!stream) return;
+  dxf::DxfReaderOptions options;
+  options.lenient = bytes.size() % 2 == 1;  // as for DWG
+  options.entity_capacity_hint = dxf::entity_capacity_hint_for(bytes.size());
+  (void)dxf::DxfReader(std::move(*stream), std::move(options)).read_with_stats();
 }
 
 }  // namespace draftkit::fuzz

@@ -19,14 +19,14 @@ void prepare_process();
 std::vector<std::uint8_t> dwg_of_family(const std::uint8_t* data, std::size_t size,
                                         std::initializer_list<std::string_view> releases);
 
-// Reads the bytes as a DWG drawing strictly, and in failsafe mode when that fails.
-void read_dwg_both_ways(const std::vector<std::uint8_t>& bytes);
+// Reads the bytes as a DWG drawing, strictly or in failsafe mode (odd lengths).
+void read_dwg(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace draftkit::fuzz
 
 namespace draftkit::fuzz {
 
-// Reads the bytes as a DXF drawing strictly, and leniently when that fails.
-void read_dxf_both_ways(std::string_view bytes);
+// Reads the bytes as a DXF drawing, strictly or leniently (odd lengths).
+void read_dxf(std::string_view bytes);
 
 }  // namespace draftkit::fuzz

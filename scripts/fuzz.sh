@@ -4,7 +4,7 @@
 # Default: 60 seconds, every target. Seeds come from the shared corpus of real drawings
 # (DRAFTKIT_CORPUS, default ../shared/corpus beside the repository), read where they lie, plus
 # the small drawings in examples/ and the kept inputs of fuzz/findings/<target>/.
-# Environment: FUZZ_BUILD_DIR (default build/fuzz), FUZZ_JOBS parallel targets (default 1),
+# Environment: FUZZ_KEEP_GOING=1 goes on after a timeout (kept, still a failure), FUZZ_BUILD_DIR (default build/fuzz), FUZZ_JOBS parallel targets (default 1),
 # FUZZ_SEED_MAX_BYTES / FUZZ_SEED_COUNT bound the corpus seeds per target (default 128 KB / all:
 # the fuzzer keeps its corpus in memory, inside the 512 MB it may use),
 # FUZZ_BUILD_PARALLEL build jobs (default nproc).
@@ -89,13 +89,27 @@ run_target() {
   local seeds=()
   [ -s "$work/seeds" ] && seeds=("-seed_inputs=@$work/seeds")
   echo "== $target: ${seconds}s, $(tr ',' '\n' <"$work/seeds" | grep -c .) seeds" >&2
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 \
-    -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/" "${seeds[@]}" \
-    "$work/corpus" >"$work/log" 2>&1 && status=0 || status=$?
-  grep -E '^(stat::|#[0-9]+ *DONE)' "$work/log" | sed "s/^/$target /" >&2 || true
-  if [ "$status" -ne 0 ]; then
-    echo "== $target FAILED (status $status), see $work/log:" >&2
-    grep -E 'ERROR|SUMMARY|^    #[0-5] ' "$work/log" | head -n 20 >&2 || true
+  # With FUZZ_KEEP_GOING=1 a timeout is kept and the run goes on for the time left (from the
+  # corpus found so far); anything else ends it.
+  local start=$SECONDS left=$seconds status=0 timeouts=0 run=0
+  : >"$work/log"
+  while [ "$left" -gt 0 ]; do
+    run=$((run + 1))
+    "$build/fuzz/$target" -max_total_time="$left" -timeout=1 -rss_limit_mb=512 \
+      -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/" "${seeds[@]}" \
+      "$work/corpus" >>"$work/log" 2>&1 && status=0 || status=$?
+    [ "$status" -eq 70 ] && [ "${FUZZ_KEEP_GOING:-0}" = 1 ] || break
+    timeouts=$((timeouts + 1))
+    left=$((seconds - (SECONDS - start)))
+  done
+  grep -E '^stat::' "$work/log" | awk -v t="$target" -v r="$run" -v to="$timeouts" '
+    { split($0, f, ":"); key = f[3]; gsub(/ /, "", f[4]); v = f[4] + 0
+      if (key ~ /peak_rss|slowest|average/) { if (v > m[key]) m[key] = v } else m[key] += v }
+    END { for (k in m) printf "%s %s %s\n", t, k, m[k]; printf "%s runs %d timeouts_kept %d\n", t, r, to }' >&2
+  grep -E '^#[0-9]+ .*(pulse|NEW|REDUCE|DONE)' "$work/log" | tail -n 1 | sed "s/^/$target last: /" >&2 || true
+  if [ "$status" -ne 0 ] || [ "$timeouts" -gt 0 ]; then
+    echo "== $target FAILED (status $status, $timeouts timeouts kept), see $work/log:" >&2
+    grep -E 'ERROR|SUMMARY|^    #[0-9] ' "$work/log" | head -n 20 >&2 || true
     return 1
   fi
 }
