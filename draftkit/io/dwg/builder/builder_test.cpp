@@ -375,3 +375,61 @@ TEST(DocumentBuild, ProgressValues) {
 
 }  // namespace
 }  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+testing::BuiltRecord layer_record(std::uint64_t handle, std::string name, ObjectPrefix prefix = {}) {
+  return testing::object_record(kAc1018.family, kAc1018.release, 51, handle, prefix,
+                                [name](Body& b) {
+                                  b.t(name).b(false).bs(0).b(false);
+                                  b.bs(16 | (3u << 5)).cmc(7, 0xC3000007);  // plotting, weight
+                                  b.h(0).h(0).h(0x5555);  // xref, plot style, line type
+                                });
+}
+
+EntityPrefix on_layer(std::uint64_t layer) {
+  EntityPrefix p;
+  p.layer = layer;
+  return p;
+}
+
+TEST(DocumentBuild, LayersKeepTheirNamesUnderUniqueKeysAndTakeTransparencyFromExtendedData) {
+  ObjectPrefix transparent;
+  transparent.xdata = {{0x90, {71, 0x7F, 0, 0, 0x02}}};
+  Section section;
+  section
+      .add(0x90, testing::object_record(kAc1018.family, kAc1018.release, 67, 0x90, ObjectPrefix{},
+                                        [](Body& b) {
+                                          b.t("AcCmTransparency").b(false).bs(0).b(false);
+                                          b.rc(0).h(0);
+                                        }))
+      .add(0x80, layer_record(0x80, "0"))
+      .add(0x81, layer_record(0x81, "Pipes @ 7"))
+      .add(0x82, layer_record(0x82, "Walls", transparent))
+      .add(0x83, layer_record(0x83, "WALLS"))
+      .add(0x30, testing::entity_record(kAc1018.family, kAc1018.release, 19, 0x30,
+                                        on_layer(0x81), [](Body& b) {
+                                          b.b(true).rd(0.0).dd(1.0, 0.0).rd(0.0).dd(1.0, 0.0);
+                                          b.b(true).b(true);
+                                        }));
+  CadDocument document = CadDocument::create();
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+  EXPECT_EQ(result.skipped, 0u);
+
+  std::vector<std::string> names;
+  for (const auto& [key, layer] : document.layers) names.push_back(layer.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"0", "Pipes @ 7", "Walls", "WALLS"}));
+  EXPECT_EQ(document.layers.get("0")->handle, Handle(0x80));
+  EXPECT_EQ(document.layers.get("walls")->handle, Handle(0x82));
+  EXPECT_NE(document.layers.get_by_key(std::string("WALLS\0" "83", 8)), nullptr);
+  const Layer& walls = *document.layers.get("Walls");
+  EXPECT_EQ(walls.transparency, Transparency::amount(128));
+  EXPECT_EQ(walls.line_type, "Continuous");
+  EXPECT_TRUE(walls.plot);
+  EXPECT_EQ(document.entity(Handle(0x30))->common().layer, "Pipes");
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
