@@ -1,4 +1,5 @@
 #include "draftkit/io/dwg/builder/builder.h"
+#include "draftkit/io/dwg/builder/build_state.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,38 @@ TEST(DocumentBuild, LayersKeepTheirNamesUnderUniqueKeysAndTakeTransparencyFromEx
   EXPECT_EQ(walls.line_type, "Continuous");
   EXPECT_TRUE(walls.plot);
   EXPECT_EQ(document.entity(Handle(0x30))->common().layer, "Pipes");
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+TEST(DictionaryPrePass, LightingUnitsTwo) {
+  auto dictionary = testing::object_record(
+      kAc1018.family, kAc1018.release, 42, 0x10, ObjectPrefix{}, [](Body& b) {
+        b.bl(2).bs(0).rc(0).t("LIGHTINGUNITS2").h(0x12).t("lightingunits").h(0x11);
+      });
+  auto variable = [](std::uint64_t handle, std::string value) {
+    return testing::object_record(kAc1018.family, kAc1018.release, 121, handle, ObjectPrefix{},
+                                  [value](Body& b) { b.rc(0).t(value); });
+  };
+  struct Case {
+    std::string value;
+    bool expected;
+  };
+  for (const Case& c : {Case{"2", true}, Case{" 2 ", true}, Case{"02", false},
+                        Case{"2.0", false}, Case{"1", false}}) {
+    Section section;
+    section.add(0x10, dictionary).add(0x11, variable(0x11, c.value)).add(0x12, variable(0x12, "2"));
+    const DwgObjectReader reader = section.reader();
+    const std::vector<CatalogEntry> records = {
+        {0x10, static_cast<std::uint64_t>(section.map[0x10]), 42, 42},
+        {0x11, static_cast<std::uint64_t>(section.map[0x11]), 121, 121},
+        {0x12, static_cast<std::uint64_t>(section.map[0x12]), 121, 121}};
+    EXPECT_EQ(read_lighting_units_two(reader, records), c.expected) << '"' << c.value << '"';
+  }
 }
 
 }  // namespace
