@@ -768,6 +768,27 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(mesh));
       return;
     }
+    case object_reader::kTypeRemoteText: {
+      const auto in = e::read_remote_text(arm.r);
+      RemoteTextPayload payload;
+      payload.text = in.contents;
+      payload.style_name = names.text_style_name_or_standard(in.style_handle.value);
+      payload.insertion_point = in.insertion_point;
+      payload.normal = in.extrusion;
+      payload.rotation = in.rotation;
+      payload.height = in.height;
+      payload.flags = static_cast<std::int16_t>(in.flags);
+      ExtendedEntity out;
+      out.payload = std::move(payload);
+      arm.emit(std::move(out));
+      return;
+    }
+    case object_reader::kTypeCamera: {
+      ExtendedEntity out;
+      out.payload = CameraPayload{arm.r.read_handle()};
+      arm.emit(std::move(out));
+      return;
+    }
     default:
       arm_unknown(arm);
       return;
