@@ -181,10 +181,22 @@ void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& de
       case TableId::DimStyles:
         replace_handle(header.DIMSTYLE_HANDLE, old, fresh);
         break;
-      case TableId::BlockRecords:
+      case TableId::BlockRecords: {
         replace_handle(header.MODEL_SPACE_BLOCK_HANDLE, old, fresh);
         replace_handle(header.PAPER_SPACE_BLOCK_HANDLE, old, fresh);
+        // The entities listed in the record took its old handle as their owner when they were
+        // added; left there they would name the file's record that holds that handle now, and
+        // a model space given up by its own entities reports nothing.
+        const BlockRecord* record = document.block_records.get(entry.name);
+        if (record == nullptr) break;
+        const std::vector<Handle> members = record->entities;
+        for (Handle member : members) {
+          if (EntityType* entity = document.get_entity_mut(member); entity && entity->common().owner_handle == old) {
+            entity->common_mut().owner_handle = fresh;
+          }
+        }
         break;
+      }
       default:
         break;
     }

@@ -71,6 +71,25 @@ TEST(PostReadDefaults, CollidingDefaultsAreRenumberedInTableOrder) {
   EXPECT_NE(doc.entity(line_type), nullptr);
 }
 
+// A drawing without a block-record table whose line type uses the default model space's handle
+// (as R14 files do): the model space moves to a new handle and its entities go with it.
+TEST(PostReadDefaults, RenumberedModelSpaceKeepsItsEntities) {
+  const Handle model = CadDocument::create().header.MODEL_SPACE_BLOCK_HANDLE;
+  const ReadOutcome outcome = read_ok(dxf_text(
+      {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {5, fmt::format("{:X}", model.value)},
+       {2, "DASHED"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "100"},
+       {0, "ENDSEC"}, {0, "EOF"}}));
+  const CadDocument& doc = outcome.document;
+  const Handle moved = doc.header.MODEL_SPACE_BLOCK_HANDLE;
+  EXPECT_NE(moved, model);
+  EXPECT_EQ(doc.block_records.get("*Model_Space")->handle, moved);
+  EXPECT_EQ(doc.line_types.get("DASHED")->handle, model);
+  const EntityType* line = doc.entity(Handle{0x100});
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->common().owner_handle, moved);
+  EXPECT_EQ(line->common().space, kSpaceModel);
+}
+
 // ---- Dimension styles with a dangling text style.
 
 TEST(PostReadDimensionStyles, DanglingTextStyleFollowsTheStyleName) {
