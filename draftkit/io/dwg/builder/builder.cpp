@@ -551,7 +551,7 @@ Result<DwgBuildResult> build_document_objects(
     const std::vector<std::pair<std::uint64_t, std::int64_t>>& object_map,
     const dxf::LegacyEncoding& encoding, bool failsafe,
     std::shared_ptr<const std::function<void(std::uint16_t)>> progress) {
-  DwgObjectMap map;
+  RecordOffsetMap map;
   map.reserve(object_map.size());
   for (const auto& [handle, offset] : object_map) map.insert_or_assign(handle, offset);
   auto reader = DwgObjectReader::create(std::move(section), release, std::move(map), encoding);

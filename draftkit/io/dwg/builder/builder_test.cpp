@@ -27,7 +27,7 @@ testing::BuiltRecord line_record(std::uint64_t handle, bool body = true) {
 // An objects section holding the records one after the other, with the handle -> offset map.
 struct Section {
   std::vector<std::uint8_t> bytes;
-  DwgObjectMap map;
+  RecordOffsetMap map;
 
   Section& add(std::uint64_t handle, const testing::BuiltRecord& record) {
     map[handle] = static_cast<std::int64_t>(bytes.size());

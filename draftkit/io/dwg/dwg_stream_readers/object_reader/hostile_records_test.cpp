@@ -69,7 +69,7 @@ TEST(HostileRecords, RandomBytesNeverCrashTheReaders) {
                                                       ? (byte(rng) < 200 ? 0xFF : byte(rng))
                                                       : (byte(rng) < 200 ? 0x00 : byte(rng))));
     }
-    DwgObjectMap map{{1, 0}};
+    RecordOffsetMap map{{1, 0}};
     auto reader = DwgObjectReader::create(section, rel.release, map, {});
     ASSERT_TRUE(reader.has_value());
     (void)reader->type_code_at(0);

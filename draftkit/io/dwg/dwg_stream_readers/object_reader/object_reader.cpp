@@ -54,7 +54,7 @@ std::uint8_t read_byte_at_bit(std::span<const std::uint8_t> bytes, std::uint64_t
 }
 
 Result<DwgObjectReader> DwgObjectReader::create(std::vector<std::uint8_t> section,
-                                                DxfVersion release, DwgObjectMap object_map,
+                                                DxfVersion release, RecordOffsetMap object_map,
                                                 dxf::LegacyEncoding encoding) {
   auto family = DwgVersion::from_dxf_version(release);
   if (!family) return std::unexpected(family.error());

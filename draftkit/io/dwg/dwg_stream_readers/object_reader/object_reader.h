@@ -28,8 +28,9 @@
 
 namespace draftkit::dwg {
 
-// Handle value to the record's byte offset from the start of the objects section.
-using DwgObjectMap = absl::flat_hash_map<std::uint64_t, std::int64_t>;
+// Handle value to the record's byte offset from the start of the objects section (the read
+// driver's own object map is keyed by Handle; this one is what the record readers index).
+using RecordOffsetMap = absl::flat_hash_map<std::uint64_t, std::int64_t>;
 
 struct DwgExtendedDataBlock {
   Handle application;
@@ -93,12 +94,12 @@ class DwgObjectReader {
  public:
   // Fails with the unsupported-version error "Unknown" for an unrecognised release.
   static Result<DwgObjectReader> create(std::vector<std::uint8_t> section, DxfVersion release,
-                                        DwgObjectMap object_map, dxf::LegacyEncoding encoding);
+                                        RecordOffsetMap object_map, dxf::LegacyEncoding encoding);
 
   DwgVersion family() const noexcept { return family_; }
   DxfVersion release() const noexcept { return release_; }
   std::span<const std::uint8_t> section() const noexcept { return *section_; }
-  const DwgObjectMap& object_map() const noexcept { return map_; }
+  const RecordOffsetMap& object_map() const noexcept { return map_; }
 
   // The record's type code, read from at most its first 32 bytes without copying it.
   Result<std::uint16_t> type_code_at(std::int64_t offset) const;
@@ -125,7 +126,7 @@ class DwgObjectReader {
   };
 
   DwgObjectReader(std::shared_ptr<const ByteBuffer> section, DxfVersion release, DwgVersion family,
-                  DwgObjectMap map, dxf::LegacyEncoding encoding)
+                  RecordOffsetMap map, dxf::LegacyEncoding encoding)
       : section_(std::move(section)),
         encoding_(encoding),
         map_(std::move(map)),
@@ -137,7 +138,7 @@ class DwgObjectReader {
 
   std::shared_ptr<const ByteBuffer> section_;
   dxf::LegacyEncoding encoding_;
-  DwgObjectMap map_;
+  RecordOffsetMap map_;
   DwgVersion family_;
   DxfVersion release_;
 };

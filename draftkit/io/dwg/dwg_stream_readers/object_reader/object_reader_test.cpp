@@ -30,7 +30,7 @@ TEST(DwgObjectReader, UnknownReleaseIsRefused) {
 
 TEST(DwgObjectReader, HandlesListsTheMap) {
   EXPECT_TRUE(raw_reader({}, DxfVersion::AC1018).handles().empty());
-  DwgObjectMap map{{5, 0}, {7, 10}};
+  RecordOffsetMap map{{5, 0}, {7, 10}};
   auto r = DwgObjectReader::create({0}, DxfVersion::AC1018, map, {});
   auto hs = r->handles();
   std::sort(hs.begin(), hs.end());

@@ -81,7 +81,7 @@ TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
   std::map<std::string, std::size_t> per_release;
   std::map<std::string, std::size_t> per_kind;
   testing::for_each_corpus_drawing([&](CorpusDrawing& d) {
-    DwgObjectMap map;
+    RecordOffsetMap map;
     for (const auto& [h, offset] : d.offsets) map[h] = offset;
     auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);
     if (!reader) return;
@@ -137,7 +137,7 @@ TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
 TEST(TableRecordsCorpus, RecordValuesArePlausible) {
   std::size_t drawings = 0, text_dashes = 0, owned_lists = 0;
   testing::for_each_corpus_drawing([&](CorpusDrawing& d) {
-    DwgObjectMap map;
+    RecordOffsetMap map;
     for (const auto& [h, offset] : d.offsets) map[h] = offset;
     auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);
     if (!reader) return;

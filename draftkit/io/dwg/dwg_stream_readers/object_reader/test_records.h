@@ -388,7 +388,7 @@ inline constexpr std::array<Release, 6> kAllReleases{kAc1014, kAc1015, kAc1018,
 
 inline DwgObjectReader reader_for(const BuiltRecord& rec, DxfVersion release,
                                   std::uint64_t handle = 0x2A) {
-  DwgObjectMap map;
+  RecordOffsetMap map;
   map[handle] = 0;
   auto r = DwgObjectReader::create(rec.section, release, std::move(map), {});
   return std::move(*r);
