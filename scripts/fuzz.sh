@@ -105,7 +105,7 @@ run_target() {
   grep -E '^stat::' "$work/log" | awk -v t="$target" -v r="$run" -v to="$timeouts" '
     { split($0, f, ":"); key = f[3]; gsub(/ /, "", f[4]); v = f[4] + 0
       if (key ~ /peak_rss|slowest|average/) { if (v > m[key]) m[key] = v } else m[key] += v }
-    END { for (k in m) printf "%s %s %s\n", t, k, m[k]; printf "%s runs %d timeouts_kept %d\n", t, r, to }' >&2
+    END { for (k in m) printf "%s %s %s\n", t, k, m[k] + 0; printf "%s runs %d timeouts_kept %d\n", t, r, to }' >&2
   grep -E '^#[0-9]+ .*(pulse|NEW|REDUCE|DONE)' "$work/log" | tail -n 1 | sed "s/^/$target last: /" >&2 || true
   if [ "$status" -ne 0 ] || [ "$timeouts" -gt 0 ]; then
     echo "== $target FAILED (status $status, $timeouts timeouts kept), see $work/log:" >&2
