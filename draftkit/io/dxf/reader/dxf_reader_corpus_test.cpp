@@ -67,6 +67,33 @@ KindCounts count_records(std::string bytes) {
   }
 }
 
+// A drawing cut at half has lost its end marker: the strict read fails with an error, the lenient
+// one keeps what it read; neither may crash or hang.
+TEST(DxfReaderCorpus, DrawingsCutAtHalfFailCleanly) {
+  if (!testing::corpus_available()) GTEST_SKIP() << "corpus not available";
+  const auto files = corpus_dxf_files();
+  if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
+  std::size_t lenient_reads = 0;
+  for (const auto& path : files) {
+    std::string bytes = read_file(path);
+    bytes.resize(bytes.size() / 2);
+    for (const bool lenient : {false, true}) {
+      auto stream = open_dxf_stream(bytes);
+      if (!stream) continue;  // too little left to tell text from binary
+      DxfReaderOptions options;
+      options.lenient = lenient;
+      auto outcome = DxfReader(std::move(*stream), std::move(options)).read_with_stats();
+      if (!lenient) {
+        EXPECT_FALSE(outcome.has_value()) << path;
+      } else if (outcome) {
+        EXPECT_FALSE(outcome->stats.reader_flags[1]) << path << ": an end marker in half a file";
+        ++lenient_reads;
+      }
+    }
+  }
+  EXPECT_GT(lenient_reads, 100u);
+}
+
 TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   if (!testing::corpus_available()) GTEST_SKIP() << "corpus not available";
   const auto files = corpus_dxf_files();
