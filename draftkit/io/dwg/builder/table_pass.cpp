@@ -435,6 +435,34 @@ struct Committer {
     return mode && *mode < 7 ? *mode : 0;
   }
 
+  // The camera, UCS and lighting fields that VIEW and VPORT records store alike.
+  template <class In, class Out>
+  static void copy_shared_view_fields(const In& in, Out& out) {
+    out.lens_length = in.view.lens_length;
+    out.front_clip = in.view.front_clip;
+    out.back_clip = in.view.back_clip;
+    out.xref_dependent = in.flags.xref_dependent;
+    out.perspective = in.view.perspective;
+    out.front_clipping = in.view.front_clipping;
+    out.back_clipping = in.view.back_clipping;
+    out.front_clip_not_at_eye = in.view.front_clip_not_at_eye;
+    out.ambient_color = in.view.ambient_color;
+    out.ucs_origin = in.ucs_origin;
+    out.ucs_x_axis = in.ucs_x_axis;
+    out.ucs_y_axis = in.ucs_y_axis;
+    out.elevation = in.ucs_elevation;
+    out.render_mode = render_mode(in.view.render_mode);
+    out.default_lighting_type = in.view.default_lighting_type;
+    out.default_lighting_on = in.view.use_default_lights;
+    out.brightness = in.view.brightness;
+    out.contrast = in.view.contrast;
+    out.background_handle = in.background;
+    out.named_ucs_handle = in.named_ucs;
+    out.base_ucs_handle = in.base_ucs;
+    out.visual_style_handle = in.visual_style;
+    out.sun_handle = in.sun;
+  }
+
   void operator()(const Parsed<t::DwgViewData>& p) {
     const auto& in = p.data;
     View out;
@@ -445,35 +473,13 @@ struct Committer {
     out.target = in.view.target;
     out.height = in.view.view_height;
     out.width = in.view.view_width;
-    out.lens_length = in.view.lens_length;
-    out.front_clip = in.view.front_clip;
-    out.back_clip = in.view.back_clip;
     out.twist = in.view.twist_angle;
     out.paper_space = in.paper_space;
-    out.xref_dependent = in.flags.xref_dependent;
-    out.perspective = in.view.perspective;
-    out.front_clipping = in.view.front_clipping;
-    out.back_clipping = in.view.back_clipping;
-    out.front_clip_not_at_eye = in.view.front_clip_not_at_eye;
     out.ucs_associated = in.associated_ucs;
     out.camera_plottable = in.camera_plottable;
     out.orthographic_type = static_cast<std::int16_t>(in.ucs_ortho_view_type);
-    out.ucs_origin = in.ucs_origin;
-    out.ucs_x_axis = in.ucs_x_axis;
-    out.ucs_y_axis = in.ucs_y_axis;
-    out.elevation = in.ucs_elevation;
-    out.render_mode = render_mode(in.view.render_mode);
-    out.default_lighting_type = in.view.default_lighting_type;
-    out.default_lighting_on = in.view.use_default_lights;
-    out.brightness = in.view.brightness;
-    out.contrast = in.view.contrast;
-    out.ambient_color = in.view.ambient_color;
-    out.background_handle = in.background;
     out.live_section_handle = in.live_section;
-    out.named_ucs_handle = in.named_ucs;
-    out.base_ucs_handle = in.base_ucs;
-    out.visual_style_handle = in.visual_style;
-    out.sun_handle = in.sun;
+    copy_shared_view_fields(in, out);
     document.views.remove(in.name);
     (void)document.views.add(std::move(out));
   }
@@ -517,23 +523,14 @@ struct Committer {
     out.aspect_ratio = std::fabs(in.view.view_height) > 1e-10
                            ? in.view.view_width / in.view.view_height
                            : 1.0;
-    out.lens_length = in.view.lens_length;
-    out.front_clip = in.view.front_clip;
-    out.back_clip = in.view.back_clip;
     out.snap_rotation = in.snap_rotation;
     out.view_twist = in.view.twist_angle;
     for (int bit = 0; bit < 4; ++bit) {
       out.grid_flags[static_cast<std::size_t>(bit)] = (in.grid_flags & (1 << bit)) != 0;
     }
     out.major_grid_lines = in.grid_major;
-    out.ambient_color = in.view.ambient_color;
     out.ucs_per_viewport = in.ucs_per_viewport;
-    out.xref_dependent = in.flags.xref_dependent;
-    out.perspective = in.view.perspective;
-    out.front_clipping = in.view.front_clipping;
-    out.back_clipping = in.view.back_clipping;
     out.ucs_follow = in.ucs_follow;
-    out.front_clip_not_at_eye = in.view.front_clip_not_at_eye;
     out.circle_sides = in.circle_zoom;
     out.fast_zoom = in.fast_zoom;
     out.ucs_icon_on = in.ucs_icon_on;
@@ -543,20 +540,7 @@ struct Committer {
     out.snap_style = in.snap_style;
     out.snap_isopair = in.snap_isopair;
     out.orthographic_type = in.ucs_ortho_type;
-    out.ucs_origin = in.ucs_origin;
-    out.ucs_x_axis = in.ucs_x_axis;
-    out.ucs_y_axis = in.ucs_y_axis;
-    out.elevation = in.ucs_elevation;
-    out.render_mode = render_mode(in.view.render_mode);
-    out.default_lighting_type = in.view.default_lighting_type;
-    out.default_lighting_on = in.view.use_default_lights;
-    out.brightness = in.view.brightness;
-    out.contrast = in.view.contrast;
-    out.background_handle = in.background;
-    out.named_ucs_handle = in.named_ucs;
-    out.base_ucs_handle = in.base_ucs;
-    out.visual_style_handle = in.visual_style;
-    out.sun_handle = in.sun;
+    copy_shared_view_fields(in, out);
     document.vports.add_unique(std::move(out));
   }
 
