@@ -45,7 +45,7 @@ std::optional<Handle> non_zero(Handle h) {
 
 std::optional<Handle> CadDocument::extension_dictionary_handle(Handle handle) const {
   if (const EntityType* found = entity(handle)) {
-    const std::optional<Handle>& stored = found->common().xdictionary_handle;
+    const std::optional<Handle>& stored = found->common().extras().xdictionary_handle;
     // A stored 0 means "none" and ends the look-up.
     if (stored) return non_zero(*stored);
   }

@@ -17,7 +17,7 @@ TEST(ExtensionDictionary, LookUpOrder) {
   CadDocument doc = CadDocument::create();
   Line zero;
   zero.common.handle = Handle{0x100};
-  zero.common.xdictionary_handle = Handle{};
+  zero.common.extras_mut().xdictionary_handle = Handle{};
   (void)doc.add_entity(zero);
   // Another dictionary names the entity as owner, but the stored 0 ends the look-up.
   doc.objects.insert_or_assign(Handle{0x200}, dictionary(0x200, 0x100, {}));
@@ -40,7 +40,7 @@ TEST(ExtensionDictionary, XRecordByName) {
   CadDocument doc = CadDocument::create();
   Line owner;
   owner.common.handle = Handle{0x100};
-  owner.common.xdictionary_handle = Handle{0x200};
+  owner.common.extras_mut().xdictionary_handle = Handle{0x200};
   (void)doc.add_entity(owner);
   doc.objects.insert_or_assign(
       Handle{0x200}, dictionary(0x200, 0x100,

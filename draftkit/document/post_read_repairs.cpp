@@ -123,16 +123,16 @@ Color color_from_value(std::int32_t stored) {
 
 void apply_book_color(const std::vector<BookColorEntry>& colors, EntityCommon& common) {
   const BookColorEntry* match = nullptr;
-  if (common.color_book_handle) {
+  if (common.extras().color_book_handle) {
     for (const BookColorEntry& c : colors) {
-      if (c.handle == *common.color_book_handle) {
+      if (c.handle == *common.extras().color_book_handle) {
         match = &c;
         break;
       }
     }
   }
-  if (!match && common.color_name) {
-    const auto [book, color] = dxf::split_color_book_name(*common.color_name);
+  if (!match && common.extras().color_name) {
+    const auto [book, color] = dxf::split_color_book_name(*common.extras().color_name);
     if (!book || !color) return;
     for (const BookColorEntry& c : colors) {
       if (equals_ascii_ignore_case(c.color_name, *color) &&
@@ -143,9 +143,9 @@ void apply_book_color(const std::vector<BookColorEntry>& colors, EntityCommon& c
     }
   }
   if (!match) return;
-  common.color_book_handle = match->handle;
+  common.extras_mut().color_book_handle = match->handle;
   common.color = color_from_value(match->color_value);
-  common.color_name = dxf::join_color_book_name(match->book_name, match->color_name);
+  common.extras_mut().color_name = dxf::join_color_book_name(match->book_name, match->color_name);
 }
 
 }  // namespace

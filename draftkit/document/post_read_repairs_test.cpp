@@ -116,12 +116,12 @@ TEST(BookColors, MatchByHandleThenByNames) {
   Insert insert;
   for (const Case& c : cases) {
     Line l;
-    l.common.color_name = c.name;
-    if (c.book_handle) l.common.color_book_handle = Handle{*c.book_handle};
+    l.common.extras_mut().color_name = c.name;
+    if (c.book_handle) l.common.extras_mut().color_book_handle = Handle{*c.book_handle};
     (void)doc.add_entity(l);
     AttributeEntity a;
-    a.common.color_name = c.name;
-    if (c.book_handle) a.common.color_book_handle = Handle{*c.book_handle};
+    a.common.extras_mut().color_name = c.name;
+    if (c.book_handle) a.common.extras_mut().color_book_handle = Handle{*c.book_handle};
     insert.attributes.push_back(a);
   }
   (void)doc.add_entity(insert);
@@ -131,12 +131,12 @@ TEST(BookColors, MatchByHandleThenByNames) {
     SCOPED_TRACE(i);
     for (const EntityCommon* common : {&doc.entities[i]->common(), &done->attributes[i].common}) {
       if (cases[i].expected) {
-        EXPECT_EQ(common->color_book_handle, Handle{*cases[i].expected});
+        EXPECT_EQ(common->extras().color_book_handle, Handle{*cases[i].expected});
         const bool pantone = *cases[i].expected == 0x100;
-        EXPECT_EQ(common->color_name, pantone ? "PANTONE$Red 032" : "RAL$3000");
+        EXPECT_EQ(common->extras().color_name, pantone ? "PANTONE$Red 032" : "RAL$3000");
         EXPECT_EQ(common->color, pantone ? Color::rgb(0xC2, 0x10, 0x2E) : Color::rgb(0xAF, 0x2B, 0x1E));
       } else {
-        EXPECT_EQ(common->color_name, cases[i].name);
+        EXPECT_EQ(common->extras().color_name, cases[i].name);
         EXPECT_EQ(common->color, Color::by_layer());
       }
     }

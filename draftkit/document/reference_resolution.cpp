@@ -86,8 +86,11 @@ void rekey(HandleMap<V>& map, const Renumbering& pairs, const Remap& lookup, Fix
 
 void remap_entity(const Remap& map, EntityType& entity) {
   EntityCommon& common = entity.common_mut();
-  remap(map, common.color_book_handle);
-  remap(map, common.xdictionary_handle);
+  if (common.has_extras()) {
+    EntityCommonExtras& extras = common.extras_mut();
+    remap(map, extras.color_book_handle);
+    remap(map, extras.xdictionary_handle);
+  }
   if (auto* insert = entity.get_if<Insert>()) {
     remap(map, insert->block_record_handle);
   } else if (auto* image = entity.get_if<RasterImage>()) {

@@ -83,7 +83,7 @@ const std::vector<Case>& cases() {
          doc.objects.insert_or_assign(Handle{0x101}, xrecord(0x101, 0x100));
          object<Dictionary>(doc, 0x0C)->entries.push_back({"MINE", Handle{0x100}});
          Line l = line(0x102);
-         l.common.xdictionary_handle = Handle{0x100};
+         l.common.extras_mut().xdictionary_handle = Handle{0x100};
          push_entity(doc, l);
          doc.extension_dictionaries.insert_or_assign(Handle{0x10}, Handle{0x100});
          doc.reactor_lists.insert_or_assign(Handle{0x100}, std::vector<Handle>{Handle{0x100}});
@@ -97,7 +97,7 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(d->handle, moved);
          EXPECT_EQ(object<Dictionary>(doc, 0x0C)->entries.back().handle, moved);
          EXPECT_EQ(object<XRecord>(doc, 0x101)->owner, moved);
-         EXPECT_EQ(doc.entity(Handle{0x102})->common().xdictionary_handle, moved);
+         EXPECT_EQ(doc.entity(Handle{0x102})->common().extras().xdictionary_handle, moved);
          EXPECT_EQ(doc.extension_dictionaries.at(Handle{0x10}), moved);
          EXPECT_FALSE(doc.reactor_lists.contains(Handle{0x100}));
          EXPECT_EQ(doc.reactor_lists.at(moved), std::vector<Handle>{moved});

@@ -511,7 +511,7 @@ void restore_loft_curves(CadDocument& document, const EmbeddedEntityDecoder& dec
         loft->path_curve) {
       continue;
     }
-    const std::optional<Handle>& xdictionary = surface->common.xdictionary_handle;
+    const std::optional<Handle>& xdictionary = surface->common.extras().xdictionary_handle;
     if (!xdictionary || xdictionary->is_null()) continue;
     const XRecord* record = xrecord_in(document, *xdictionary, kLoftCurvesKey);
     if (!record) continue;

@@ -166,11 +166,11 @@ void recover_roundtrip_gradients(CadDocument& document) {
   for (const SharedEntity& slot : document.entities) {
     const Hatch* hatch = slot ? slot->get_if<Hatch>() : nullptr;
     if (!hatch || hatch->gradient_enabled || !hatch->is_solid) continue;
-    const std::optional<std::int16_t> color_1 = gradient_color(hatch->common.xdata, "GradientColor1ACI");
+    const std::optional<std::int16_t> color_1 = gradient_color(hatch->common.extras().xdata, "GradientColor1ACI");
     if (!color_1) continue;
-    const std::optional<std::int16_t> color_2 = gradient_color(hatch->common.xdata, "GradientColor2ACI");
+    const std::optional<std::int16_t> color_2 = gradient_color(hatch->common.extras().xdata, "GradientColor2ACI");
     if (!color_2) continue;
-    const std::optional<Handle>& xdictionary = hatch->common.xdictionary_handle;
+    const std::optional<Handle>& xdictionary = hatch->common.extras().xdictionary_handle;
     if (!xdictionary || document.objects.empty()) continue;
     const auto found = document.objects.find(*xdictionary);
     const Dictionary* dictionary = found == document.objects.end() ? nullptr : record_of<Dictionary>(found->second);
@@ -201,8 +201,8 @@ void recover_mtext_bg_roundtrip(CadDocument& document) {
   std::vector<std::pair<Handle, Background>> found;
   for (const SharedEntity& slot : document.entities) {
     const MText* text = slot ? slot->get_if<MText>() : nullptr;
-    if (!text || text->background_fill_flags != 0 || text->common.xdata.empty()) continue;
-    std::optional<Background> background = read_background(text->common.xdata);
+    if (!text || text->background_fill_flags != 0 || text->common.extras().xdata.empty()) continue;
+    std::optional<Background> background = read_background(text->common.extras().xdata);
     if (background && background->flags != 0) found.emplace_back(text->common.handle, *background);
   }
   for (const auto& [handle, background] : found) {

@@ -65,8 +65,8 @@ TEST(RecoverRoundTripGradients, SolidHatchesBecomeGradients) {
     CadDocument doc = CadDocument::create();
     Hatch hatch;
     hatch.common.handle = Handle{0x800};
-    hatch.common.xdictionary_handle = Handle{0x900};
-    hatch.common.xdata.records = c.xdata;
+    hatch.common.extras_mut().xdictionary_handle = Handle{0x900};
+    hatch.common.extras_mut().xdata.records = c.xdata;
     hatch.is_solid = c.solid;
     hatch.gradient_enabled = c.already_gradient;
     (void)doc.add_entity(std::move(hatch));
@@ -158,7 +158,7 @@ TEST(RecoverMTextBackground, ReadsTheRunBetweenTheMarkers) {
     CadDocument doc = CadDocument::create();
     MText text;
     text.common.handle = Handle{0x800};
-    text.common.xdata.records = c.xdata;
+    text.common.extras_mut().xdata.records = c.xdata;
     text.background_fill_flags = c.flags_before;
     const double scale_before = text.background_scale;
     (void)doc.add_entity(std::move(text));

@@ -128,7 +128,7 @@ TEST(TableStyleRoundTrip, CellStyleMapOnlyForStylesWithoutNamedStyles) {
 Surface lofted_surface() {
   Surface s(SurfaceKind::Lofted);
   s.common.handle = Handle{0x800};
-  s.common.xdictionary_handle = Handle{0x901};
+  s.common.extras_mut().xdictionary_handle = Handle{0x901};
   return s;
 }
 
@@ -247,7 +247,7 @@ TEST(SurfaceHistory, LinkNeedsAHistoryRecordOwnedByTheSurface) {
     CadDocument doc = CadDocument::create();
     Surface surface(SurfaceKind::Extruded);
     surface.common.handle = Handle{0x800};
-    surface.common.xdictionary_handle = Handle{0x901};
+    surface.common.extras_mut().xdictionary_handle = Handle{0x901};
     surface.solid_history_handle = c.already;
     (void)doc.add_entity(std::move(surface));
     DynamicBlockData::Value data = c.history_kind ? DynamicBlockData::Value(SolidHistory{})

@@ -34,6 +34,28 @@ inline constexpr std::uint8_t kSpaceOwnedByObject = 0;
 inline constexpr std::uint8_t kSpacePaper = 1;
 inline constexpr std::uint8_t kSpaceModel = 2;
 
+// The common data few entities carry: kept out of line so that an entity without any of it
+// (nearly all of a large drawing) pays one pointer instead of some 300 bytes.
+struct EntityCommonExtras {
+  // Book colour: the book name and the colour name joined by '$'.
+  std::optional<std::string> color_name;
+  std::optional<Handle> color_book_handle;
+  ExtendedData xdata;
+  std::vector<Handle> reactors;
+  std::optional<Handle> xdictionary_handle;
+  std::optional<Handle> line_type_handle;
+  std::optional<Handle> full_visual_style_handle;
+  std::optional<Handle> face_visual_style_handle;
+  std::optional<Handle> edge_visual_style_handle;
+  std::optional<Handle> material_handle;
+  std::optional<Handle> plot_style_handle;
+  // The entity's stored graphics bytes (DWG graphics, DXF proxy graphics).
+  std::optional<std::vector<std::uint8_t>> graphics_data;
+
+  // True when every field holds its default.
+  bool empty() const noexcept;
+};
+
 struct EntityCommon {
   DRAFTKIT_OUT_OF_LINE_MEMBERS(EntityCommon);
 
@@ -46,30 +68,27 @@ struct EntityCommon {
   std::string line_type;
   double line_type_scale = 1.0;
   Color color;  // by layer
-  // Book colour: the book name and the colour name joined by '$'.
-  std::optional<std::string> color_name;
-  std::optional<Handle> color_book_handle;
   LineWeight line_weight;     // by layer
   Transparency transparency;  // by layer
   bool invisible = false;
   // 0 owned by another object (drawn in no space), 1 paper space, 2 model space; none = not stated.
   std::optional<std::uint8_t> space;
-  ExtendedData xdata;
-  std::vector<Handle> reactors;
-  std::optional<Handle> xdictionary_handle;
-  std::optional<Handle> line_type_handle;
-  std::optional<Handle> full_visual_style_handle;
-  std::optional<Handle> face_visual_style_handle;
-  std::optional<Handle> edge_visual_style_handle;
-  std::optional<Handle> material_handle;
-  std::optional<Handle> plot_style_handle;
-  // The entity's stored graphics bytes (DWG graphics, DXF proxy graphics).
-  std::optional<std::vector<std::uint8_t>> graphics_data;
-  SharedRawRecord raw_record;
   std::uint8_t material_flags = 0;
   std::uint8_t shadow_flags = 0;
   std::uint8_t plot_style_flags = 0;
   std::uint8_t ds_data_flag = 0;
+  SharedRawRecord raw_record;
+
+  // The rarely set fields: read through `extras()`, which never allocates (an entity without
+  // them reads the defaults), and written through `extras_mut()`.
+  const EntityCommonExtras& extras() const noexcept;
+  EntityCommonExtras& extras_mut();
+  bool has_extras() const noexcept { return extras_ != nullptr; }
+  // Drops the out-of-line block when it holds only defaults.
+  void compact_extras() noexcept;
+
+ private:
+  std::unique_ptr<EntityCommonExtras> extras_;
 };
 
 }  // namespace draftkit

@@ -129,6 +129,14 @@ DRAFTKIT_BOXED_ENTITY(Table)
 DRAFTKIT_BOXED_ENTITY(Ole2Frame)
 DRAFTKIT_BOXED_ENTITY(Light)
 DRAFTKIT_BOXED_ENTITY(ExtendedEntity)
+DRAFTKIT_BOXED_ENTITY(Spline)
+DRAFTKIT_BOXED_ENTITY(AttributeDefinition)
+DRAFTKIT_BOXED_ENTITY(AttributeEntity)
+DRAFTKIT_BOXED_ENTITY(Leader)
+DRAFTKIT_BOXED_ENTITY(RasterImage)
+DRAFTKIT_BOXED_ENTITY(Solid3D)
+DRAFTKIT_BOXED_ENTITY(Region)
+DRAFTKIT_BOXED_ENTITY(Body)
 #undef DRAFTKIT_BOXED_ENTITY
 
 template <class T>
@@ -138,10 +146,10 @@ class EntityType {
  public:
   using Variant =
       std::variant<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline,
-                   Text, Box<MText>, Spline, Box<Helix>, Box<Dimension>, Box<Hatch>, Solid, Face3D,
-                   Insert, Block, BlockEnd, Ray, XLine, Box<Viewport>, AttributeDefinition,
-                   AttributeEntity, Leader, Box<MultiLeader>, MLine, Mesh, RasterImage, Solid3D,
-                   Region, Body, Box<Surface>, Box<Table>, Tolerance, PolyfaceMesh, Wipeout, Shape,
+                   Text, Box<MText>, Box<Spline>, Box<Helix>, Box<Dimension>, Box<Hatch>, Solid, Face3D,
+                   Insert, Block, BlockEnd, Ray, XLine, Box<Viewport>, Box<AttributeDefinition>,
+                   Box<AttributeEntity>, Box<Leader>, Box<MultiLeader>, MLine, Mesh, Box<RasterImage>, Box<Solid3D>,
+                   Box<Region>, Box<Body>, Box<Surface>, Box<Table>, Tolerance, PolyfaceMesh, Wipeout, Shape,
                    Underlay, Seqend, Box<Ole2Frame>, PolygonMesh, Box<Light>, SectionSymbol,
                    ViewBorder, Box<ExtendedEntity>, UnknownEntity>;
 

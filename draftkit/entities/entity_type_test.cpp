@@ -97,12 +97,12 @@ void expect_default_common(const EntityCommon& c, std::string_view what) {
   EXPECT_FALSE(c.space.has_value());
   EXPECT_EQ(c.handle, Handle{});
   EXPECT_EQ(c.owner_handle, Handle{});
-  EXPECT_FALSE(c.layer_handle || c.color_name || c.color_book_handle || c.xdictionary_handle ||
-               c.line_type_handle || c.full_visual_style_handle || c.face_visual_style_handle ||
-               c.edge_visual_style_handle || c.material_handle || c.plot_style_handle ||
-               c.graphics_data || c.raw_record);
-  EXPECT_TRUE(c.reactors.empty());
-  EXPECT_TRUE(c.xdata.records.empty());
+  EXPECT_FALSE(c.layer_handle || c.extras().color_name || c.extras().color_book_handle || c.extras().xdictionary_handle ||
+               c.extras().line_type_handle || c.extras().full_visual_style_handle || c.extras().face_visual_style_handle ||
+               c.extras().edge_visual_style_handle || c.extras().material_handle || c.extras().plot_style_handle ||
+               c.extras().graphics_data || c.raw_record);
+  EXPECT_TRUE(c.extras().reactors.empty());
+  EXPECT_TRUE(c.extras().xdata.records.empty());
 }
 
 TEST(EntityKinds, EveryKindHasDefaultsKindAndTypeName) {
@@ -252,9 +252,9 @@ EntityType rich_entity() {
   Insert insert("DOOR", {1, 2, 3});
   insert.attributes.emplace_back("TAG", "VALUE");
   insert.attributes.back().mtext = Box<MText>(MText{});
-  insert.common.reactors = {Handle{1}, Handle{2}};
-  insert.common.color_name = std::string("BOOK$RED");
-  insert.common.graphics_data = std::vector<std::uint8_t>{1, 2, 3};
+  insert.common.extras_mut().reactors = {Handle{1}, Handle{2}};
+  insert.common.extras_mut().color_name = std::string("BOOK$RED");
+  insert.common.extras_mut().graphics_data = std::vector<std::uint8_t>{1, 2, 3};
   insert.common.raw_record = std::make_shared<const RawRecord>(RawRecord{{9, 9}, 16, 9});
   return EntityType(std::move(insert));
 }
@@ -272,16 +272,16 @@ TEST(EntityCopies, CloneIsDeepButSharesTheRawRecord) {
   ASSERT_NE(c, nullptr);
   c->attributes[0].value = "CHANGED";
   (*c->attributes[0].mtext)->value = "CHANGED";
-  c->common.reactors.push_back(Handle{3});
-  (*c->common.color_name)[0] = 'X';
-  c->common.graphics_data->at(0) = 42;
+  c->common.extras_mut().reactors.push_back(Handle{3});
+  (*c->common.extras_mut().color_name)[0] = 'X';
+  c->common.extras_mut().graphics_data->at(0) = 42;
 
   const Insert* s = source.get_if<Insert>();
   EXPECT_EQ(s->attributes[0].value, "VALUE");
   EXPECT_EQ((*s->attributes[0].mtext)->value, "");
-  EXPECT_EQ(s->common.reactors.size(), 2u);
-  EXPECT_EQ(*s->common.color_name, "BOOK$RED");
-  EXPECT_EQ(s->common.graphics_data->at(0), 1);
+  EXPECT_EQ(s->common.extras().reactors.size(), 2u);
+  EXPECT_EQ(*s->common.extras().color_name, "BOOK$RED");
+  EXPECT_EQ(s->common.extras().graphics_data->at(0), 1);
 }
 
 TEST(EntityCopies, BoxedKindsCopyTheirRecords) {
@@ -339,6 +339,24 @@ TEST(EntityCopies, CopyOnWriteLeavesOtherHoldersAlone) {
 
   SharedEntity empty;
   EXPECT_EQ(make_mut(empty), nullptr);
+}
+
+TEST(EntityCopies, RareCommonFieldsLiveOutOfLineOnlyWhenSet) {
+  EntityCommon common;
+  EXPECT_FALSE(common.has_extras());
+  EXPECT_TRUE(common.extras().reactors.empty());  // reading gives the defaults, allocating nothing
+  EXPECT_FALSE(common.extras().material_handle);
+  EXPECT_FALSE(common.has_extras());
+  common.extras_mut().material_handle = Handle{7};
+  const EntityCommon copy = common;
+  common.extras_mut().material_handle.reset();
+  EXPECT_EQ(copy.extras().material_handle, Handle{7});
+  common.compact_extras();
+  EXPECT_FALSE(common.has_extras());
+  EntityCommon assigned;
+  assigned = copy;
+  assigned.compact_extras();  // still holds a value: kept
+  EXPECT_EQ(assigned.extras().material_handle, Handle{7});
 }
 
 TEST(EntityCopies, BoxedKindsKeepTheVariantSmall) {

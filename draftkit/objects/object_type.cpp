@@ -172,7 +172,7 @@ std::optional<Handle> object_xdictionary(const ObjectType& object) noexcept {
       [](const auto& record) -> std::optional<Handle> {
         using T = std::decay_t<decltype(record)>;
         if constexpr (std::is_same_v<T, TableContent>) {
-          return record.table.common.xdictionary_handle;
+          return record.table.common.extras().xdictionary_handle;
         } else if constexpr (HasXdictionary<const T>) {
           return record.xdictionary;
         } else {
@@ -187,7 +187,7 @@ std::span<const Handle> object_reactors(const ObjectType& object) noexcept {
       [](const auto& record) -> std::span<const Handle> {
         using T = std::decay_t<decltype(record)>;
         if constexpr (std::is_same_v<T, TableContent>) {
-          return record.table.common.reactors;
+          return record.table.common.extras().reactors;
         } else if constexpr (HasReactors<const T>) {
           return record.reactors;
         } else {
@@ -204,14 +204,16 @@ void visit_cell_value_references(CellValue& value, HandleVisitor visit) {
 void visit_references(Table& table, HandleVisitor visit) {
   EntityCommon& common = table.common;
   visit(common.owner_handle);
-  visit(common.reactors);
-  visit(common.line_type_handle);
-  visit(common.xdictionary_handle);
-  visit(common.full_visual_style_handle);
-  visit(common.face_visual_style_handle);
-  visit(common.edge_visual_style_handle);
-  visit(common.plot_style_handle);
-  visit(common.material_handle);
+  EntityCommonExtras& extras = common.extras_mut();
+  visit(extras.reactors);
+  visit(extras.line_type_handle);
+  visit(extras.xdictionary_handle);
+  visit(extras.full_visual_style_handle);
+  visit(extras.face_visual_style_handle);
+  visit(extras.edge_visual_style_handle);
+  visit(extras.plot_style_handle);
+  visit(extras.material_handle);
+  common.compact_extras();
   if (table.cell_style) visit_cell_style(*table.cell_style, visit);
   for (TableColumn& column : table.columns) {
     if (column.cell_style) visit_cell_style(*column.cell_style, visit);

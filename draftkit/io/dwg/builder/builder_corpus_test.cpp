@@ -82,6 +82,8 @@ TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
   const fs::path corpus = draftkit::testing::corpus_dir();
   const auto references = reference_counts(corpus);
   std::size_t files = 0;
+  std::size_t entities = 0;
+  std::size_t with_extras = 0;
   for (const auto& [relative, count] : references) {
     const fs::path path = corpus / relative;
     std::string ext = path.extension().string();
@@ -98,12 +100,19 @@ TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
     auto eight = read_with_threads(path, 8);
     ASSERT_TRUE(one && eight);
     EXPECT_EQ(digest(*one), digest(*eight));
+    for (const SharedEntity& entity : one->entities) {
+      ++entities;
+      if (entity->common().has_extras()) ++with_extras;
+    }
     if (count && *count > 0) {
       const auto model = one->model_space_entities();
       EXPECT_NE(model.begin(), model.end()) << "no model-space entity";
     }
   }
   EXPECT_GT(files, 0u);
+  // Links, extended data and graphics are the exception: an entity without them must not pay for
+  // the out-of-line block (a decoder that set empty values would give every entity one).
+  EXPECT_LT(with_extras * 2, entities) << with_extras << " of " << entities;
 }
 
 }  // namespace

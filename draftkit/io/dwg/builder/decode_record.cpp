@@ -27,8 +27,6 @@ bool is_entity_code(std::uint16_t c, const ClassLookups& classes) {
          c == 498 || c >= 0xFFE4;
 }
 
-std::optional<Handle> optional_handle(const std::optional<Handle>& h) { return h; }
-
 EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEntityData& data,
                                 const DwgMergedReader& reader) {
   EntityCommon common;
@@ -59,14 +57,20 @@ EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEnt
   }
   if (!data.layer.is_null()) common.layer_handle = data.layer;
   common.line_weight = line_weight_from_index(data.line_weight);
-  common.reactors = data.reactors;
-  common.xdictionary_handle = optional_handle(data.xdictionary);
-  common.color_book_handle = optional_handle(data.color_book);
-  common.material_handle = optional_handle(data.material);
-  common.plot_style_handle = optional_handle(data.plot_style);
-  common.full_visual_style_handle = optional_handle(data.full_visual_style);
-  common.face_visual_style_handle = optional_handle(data.face_visual_style);
-  common.edge_visual_style_handle = optional_handle(data.edge_visual_style);
+  // Most entities carry none of these links; setting only those present keeps them from
+  // allocating the out-of-line block.
+  if (!data.reactors.empty()) common.extras_mut().reactors = data.reactors;
+  const auto set_link = [&](std::optional<Handle> EntityCommonExtras::*field,
+                            const std::optional<Handle>& value) {
+    if (value) common.extras_mut().*field = value;
+  };
+  set_link(&EntityCommonExtras::xdictionary_handle, data.xdictionary);
+  set_link(&EntityCommonExtras::color_book_handle, data.color_book);
+  set_link(&EntityCommonExtras::material_handle, data.material);
+  set_link(&EntityCommonExtras::plot_style_handle, data.plot_style);
+  set_link(&EntityCommonExtras::full_visual_style_handle, data.full_visual_style);
+  set_link(&EntityCommonExtras::face_visual_style_handle, data.face_visual_style);
+  set_link(&EntityCommonExtras::edge_visual_style_handle, data.edge_visual_style);
   switch (data.linetype_flags) {
     case 3:
       if (auto it = context.names->linetype_names.find(data.linetype.value);
@@ -83,13 +87,13 @@ EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEnt
     default:
       break;
   }
-  if (!data.linetype.is_null()) common.line_type_handle = data.linetype;
+  if (!data.linetype.is_null()) common.extras_mut().line_type_handle = data.linetype;
   for (const auto& block : data.common.extended_data) {
     // Undecoded blocks ride in the numbered-text list until the extended-data pass decodes them.
-    common.xdata.pairs.emplace_back(block.application.value,
+    common.extras_mut().xdata.pairs.emplace_back(block.application.value,
                                     std::string(block.bytes.begin(), block.bytes.end()));
   }
-  if (data.graphics) common.graphics_data = *data.graphics;
+  if (data.graphics) common.extras_mut().graphics_data = *data.graphics;
   common.space = static_cast<std::uint8_t>(data.entity_mode);
   common.ds_data_flag = data.has_ds_data ? 1 : 0;
   common.material_flags = data.material_flags;

@@ -269,7 +269,7 @@ std::string describe(const CadDocument& doc) {
         out += fmt::format(" {}={}", code, text);
       }
     }
-    out += fmt::format(" xdata {} reactors {}\n", c.xdata.records.size(), c.reactors.size());
+    out += fmt::format(" xdata {} reactors {}\n", c.extras().xdata.records.size(), c.extras().reactors.size());
   }
   for (const DxfClass& cls : doc.classes) out += fmt::format("{} {} {}\n", cls.dxf_name, cls.instance_count, cls.is_an_entity);
   return out;

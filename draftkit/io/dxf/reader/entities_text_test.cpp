@@ -81,7 +81,7 @@ TEST(MTextReader, ColumnsAndBackground) {
   EXPECT_EQ(embedded.column_type, 2);
   EXPECT_EQ(embedded.column_count, 3);
   EXPECT_EQ(embedded.column_heights.size(), 4u);
-  ASSERT_EQ(embedded.common.xdata.records.size(), 1u);  // the 1001 went back to the MTEXT reader
+  ASSERT_EQ(embedded.common.extras().xdata.records.size(), 1u);  // the 1001 went back to the MTEXT reader
 
   const MText background = read_one(dxf_text({{46, "0"}, {63, "+5"}, {71, "0"}, {72, "2"}, {73, "7"}}), mtext_reader);
   EXPECT_FALSE(background.defined_height.has_value());
@@ -122,7 +122,7 @@ TEST(AttributeReader, EmbeddedMultilineText) {
   EXPECT_TRUE(attribute.is_multiline);
   ASSERT_TRUE(attribute.mtext.has_value());
   EXPECT_EQ((*attribute.mtext)->common.layer, "0");
-  EXPECT_EQ(attribute.common.xdata.records.size(), 1u);
+  EXPECT_EQ(attribute.common.extras().xdata.records.size(), 1u);
 
   const AttributeEntity empty = read_one(dxf_text({{1, "kept"}, {101, "Embedded Object"}, {7, "S"}}), attrib_reader);
   EXPECT_EQ(empty.value, "kept");

@@ -125,11 +125,11 @@ Result<bool> SectionReader::read_common_entity_code(const DxfCodePair& pair, Ent
       if (marker == "{ACAD_REACTORS") {
         auto reactors = read_reactors();
         if (!reactors) return std::unexpected(std::move(reactors.error()));
-        common.reactors = std::move(*reactors);
+        common.extras_mut().reactors = std::move(*reactors);
       } else if (marker == "{ACAD_XDICTIONARY") {
         auto dictionary = read_xdictionary();
         if (!dictionary) return std::unexpected(std::move(dictionary.error()));
-        common.xdictionary_handle = *dictionary;
+        common.extras_mut().xdictionary_handle = *dictionary;
       } else if (marker.starts_with('{')) {
         if (auto skipped = skip_brace_group(*stream_); !skipped) {
           return std::unexpected(std::move(skipped.error()));
@@ -142,8 +142,9 @@ Result<bool> SectionReader::read_common_entity_code(const DxfCodePair& pair, Ent
       return true;
     case 348:
       if (const auto h = pair.as_handle()) {
-        for (std::optional<Handle>* slot : {&common.full_visual_style_handle, &common.face_visual_style_handle,
-                                            &common.edge_visual_style_handle}) {
+        EntityCommonExtras& extras = common.extras_mut();
+        for (std::optional<Handle>* slot : {&extras.full_visual_style_handle, &extras.face_visual_style_handle,
+                                            &extras.edge_visual_style_handle}) {
           if (!slot->has_value()) {
             *slot = Handle(*h);
             break;
@@ -162,7 +163,7 @@ Result<bool> SectionReader::read_common_entity_code(const DxfCodePair& pair, Ent
       }
       return true;
     case 430:
-      common.color_name.emplace(pair.text());
+      common.extras_mut().color_name.emplace(pair.text());
       return true;
     case 440:
       if (const auto v = pair_i32(pair)) common.transparency = transparency_from_dxf(*v);
@@ -171,7 +172,7 @@ Result<bool> SectionReader::read_common_entity_code(const DxfCodePair& pair, Ent
       stream_->push_back(pair);
       auto xdata = read_xdata();
       if (!xdata) return std::unexpected(std::move(xdata.error()));
-      common.xdata = std::move(xdata->data);
+      common.extras_mut().xdata = std::move(xdata->data);
       if (xdata->ending_pair) stream_->push_back(std::move(*xdata->ending_pair));
       return true;
     }

@@ -77,7 +77,16 @@ TEST(CommonEntityCodes, WeightsTrueColourTransparencySpaceVisibility) {
   const CommonRun texts(dxf_text({{8, " L1 "}, {6, "DASHED"}, {430, "BOOK$RED"}}));
   EXPECT_EQ(texts.common.layer, " L1 ");
   EXPECT_EQ(texts.common.line_type, "DASHED");
-  EXPECT_EQ(texts.common.color_name, "BOOK$RED");
+  EXPECT_EQ(texts.common.extras().color_name, "BOOK$RED");
+}
+
+// Nearly every entity of a drawing carries only everyday codes; those must not allocate the block
+// of rarely set fields, which would cost each entity a few hundred bytes.
+TEST(CommonEntityCodes, EverydayCodesKeepNoOutOfLineBlock) {
+  const CommonRun plain(dxf_text({{5, "1A"}, {330, "1F"}, {8, "WALLS"}, {6, "DASHED"}, {62, "3"}, {370, "25"},
+                                  {48, "2"}, {60, "1"}, {67, "1"}, {440, "0"}, {420, "255"}}));
+  EXPECT_FALSE(plain.common.has_extras());
+  EXPECT_TRUE(CommonRun(dxf_text({{430, "BOOK$RED"}})).common.has_extras());
 }
 
 TEST(CommonEntityCodes, HandlesOwnersAndVisualStyles) {
@@ -86,9 +95,9 @@ TEST(CommonEntityCodes, HandlesOwnersAndVisualStyles) {
   EXPECT_EQ(CommonRun(dxf_text({{5, "1B"}, {5, "-1A"}, {5, "+"}})).common.handle, Handle(0x1B));
   EXPECT_EQ(CommonRun(dxf_text({{330, "1F"}, {330, "2F"}})).common.owner_handle, Handle(0x2F));
   const CommonRun styles(dxf_text({{348, "A"}, {348, "G1"}, {348, "B"}, {348, "C"}, {348, "D"}}));
-  EXPECT_EQ(styles.common.full_visual_style_handle, Handle(0xA));
-  EXPECT_EQ(styles.common.face_visual_style_handle, Handle(0xB));
-  EXPECT_EQ(styles.common.edge_visual_style_handle, Handle(0xC));
+  EXPECT_EQ(styles.common.extras().full_visual_style_handle, Handle(0xA));
+  EXPECT_EQ(styles.common.extras().face_visual_style_handle, Handle(0xB));
+  EXPECT_EQ(styles.common.extras().edge_visual_style_handle, Handle(0xC));
   EXPECT_EQ(CommonRun(dxf_text({{10, "1"}, {40, "2"}, {100, "AcDbLine"}})).not_taken,
             (std::vector<std::int32_t>{10, 40, 100}));
 }
@@ -97,20 +106,20 @@ TEST(CommonEntityCodes, ReactorAndDictionaryGroups) {
   const CommonRun run(dxf_text({{102, "{ACAD_REACTORS"}, {330, "1A"}, {330, "zz"}, {5, "77"}, {330, "1B"},
                                 {102, "}"}, {102, "{ACAD_XDICTIONARY"}, {360, "2A"}, {360, "2B"}, {102, "}"},
                                 {8, "L"}}));
-  EXPECT_EQ(run.common.reactors, (std::vector<Handle>{Handle(0x1A), Handle(0x1B)}));
-  EXPECT_EQ(run.common.xdictionary_handle, Handle(0x2B));
+  EXPECT_EQ(run.common.extras().reactors, (std::vector<Handle>{Handle(0x1A), Handle(0x1B)}));
+  EXPECT_EQ(run.common.extras().xdictionary_handle, Handle(0x2B));
   EXPECT_EQ(run.common.handle, Handle(0));  // the 5 inside the group was dropped
   EXPECT_EQ(run.common.layer, "L");
 
   // A reactor group without its "}" ends at the next 102, which is lost with it.
   const CommonRun open(dxf_text({{102, "{ACAD_REACTORS"}, {330, "1A"}, {102, "{ACAD_XDICTIONARY"}, {360, "2A"},
                                  {102, "}"}}));
-  EXPECT_EQ(open.common.reactors, (std::vector<Handle>{Handle(0x1A)}));
-  EXPECT_FALSE(open.common.xdictionary_handle.has_value());
+  EXPECT_EQ(open.common.extras().reactors, (std::vector<Handle>{Handle(0x1A)}));
+  EXPECT_FALSE(open.common.extras().xdictionary_handle.has_value());
 
   const CommonRun replaced(dxf_text({{102, "{ACAD_XDICTIONARY"}, {360, "2A"}, {102, "}"},
                                      {102, "{ACAD_XDICTIONARY"}, {102, "}"}}));
-  EXPECT_FALSE(replaced.common.xdictionary_handle.has_value());
+  EXPECT_FALSE(replaced.common.extras().xdictionary_handle.has_value());
 
   // Other groups are skipped to their "}", ignoring 102 pairs that open groups inside them.
   const CommonRun skipped(dxf_text({{102, "{BLOCK_STUFF"}, {8, "X"}, {102, "{INNER"}, {8, "Y"}, {102, " } "},
@@ -133,8 +142,8 @@ TEST(CommonEntityCodes, ExtendedDataKeepsTheLastRunAndGivesBackItsEnd) {
   ASSERT_TRUE(layer && *layer);
   EXPECT_EQ((*layer)->raw_code(), 1001);
   ASSERT_TRUE(*reader.read_common_entity_code(**layer, common));
-  ASSERT_EQ(common.xdata.records.size(), 1u);
-  EXPECT_EQ(common.xdata.records[0].application_name, "B");
+  ASSERT_EQ(common.extras().xdata.records.size(), 1u);
+  EXPECT_EQ(common.extras().xdata.records[0].application_name, "B");
   auto end = stream.read_pair();
   ASSERT_TRUE(end && *end);
   EXPECT_EQ((*end)->text(), "LINE");
@@ -143,7 +152,7 @@ TEST(CommonEntityCodes, ExtendedDataKeepsTheLastRunAndGivesBackItsEnd) {
 TEST(CommonEntityCodes, StreamErrorInsideAGroupIsReturned) {
   const CommonRun run("102\n{ACAD_REACTORS\n330\n1A\nxyz\n1\n");
   EXPECT_EQ(run.error, "Parse error: Invalid DXF code at line 5: 'xyz'");
-  EXPECT_TRUE(run.common.reactors.empty());
+  EXPECT_TRUE(run.common.extras().reactors.empty());
 }
 
 TEST(ClassNames, CustomNamesAndClassNames) {
