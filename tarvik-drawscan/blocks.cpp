@@ -51,7 +51,7 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
     convert_block_entities(context, *record, Affine2D::identity(), depth + 1, entities);
     context.names_under_expansion.erase(name);
     context.shared_blocks[name] = {
-        {"origin", point_json({record->base_point.x, record->base_point.y})},
+        {"origin", context.points.make({record->base_point.x, record->base_point.y})},
         {"entities", std::move(entities)}};
   }
 
@@ -59,7 +59,7 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
     nlohmann::json object = common_properties(context, common, "block");
     object["name"] = name;
     object["sharedBlock"] = name;
-    object["position"] = point_json(transform.apply(ref.position));
+    object["position"] = context.points.make(transform.apply(ref.position));
     object["scale"] = number_json(std::fabs(ref.x_scale) * transform.length_factor());
     object["rotation"] = number_json((transform.rotation() + ref.rotation) * kDegreesPerRadian);
     if (ref.x_scale < 0.0) object["mirror"] = true;

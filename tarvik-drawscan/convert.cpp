@@ -41,7 +41,7 @@ void convert_circle(ReportContext& context, const draftkit::Circle& circle,
   if (is_mirrored(circle.normal)) centre.x = -centre.x;
   if (transform.is_linear_identity()) {
     nlohmann::json object = common_properties(context, circle.common, "circle");
-    object["center"] = point_json(transform.apply(centre));
+    object["center"] = context.points.make(transform.apply(centre));
     object["radius"] = number_json(circle.radius);
     out.push_back(std::move(object));
     return;
@@ -64,7 +64,7 @@ void convert_arc(ReportContext& context, const draftkit::Arc& arc, const Affine2
   const double sweep = sweep_above(end - start, 1e-12);
   if (transform.is_linear_identity()) {
     nlohmann::json object = common_properties(context, arc.common, "arc");
-    object["center"] = point_json(transform.apply(centre));
+    object["center"] = context.points.make(transform.apply(centre));
     object["radius"] = number_json(arc.radius);
     object["startAngle"] = number_json(start * kDegreesPerRadian);
     object["endAngle"] = number_json((start + sweep) * kDegreesPerRadian);
@@ -93,7 +93,8 @@ void convert_lwpolyline(ReportContext& context, const draftkit::LwPolyline& poly
   if (points.size() < 2) return;
   nlohmann::json object = common_properties(context, polyline.common, "polyline");
   nlohmann::json list = nlohmann::json::array();
-  for (const Point& p : points) list.push_back(point_json(transform.apply(p)));
+  list.get_ref<nlohmann::json::array_t&>().reserve(points.size());
+  for (const Point& p : points) list.push_back(context.points.make(transform.apply(p)));
   object["points"] = std::move(list);
   object["closed"] = polyline.closed;
   if (polyline.constant_width > 0.0) {
@@ -155,7 +156,8 @@ void emit_polyline(ReportContext& context, const draftkit::EntityCommon& common,
   if (points.size() < 2) return;
   nlohmann::json object = common_properties(context, common, "polyline");
   nlohmann::json list = nlohmann::json::array();
-  for (const Point& p : points) list.push_back(point_json(transform.apply(p)));
+  list.get_ref<nlohmann::json::array_t&>().reserve(points.size());
+  for (const Point& p : points) list.push_back(context.points.make(transform.apply(p)));
   object["points"] = std::move(list);
   object["closed"] = closed;
   out.push_back(std::move(object));
@@ -169,9 +171,9 @@ void convert_entity(ReportContext& context, const draftkit::EntityType& entity,
     case EntityKind::Line: {
       const auto& line = *entity.get_if<draftkit::Line>();
       nlohmann::json object = common_properties(context, line.common, "line");
-      object["points"] = nlohmann::json::array(
-          {point_json(transform.apply({line.start.x, line.start.y})),
-           point_json(transform.apply({line.end.x, line.end.y}))});
+      const Point ends[] = {transform.apply({line.start.x, line.start.y}),
+                            transform.apply({line.end.x, line.end.y})};
+      object["points"] = context.points.make_list(ends);
       out.push_back(std::move(object));
       return;
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "tarvik-drawscan/run.h"
 
@@ -40,11 +41,12 @@ void restart_with_huge_pages(char** argv) {
 int main(int argc, char** argv) {
   restart_with_huge_pages(argv);
   const std::string path = argc > 1 ? argv[1] : "";
-  const drawscan::RunResult result = drawscan::run_drawing(path);
-  // Compact, sorted keys, no trailing newline; failures while writing do not change the status.
+  // Compact, sorted keys, no trailing newline; the report goes out in pieces as it is made, and
+  // failures while writing do not change the status.
   std::signal(SIGPIPE, SIG_IGN);
-  std::fwrite(result.text.data(), 1, result.text.size(), stdout);
+  const drawscan::RunStatus status = drawscan::run_drawing(
+      path, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
   std::fflush(stdout);
-  // Ends without freeing the drawing and the report (see RunResult::drawing).
-  std::_Exit(result.exit_status);
+  // Ends without freeing the drawing (see RunResult::drawing).
+  std::_Exit(status.exit_status);
 }

@@ -24,13 +24,51 @@ nlohmann::json number_json(double value) {
 }
 
 nlohmann::json point_json(Point p) {
-  return nlohmann::json{{"x", rounded_coordinate(p.x)}, {"y", rounded_coordinate(p.y)}};
+  nlohmann::json point(nlohmann::json::value_t::object);
+  auto& members = point.get_ref<nlohmann::json::object_t&>();
+  members.emplace_hint(members.end(), "x", rounded_coordinate(p.x));
+  members.emplace_hint(members.end(), "y", rounded_coordinate(p.y));
+  return point;
 }
 
 nlohmann::json points_json(std::span<const Point> points) {
   nlohmann::json array = nlohmann::json::array();
-  for (const Point& p : points) array.push_back(point_json(p));
+  auto& list = array.get_ref<nlohmann::json::array_t&>();
+  list.reserve(points.size());
+  for (const Point& p : points) list.push_back(point_json(p));
   return array;
+}
+
+nlohmann::json PointPool::make(Point p) {
+  if (spare_.empty()) return point_json(p);
+  nlohmann::json point = std::move(spare_.back());
+  spare_.pop_back();
+  auto member = point.get_ref<nlohmann::json::object_t&>().begin();
+  member->second = rounded_coordinate(p.x);
+  (++member)->second = rounded_coordinate(p.y);
+  return point;
+}
+
+nlohmann::json PointPool::make_list(std::span<const Point> points) {
+  nlohmann::json array = nlohmann::json::array();
+  auto& list = array.get_ref<nlohmann::json::array_t&>();
+  list.reserve(points.size());
+  for (const Point& p : points) list.push_back(make(p));
+  return array;
+}
+
+void PointPool::recycle(nlohmann::json& tree) {
+  if (tree.is_array()) {
+    for (nlohmann::json& element : tree.get_ref<nlohmann::json::array_t&>()) recycle(element);
+    return;
+  }
+  if (!tree.is_object()) return;
+  auto& members = tree.get_ref<nlohmann::json::object_t&>();
+  if (members.size() == 2 && members.begin()->first == "x" && members.rbegin()->first == "y") {
+    spare_.push_back(std::move(tree));
+    return;
+  }
+  for (auto& [key, value] : members) recycle(value);
 }
 
 std::string color_hex(draftkit::Rgb rgb) {

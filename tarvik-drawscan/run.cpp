@@ -82,52 +82,46 @@ void drop_owned_entities(CadDocument& document) {
   });
 }
 
-// Appends `value` as `dump(-1, ' ', false, replace)` writes it, straight into `text`.
-void append_json(std::string& text, const nlohmann::json& value) {
-  nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char, std::string>(text), ' ',
-                                                      nlohmann::json::error_handler_t::replace);
-  writer.dump(value, false, false, 0);
-}
-
-// The report as text. The entity objects are written as each model-space entity is converted,
-// so only one entity's tree exists at a time: the whole tree of a large drawing took many times
-// the file's size and most of the run. The rest of the report is one small tree whose empty
-// entity list the written entities fill; "entities" is its first key.
-// `size_hint` is the drawing's size in bytes: reports run at about twice that, and reserving
-// room (which costs no memory until written) saves copying the text as it grows.
-std::string report_text(const CadDocument& document, std::size_t size_hint) {
+// The report, written as it is made. The entity objects are written as each model-space entity
+// is converted, so only one entity's tree exists at a time: the whole tree of a large drawing
+// took many times the file's size and most of the run. The rest of the report is one small tree
+// whose members after "entities" (its first key in sorted order) follow the written entities.
+void write_report(const CadDocument& document, JsonWriter& out) {
   ReportContext context(DrawingLookup{
       [&](std::string_view name) { return document.block_records.get(name); },
       [&](draftkit::Handle handle) { return document.entity(handle); }});
-  std::string text;
-  text.reserve(size_hint / 2 * 5 + 4096);
-  text = "{\"entities\":[";
+  out.raw("{\"entities\":[");
   bool first = true;
   nlohmann::json converted = nlohmann::json::array();
   for (const draftkit::EntityType& entity : document.model_space_entities()) {
     convert_entity(context, entity, Affine2D::identity(), 0, converted);
     for (const nlohmann::json& object : converted) {
-      if (!first) text += ',';
+      if (!first) out.raw(",");
       first = false;
-      append_json(text, object);
+      out.value(object);
     }
+    for (nlohmann::json& object : converted) context.points.recycle(object);
     converted.clear();
+    out.flush_if_full();
   }
-  text += ']';
+  out.raw("]");
   nlohmann::json layers = layer_entries(document.layers, context.used_layers);
-  std::string rest;
-  append_json(rest, assemble_report(context, nlohmann::json::array(), std::move(layers),
-                                    document.header.LTSCALE, document.header.INSUNITS));
-  constexpr std::string_view kEmptyEntities = "{\"entities\":[]";
-  text.append(rest, kEmptyEntities.size());
-  return text;
+  const nlohmann::json rest = assemble_report(context, nlohmann::json::array(), std::move(layers),
+                                              document.header.LTSCALE, document.header.INSUNITS);
+  for (const auto& [key, value] : rest.get_ref<const nlohmann::json::object_t&>()) {
+    if (key == "entities") continue;
+    out.raw(",");
+    out.key(key);
+    out.value(value);
+  }
+  out.raw("}");
 }
 
-RunResult error_result(std::string_view prefix, const std::string& message) {
-  RunResult result;
-  append_json(result.text, nlohmann::json{{"error", fmt::format("{}{}", prefix, message)}});
-  result.exit_status = 1;
-  return result;
+RunStatus write_error(const TextSink& sink, std::string_view prefix, const std::string& message) {
+  JsonWriter out(sink);
+  out.value(nlohmann::json{{"error", fmt::format("{}{}", prefix, message)}});
+  out.flush();
+  return RunStatus{1, nullptr};
 }
 
 }  // namespace
@@ -141,30 +135,35 @@ bool is_dxf_path(std::string_view path) {
   return tail == ".dxf";
 }
 
-RunResult run_drawing(std::string_view path) {
+RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t chunk) {
   constexpr std::string_view kUnreadable = "도면 파일을 읽지 못했습니다: ";
   const bool dxf = is_dxf_path(path);
   Result<CadDocument> document = std::unexpected(draftkit::DxfError::io(""));
-  std::size_t size = 0;
   if (dxf) {
     auto bytes = read_whole_file<std::string>(std::string(path));
-    if (!bytes) return error_result(kUnreadable, bytes.error());
-    size = bytes->size();
+    if (!bytes) return write_error(sink, kUnreadable, bytes.error());
     document = read_dxf(std::move(*bytes));
   } else {
     auto bytes = read_whole_file<std::vector<std::uint8_t>>(std::string(path));
-    if (!bytes) return error_result(kUnreadable, bytes.error());
-    size = bytes->size();
+    if (!bytes) return write_error(sink, kUnreadable, bytes.error());
     document = read_dwg(std::move(*bytes));
   }
   if (!document) {
-    return error_result(dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
+    return write_error(sink, dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
   }
   drop_owned_entities(*document);
   auto drawing = std::make_shared<const CadDocument>(std::move(*document));
+  JsonWriter out(sink, chunk);
+  write_report(*drawing, out);
+  out.flush();
+  return RunStatus{0, std::move(drawing)};
+}
+
+RunResult run_drawing(std::string_view path) {
   RunResult result;
-  result.text = report_text(*drawing, size);
-  result.drawing = std::move(drawing);
+  RunStatus status = run_drawing(path, [&](std::string_view piece) { result.text.append(piece); });
+  result.exit_status = status.exit_status;
+  result.drawing = std::move(status.drawing);
   return result;
 }
 

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tarvik-drawscan/json_writer.h"
+
 namespace drawscan {
 
 struct RunResult {
@@ -24,6 +26,17 @@ struct RunResult {
 // True when the path ends in ".dxf" with its ASCII letters lowered; the content is never sniffed.
 bool is_dxf_path(std::string_view path);
 
+// Writes the report, or the error object, to `sink` in pieces of about `chunk` bytes as it is
+// made, so the whole text is never held. Errors arise only before the first piece: a run
+// writes either a report or an error object, never part of one and then the other.
+struct RunStatus {
+  int exit_status = 0;
+  std::shared_ptr<const void> drawing;  // as RunResult::drawing
+};
+RunStatus run_drawing(std::string_view path, const TextSink& sink,
+                      std::size_t chunk = JsonWriter::kDefaultChunk);
+
+// The same run with the text collected.
 RunResult run_drawing(std::string_view path);
 
 }  // namespace drawscan

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "draftkit/testing/corpus.h"
+
 namespace drawscan {
 namespace {
 
@@ -140,6 +142,38 @@ TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
     }
   }
   EXPECT_TRUE(hidden_listed);
+}
+
+// The program streams the report in pieces; the tests read it whole. Both must be the same text,
+// exactly what the library would print for the parsed report, however small the pieces.
+TEST(RunStreaming, PiecesJoinToTheReturnedText) {
+  const fs::path source = DRAFTKIT_SOURCE_DIR;
+  std::vector<fs::path> drawings = {source / "examples" / "sample.dxf", source / "no such file.dxf"};
+  if (draftkit::testing::corpus_available()) {
+    const fs::path corpus = draftkit::testing::corpus_dir();
+    for (const char* name : {"dxf-json/sample/A_000217.dxf", "dxf-parser/test/data/mtext-test.dxf",
+                             "libredwg/test/test-data/example_2013.dwg"}) {
+      if (fs::exists(corpus / name)) drawings.push_back(corpus / name);
+    }
+  }
+  for (const fs::path& path : drawings) {
+    const RunResult whole = run_drawing(path.string());
+    constexpr std::size_t kChunk = 4096;
+    std::string streamed;
+    std::vector<std::size_t> pieces;
+    const RunStatus status = run_drawing(path.string(), [&](std::string_view piece) {
+      streamed.append(piece);
+      pieces.push_back(piece.size());
+    }, kChunk);
+    EXPECT_EQ(status.exit_status, whole.exit_status) << path;
+    EXPECT_TRUE(streamed == whole.text) << path;
+    EXPECT_EQ(whole.output().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), whole.text)
+        << path;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_GE(pieces[i], kChunk) << path;
+    if (whole.text.size() > 2 * kChunk) {
+      EXPECT_GT(pieces.size(), 1u) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void emit_text(ReportContext& context, const draftkit::EntityCommon& common, std
                const TextPlacement& placement, const Affine2D& transform, nlohmann::json& out) {
   if (!(placement.height > 0.0) || !has_visible_text(text)) return;
   nlohmann::json object = common_properties(context, common, "text");
-  object["position"] = point_json(transform.apply(placement.position));
+  object["position"] = context.points.make(transform.apply(placement.position));
   object["text"] = std::move(text);
   object["height"] = number_json(placement.height * transform.length_factor());
   object["rotation"] = number_json((placement.rotation + transform.rotation()) * kDegreesPerRadian);
