@@ -1,5 +1,6 @@
 #include "tarvik-drawscan/json_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -18,54 +19,60 @@ using Json = nlohmann::json;
 // narrowed by a few units of a 64-bit intermediate, i.e. by well under 1% of the half gap.
 // Inside it, d is the only decimal of at most 15 digits (such decimals map to distinct
 // doubles), so the shortest digits found there are d's. The distance from d is checked exactly,
-// with a 5% margin; anything else takes the library's path.
-// Writes the digits of |value| (which is > 0) and returns the end, or nullptr when the value is
-// not such a decimal.
-char* format_short_decimal(char* out, double value) {
-  if (!(value >= 1e-4 && value < 1e11)) return nullptr;
-  const double q = std::nearbyint(value * 1e4);
-  if (q / 1e4 != value) return nullptr;
-  // value * 10^4 - q is a multiple of value's unit in the last place (q is an integer and that
-  // unit is below 1 here) and far smaller than 2^53 such units, so fma gives it exactly.
-  const double error = std::fma(value, 1e4, -q);
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  // d = (value * 10^4 - error) / 10^4 lies above the value when error < 0.
-  const double gap = error < 0.0 ? std::bit_cast<double>(bits + 1) - value
-                                 : value - std::bit_cast<double>(bits - 1);
-  if (std::fabs(error) > 0.95 * 0.5 * gap * 1e4) return nullptr;
+// in integers, with a 5% margin; anything else takes the library's path.
+// Writes |value| (which is > 0) and returns the end, or nullptr when it is not such a decimal.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-  auto digits = static_cast<std::uint64_t>(q);  // 1 <= q < 10^15
-  int trailing_zeros = 0;
-  while (digits % 10 == 0) {
-    digits /= 10;
-    ++trailing_zeros;
+char* write_unsigned(char* out, std::uint64_t n) {
+  char text[20];
+  char* p = text + sizeof text;
+  while (n >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + (n % 100) * 2, 2);
+    n /= 100;
   }
-  char text[24];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, digits);
-  (void)ec;
-  const int k = static_cast<int>(end - text);
-  // The decimal point sits after n digits: value = 0.digits * 10^n, here -3 <= n <= 11, so
-  // the library's fixed notation applies (it writes exponents only for n <= -4 or n > 15).
-  const int n = k + trailing_zeros - 4;
-  if (k <= n) {
-    std::memcpy(out, text, static_cast<std::size_t>(k));
-    out += k;
-    std::memset(out, '0', static_cast<std::size_t>(n - k));
-    out += n - k;
-    std::memcpy(out, ".0", 2);
-    return out + 2;
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + n * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
   }
-  if (n > 0) {
-    std::memcpy(out, text, static_cast<std::size_t>(n));
-    out[n] = '.';
-    std::memcpy(out + n + 1, text + n, static_cast<std::size_t>(k - n));
-    return out + k + 1;
+  const auto length = static_cast<std::size_t>(text + sizeof text - p);
+  std::memcpy(out, p, length);
+  return out + length;
+}
+
+char* write_four_decimal(char* out, double value) {
+  if (!(value >= 1e-4 && value < 1e11)) return nullptr;
+  const auto q = static_cast<std::int64_t>(value * 1e4 + 0.5);
+  if (q < 1 || q >= 1'000'000'000'000'000) return nullptr;
+  // value = m * 2^e exactly, with e < 0 here; compare m * 10^4 with q * 2^-e in integers.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const int e = static_cast<int>(bits >> 52) - 1075;
+  const auto m = static_cast<__int128>(fraction | (std::uint64_t{1} << 52));
+  const __int128 difference = m * 10000 - (static_cast<__int128>(q) << -e);
+  // difference * 2^e / 10^4 = value - d. The gap to the next double above is 2^e, and so is the
+  // gap below unless the value is a power of two, where it is half that.
+  const __int128 limit = difference > 0 && fraction == 0 ? 2375 : 4750;  // 0.95 * gap / 2 * 10^4
+  if (difference > limit || difference < -limit) return nullptr;
+
+  const std::uint64_t whole = static_cast<std::uint64_t>(q) / 10000;
+  const std::uint64_t part = static_cast<std::uint64_t>(q) % 10000;
+  out = write_unsigned(out, whole);
+  *out++ = '.';
+  if (part == 0) {
+    *out++ = '0';
+    return out;
   }
-  out[0] = '0';
-  out[1] = '.';
-  std::memset(out + 2, '0', static_cast<std::size_t>(-n));
-  std::memcpy(out + 2 - n, text, static_cast<std::size_t>(k));
-  return out + 2 - n + k;
+  std::memcpy(out, kDigitPairs + (part / 100) * 2, 2);
+  std::memcpy(out + 2, kDigitPairs + (part % 100) * 2, 2);
+  int length = 4;
+  while (out[length - 1] == '0') --length;
+  return out + length;
 }
 
 // Printable ASCII without '"' and '\\': written as it is by the library too.
@@ -79,105 +86,121 @@ bool is_plain_ascii(std::string_view text) {
 
 }  // namespace
 
-void append_json_double(std::string& out, double value) {
+char* write_json_double(char* out, double value) {
   if (!std::isfinite(value)) {
-    out.append("null", 4);
-    return;
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
+  if (value != 0.0) {
+    char* digits = out;
+    if (std::signbit(value)) *digits++ = '-';
+    if (char* end = write_four_decimal(digits, std::fabs(value))) return end;
   }
   char text[64];
-  char* end = nullptr;
-  if (value == 0.0) {
-    end = nlohmann::detail::to_chars(text, text + sizeof text, value);
-  } else {
-    char* digits = text;
-    if (std::signbit(value)) *digits++ = '-';
-    end = format_short_decimal(digits, std::fabs(value));
-    if (end == nullptr) end = nlohmann::detail::to_chars(text, text + sizeof text, value);
-  }
-  out.append(text, static_cast<std::size_t>(end - text));
+  char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
+  const auto length = static_cast<std::size_t>(end - text);
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+void append_json_double(std::string& out, double value) {
+  char text[kMaxDoubleText];
+  out.append(text, static_cast<std::size_t>(write_json_double(text, value) - text));
 }
 
 JsonWriter::JsonWriter(TextSink sink, std::size_t chunk)
     : sink_(std::move(sink)),
       chunk_(chunk),
-      library_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
-               Json::error_handler_t::replace) {
-  buffer_.reserve(chunk_ + 4096);
-}
+      capacity_(chunk + std::min<std::size_t>(chunk, 65536)),
+      data_(new char[capacity_]),
+      library_(nlohmann::detail::output_adapter<char, std::string>(library_text_), ' ',
+               Json::error_handler_t::replace) {}
 
 void JsonWriter::flush() {
-  if (buffer_.empty()) return;
-  sink_(buffer_);
-  buffer_.clear();
+  if (size_ == 0) return;
+  sink_(std::string_view(data_.get(), size_));
+  size_ = 0;
+}
+
+void JsonWriter::make_room(std::size_t n) {
+  flush();
+  if (n > capacity_) {
+    capacity_ = n;
+    data_.reset(new char[capacity_]);
+  }
 }
 
 void JsonWriter::key(const std::string& key) {
   write_string(key, nullptr);
-  buffer_ += ':';
+  put(':');
 }
 
 void JsonWriter::value(const Json& value) { write(value); }
 
+void JsonWriter::write_library(const Json& value) {
+  library_text_.clear();
+  library_.dump(value, false, false, 0);
+  put(library_text_.data(), library_text_.size());
+}
+
 void JsonWriter::write_string(const std::string& text, const Json* node) {
-  if (is_plain_ascii(text)) {
-    buffer_ += '"';
-    buffer_.append(text);
-    buffer_ += '"';
-  } else if (node != nullptr) {
-    library_.dump(*node, false, false, 0);
-  } else {
-    library_.dump(Json(text), false, false, 0);
+  if (!is_plain_ascii(text)) {
+    write_library(node != nullptr ? *node : Json(text));
+    return;
   }
+  char* out = space(text.size() + 2);
+  out[0] = '"';
+  std::memcpy(out + 1, text.data(), text.size());
+  out[text.size() + 1] = '"';
+  size_ += text.size() + 2;
 }
 
 void JsonWriter::write(const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
-      const auto& object = value.get_ref<const Json::object_t&>();
-      buffer_ += '{';
+      put('{');
       bool first = true;
-      for (const auto& [name, member] : object) {
-        if (!first) buffer_ += ',';
+      for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+        if (!first) put(',');
         first = false;
         key(name);
         write(member);
       }
-      buffer_ += '}';
+      put('}');
       return;
     }
     case Json::value_t::array: {
-      const auto& array = value.get_ref<const Json::array_t&>();
-      buffer_ += '[';
+      put('[');
       bool first = true;
-      for (const Json& element : array) {
-        if (!first) buffer_ += ',';
+      for (const Json& element : value.get_ref<const Json::array_t&>()) {
+        if (!first) put(',');
         first = false;
         write(element);
-        // One value can be large (an inline block expansion holds every object it drew).
-        flush_if_full();
       }
-      buffer_ += ']';
+      put(']');
       return;
     }
     case Json::value_t::string:
       write_string(value.get_ref<const std::string&>(), &value);
       return;
-    case Json::value_t::number_float:
-      append_json_double(buffer_, value.get<double>());
+    case Json::value_t::number_float: {
+      char* out = space(kMaxDoubleText);
+      size_ = static_cast<std::size_t>(write_json_double(out, value.get<double>()) - data_.get());
       return;
+    }
     case Json::value_t::null:
-      buffer_.append("null", 4);
+      put("null", 4);
       return;
     case Json::value_t::boolean:
       if (value.get<bool>()) {
-        buffer_.append("true", 4);
+        put("true", 4);
       } else {
-        buffer_.append("false", 5);
+        put("false", 5);
       }
       return;
     default:
       // Integers (rare in the report), binary and discarded values: the library's own form.
-      library_.dump(value, false, false, 0);
+      write_library(value);
       return;
   }
 }

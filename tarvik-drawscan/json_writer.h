@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,36 +26,57 @@ class JsonWriter {
  public:
   static constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
 
-  // Text is handed to `sink` in pieces of about `chunk` bytes (at least `chunk`, except the
-  // last), so at most about one chunk is held however long the document.
+  // Text is handed to `sink` in pieces of about `chunk` bytes, so at most about one chunk is
+  // held however long the document.
   explicit JsonWriter(TextSink sink, std::size_t chunk = kDefaultChunk);
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
-  void raw(std::string_view text) { buffer_.append(text); }
+  void raw(std::string_view text) { put(text.data(), text.size()); }
   // `"key":` with the key escaped as the library would.
   void key(const std::string& key);
   void value(const nlohmann::json& value);
   // Hands the held text to the sink when it has reached the chunk size.
   void flush_if_full() {
-    if (buffer_.size() >= chunk_) flush();
+    if (size_ >= chunk_) flush();
   }
   // Hands everything held to the sink.
   void flush();
 
  private:
+  // Room for `n` more bytes at the end of the held text, handing the text over first when the
+  // buffer is full (pieces may end anywhere, even inside a number).
+  char* space(std::size_t n) {
+    if (n > capacity_ - size_) make_room(n);
+    return data_.get() + size_;
+  }
+  void make_room(std::size_t n);
+  void put(const char* text, std::size_t n) {
+    std::memcpy(space(n), text, n);
+    size_ += n;
+  }
+  void put(char c) {
+    *space(1) = c;
+    ++size_;
+  }
   void write(const nlohmann::json& value);
   void write_string(const std::string& text, const nlohmann::json* node);
+  void write_library(const nlohmann::json& value);
 
   TextSink sink_;
   std::size_t chunk_;
-  std::string buffer_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+  std::unique_ptr<char[]> data_;
+  std::string library_text_;
   nlohmann::detail::serializer<nlohmann::json> library_;
 };
 
-// Appends `value` as nlohmann::json's serializer writes a double (finite values in the
-// shortest round-trip form with ".0" on integral values, exponents outside 1e-5..1e15; NaN and
-// infinity as "null").
+// Writes `value` as nlohmann::json's serializer writes a double: finite values in the shortest
+// round-trip form, ".0" on integral values, an exponent below 1e-4 and from 1e15 on ("1e-05",
+// "1e+15"); NaN and infinity as "null". At most kMaxDoubleText bytes; returns the end.
+inline constexpr std::size_t kMaxDoubleText = 32;
+char* write_json_double(char* out, double value);
 void append_json_double(std::string& out, double value);
 
 }  // namespace drawscan

@@ -128,7 +128,7 @@ TEST(JsonWriter, HandsLargeArraysOverInBoundedPieces) {
   writer.flush();
   EXPECT_EQ(text, library_text(list));
   EXPECT_GT(text.size(), 100'000u);
-  EXPECT_LT(largest, 4096u + 64u);
+  EXPECT_LE(largest, 2 * 4096u);
 }
 
 }  // namespace
