@@ -51,19 +51,21 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
     convert_block_entities(context, *record, Affine2D::identity(), depth + 1, entities);
     context.names_under_expansion.erase(name);
     context.shared_blocks[name] = {
-        {"origin", context.points.make({record->base_point.x, record->base_point.y})},
+        {"origin", context.pool.point({record->base_point.x, record->base_point.y})},
         {"entities", std::move(entities)}};
   }
 
   if (is_similarity(ref, transform)) {
     nlohmann::json object = common_properties(context, common, "block");
-    object["name"] = name;
-    object["sharedBlock"] = name;
-    object["position"] = context.points.make(transform.apply(ref.position));
-    object["scale"] = number_json(std::fabs(ref.x_scale) * transform.length_factor());
-    object["rotation"] = number_json((transform.rotation() + ref.rotation) * kDegreesPerRadian);
-    if (ref.x_scale < 0.0) object["mirror"] = true;
-    object["entities"] = nlohmann::json::array();
+    TreePool& pool = context.pool;
+    pool.set_string(object, "name", name);
+    pool.set_string(object, "sharedBlock", name);
+    pool.set(object, "position", pool.point(transform.apply(ref.position)));
+    pool.set(object, "scale", number_json(std::fabs(ref.x_scale) * transform.length_factor()));
+    pool.set(object, "rotation",
+             number_json((transform.rotation() + ref.rotation) * kDegreesPerRadian));
+    if (ref.x_scale < 0.0) pool.set(object, "mirror", true);
+    pool.set_array(object, "entities");
     out.push_back(std::move(object));
     return;
   }
@@ -92,8 +94,8 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
   convert_block_entities(context, *record, transform.compose(placement), depth + 1, entities);
   --context.inline_depth;
   nlohmann::json object = common_properties(context, common, "block");
-  object["name"] = name;
-  object["entities"] = std::move(entities);
+  context.pool.set_string(object, "name", name);
+  context.pool.set(object, "entities", std::move(entities));
   out.push_back(std::move(object));
 }
 

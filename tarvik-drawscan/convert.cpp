@@ -41,8 +41,8 @@ void convert_circle(ReportContext& context, const draftkit::Circle& circle,
   if (is_mirrored(circle.normal)) centre.x = -centre.x;
   if (transform.is_linear_identity()) {
     nlohmann::json object = common_properties(context, circle.common, "circle");
-    object["center"] = context.points.make(transform.apply(centre));
-    object["radius"] = number_json(circle.radius);
+    context.pool.set(object, "center", context.pool.point(transform.apply(centre)));
+    context.pool.set(object, "radius", number_json(circle.radius));
     out.push_back(std::move(object));
     return;
   }
@@ -64,10 +64,10 @@ void convert_arc(ReportContext& context, const draftkit::Arc& arc, const Affine2
   const double sweep = sweep_above(end - start, 1e-12);
   if (transform.is_linear_identity()) {
     nlohmann::json object = common_properties(context, arc.common, "arc");
-    object["center"] = context.points.make(transform.apply(centre));
-    object["radius"] = number_json(arc.radius);
-    object["startAngle"] = number_json(start * kDegreesPerRadian);
-    object["endAngle"] = number_json((start + sweep) * kDegreesPerRadian);
+    context.pool.set(object, "center", context.pool.point(transform.apply(centre)));
+    context.pool.set(object, "radius", number_json(arc.radius));
+    context.pool.set(object, "startAngle", number_json(start * kDegreesPerRadian));
+    context.pool.set(object, "endAngle", number_json((start + sweep) * kDegreesPerRadian));
     out.push_back(std::move(object));
     return;
   }
@@ -92,13 +92,11 @@ void convert_lwpolyline(ReportContext& context, const draftkit::LwPolyline& poly
   const auto points = lwpolyline_points(vertices, polyline.closed);
   if (points.size() < 2) return;
   nlohmann::json object = common_properties(context, polyline.common, "polyline");
-  nlohmann::json list = nlohmann::json::array();
-  list.get_ref<nlohmann::json::array_t&>().reserve(points.size());
-  for (const Point& p : points) list.push_back(context.points.make(transform.apply(p)));
-  object["points"] = std::move(list);
-  object["closed"] = polyline.closed;
+  context.pool.set_points(object, "points", points, transform);
+  context.pool.set(object, "closed", polyline.closed);
   if (polyline.constant_width > 0.0) {
-    object["constantWidth"] = number_json(polyline.constant_width * transform.length_factor());
+    context.pool.set(object, "constantWidth",
+                     number_json(polyline.constant_width * transform.length_factor()));
   }
   out.push_back(std::move(object));
 }
@@ -155,11 +153,8 @@ void emit_polyline(ReportContext& context, const draftkit::EntityCommon& common,
                    nlohmann::json& out) {
   if (points.size() < 2) return;
   nlohmann::json object = common_properties(context, common, "polyline");
-  nlohmann::json list = nlohmann::json::array();
-  list.get_ref<nlohmann::json::array_t&>().reserve(points.size());
-  for (const Point& p : points) list.push_back(context.points.make(transform.apply(p)));
-  object["points"] = std::move(list);
-  object["closed"] = closed;
+  context.pool.set_points(object, "points", points, transform);
+  context.pool.set(object, "closed", closed);
   out.push_back(std::move(object));
 }
 
@@ -171,9 +166,8 @@ void convert_entity(ReportContext& context, const draftkit::EntityType& entity,
     case EntityKind::Line: {
       const auto& line = *entity.get_if<draftkit::Line>();
       nlohmann::json object = common_properties(context, line.common, "line");
-      const Point ends[] = {transform.apply({line.start.x, line.start.y}),
-                            transform.apply({line.end.x, line.end.y})};
-      object["points"] = context.points.make_list(ends);
+      const Point ends[] = {{line.start.x, line.start.y}, {line.end.x, line.end.y}};
+      context.pool.set_points(object, "points", ends, transform);
       out.push_back(std::move(object));
       return;
     }

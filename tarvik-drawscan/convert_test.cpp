@@ -381,5 +381,78 @@ TEST(Report, LayersAndTopLevel) {
             "null");
 }
 
+// The report loop hands every written tree back to the context's pool and the next entities are
+// built from its parts; what they print must not depend on what the parts held before.
+TEST(Convert, TreesBuiltFromReusedPartsMatchFreshOnes) {
+  Scene scene;
+  scene.block("B", {EntityType(circle_at(1, 0, 1)), EntityType(draftkit::Line{})});
+  using Edge = draftkit::BoundaryEdge;
+  draftkit::BoundaryPath square;
+  const draftkit::Vector2 c[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  for (int i = 0; i < 4; ++i) square.edges.push_back({Edge::Line{c[i], c[(i + 1) % 4]}});
+  draftkit::BoundaryPath hole = square;
+  for (auto& edge : hole.edges) {
+    auto& line = std::get<Edge::Line>(edge.value);
+    line.start = {line.start.x / 4 + 1, line.start.y / 4 + 1};
+    line.end = {line.end.x / 4 + 1, line.end.y / 4 + 1};
+  }
+
+  std::vector<EntityType> entities;
+  draftkit::Line coloured;
+  coloured.common.layer = "Walls";
+  coloured.common.color = draftkit::Color::rgb(1, 2, 3);
+  coloured.common.line_type = "DASHED";
+  coloured.common.line_type_scale = 2.0;
+  coloured.common.line_weight = draftkit::LineWeight::from_number(50);
+  coloured.end = {1.23456, -7};
+  entities.emplace_back(coloured);
+  draftkit::Line plain;
+  plain.common.color = draftkit::Color::by_block();
+  plain.end = {-0.0, 1e300};
+  entities.emplace_back(plain);
+  entities.emplace_back(circle_at(3, 4, 2));
+  draftkit::Arc arc;
+  arc.end_angle = 1.0;
+  entities.emplace_back(arc);
+  draftkit::LwPolyline polyline;
+  polyline.vertices = {{{0, 0}, 1.0}, {{2, 0}, 0.0}, {{2, 2}, 0.0}};
+  polyline.constant_width = 0.5;
+  polyline.closed = true;
+  entities.emplace_back(polyline);
+  draftkit::Text text;
+  text.value = "%%c 50";
+  text.height = 2;
+  entities.emplace_back(text);
+  draftkit::MText mtext;
+  mtext.value = "one\\Ptwo";
+  mtext.height = 1;
+  entities.emplace_back(mtext);
+  draftkit::Hatch hatch;
+  hatch.boundary_paths = {square, hole};
+  entities.emplace_back(hatch);
+  hatch.is_solid = false;
+  hatch.pattern_lines = {{kPi / 4, {0, 0}, {0, 3.2}, {1.0, -0.5}}};
+  entities.emplace_back(hatch);
+  entities.emplace_back(insert_of("B", 2, 2, 0.5));
+  entities.emplace_back(insert_of("B", 1, 3));
+  entities.emplace_back(insert_of("B", -1, 1));
+
+  auto fresh = scene.context();
+  auto reused = scene.context();
+  json scratch = json::array();
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      // Each round in another order, so parts move between kinds.
+      const EntityType& entity = entities[(i * (round + 1) + round) % entities.size()];
+      const std::string expected = convert(fresh, entity).dump();
+      convert_entity(reused, entity, Affine2D::identity(), 0, scratch);
+      EXPECT_EQ(scratch.dump(), expected) << "round " << round << ", entity " << i;
+      reused.pool.recycle(scratch);
+      scratch.clear();
+    }
+  }
+  EXPECT_EQ(json(reused.shared_blocks).dump(), json(fresh.shared_blocks).dump());
+}
+
 }  // namespace
 }  // namespace drawscan

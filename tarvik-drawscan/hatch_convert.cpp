@@ -85,11 +85,11 @@ void emit_hatch(ReportContext& context, const draftkit::EntityCommon& common,
   if (kept.empty()) return;
   sort_loops_by_area(kept);
   nlohmann::json object = common_properties(context, common, "hatch");
-  object["points"] = context.points.make_list(kept.front());
-  nlohmann::json others = nlohmann::json::array();
-  for (std::size_t i = 1; i < kept.size(); ++i) others.push_back(context.points.make_list(kept[i]));
-  object["loops"] = std::move(others);
-  for (auto& [key, value] : fill.items()) object[key] = std::move(value);
+  TreePool& pool = context.pool;
+  pool.set_points(object, "points", kept.front());
+  nlohmann::json::array_t& others = pool.set_array(object, "loops");
+  for (std::size_t i = 1; i < kept.size(); ++i) others.push_back(pool.point_list(kept[i]));
+  for (auto& [key, value] : fill.items()) pool.set(object, key, std::move(value));
   out.push_back(std::move(object));
 }
 

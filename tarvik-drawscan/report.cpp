@@ -24,38 +24,43 @@ bool is_bylayer_name(std::string_view name) {
 }  // namespace
 
 nlohmann::json common_properties(ReportContext& context, const draftkit::EntityCommon& common,
-                                  std::string_view type_name) {
+                                 std::string_view type_name) {
   using draftkit::ColorKind;
   ++context.id_counter;
   if (context.inline_depth > 0) ++context.inline_objects;
-  nlohmann::json object = nlohmann::json::object();
-  object["id"] = fmt::format("{:X}-{}", common.handle.value, context.id_counter);
-  object["layer"] = common.layer;
+  TreePool& pool = context.pool;
+  nlohmann::json object = pool.object();
+  char id[48];  // 16 hexadecimal digits, '-' and 20 decimal ones at most
+  const char* id_end = fmt::format_to(id, "{:X}-{}", common.handle.value, context.id_counter);
+  pool.set_string(object, "id", std::string_view(id, static_cast<std::size_t>(id_end - id)));
+  pool.set_string(object, "layer", common.layer);
   context.used_layers.insert(common.layer);
-  object["type"] = type_name;
+  pool.set_string(object, "type", type_name);
 
   const draftkit::Color& color = common.color;
   switch (color.kind()) {
     case ColorKind::Index:
-      if (color.index_value() >= 1) object["color"] = color_hex(draftkit::ACI_COLORS[color.index_value()]);
+      if (color.index_value() >= 1) {
+        pool.set_string(object, "color", color_hex(draftkit::ACI_COLORS[color.index_value()]));
+      }
       break;
     case ColorKind::Rgb:
-      object["color"] = color_hex(color.rgb_value());
+      pool.set_string(object, "color", color_hex(color.rgb_value()));
       break;
     case ColorKind::ByBlock:
-      object["colorMode"] = "byblock";
+      pool.set_string(object, "colorMode", "byblock");
       break;
     default:
       break;
   }
 
   if (!common.line_type.empty() && !is_bylayer_name(common.line_type)) {
-    object["linetype"] = common.line_type;
+    pool.set_string(object, "linetype", common.line_type);
   }
   const double scale = common.line_type_scale;
-  if (scale > 0.0 && std::fabs(scale - 1.0) > 1e-9) object["linetypeScale"] = number_json(scale);
+  if (scale > 0.0 && std::fabs(scale - 1.0) > 1e-9) pool.set(object, "linetypeScale", number_json(scale));
   if (common.line_weight.kind == draftkit::LineWeightKind::Value && common.line_weight.value > 0) {
-    object["lineweight"] = common.line_weight.value / 100.0;
+    pool.set(object, "lineweight", common.line_weight.value / 100.0);
   }
   return object;
 }

@@ -16,7 +16,7 @@
 #include "draftkit/tables/layer.h"
 #include "draftkit/tables/symbol_table.h"
 #include "tarvik-drawscan/affine.h"
-#include "tarvik-drawscan/report_values.h"
+#include "tarvik-drawscan/tree_pool.h"
 
 namespace drawscan {
 
@@ -44,7 +44,7 @@ struct ReportContext {
   unsigned inline_depth = 0;
   std::uint64_t inline_objects = 0;
   std::uint64_t max_inline_objects = 4'000'000;
-  PointPool points;
+  TreePool pool;
 };
 
 nlohmann::json common_properties(ReportContext& context, const draftkit::EntityCommon& common,

@@ -7,16 +7,12 @@
 #include <fmt/format.h>
 
 namespace drawscan {
-namespace {
-
 nlohmann::json rounded_coordinate(double v) {
   if (!std::isfinite(v)) return 0.0;
   const double scaled = v * 10000.0;
   if (!std::isfinite(scaled)) return nullptr;
   return std::round(scaled) / 10000.0;  // std::round takes halves away from zero
 }
-
-}  // namespace
 
 nlohmann::json number_json(double value) {
   if (!std::isfinite(value)) return nullptr;
@@ -37,38 +33,6 @@ nlohmann::json points_json(std::span<const Point> points) {
   list.reserve(points.size());
   for (const Point& p : points) list.push_back(point_json(p));
   return array;
-}
-
-nlohmann::json PointPool::make(Point p) {
-  if (spare_.empty()) return point_json(p);
-  nlohmann::json point = std::move(spare_.back());
-  spare_.pop_back();
-  auto member = point.get_ref<nlohmann::json::object_t&>().begin();
-  member->second = rounded_coordinate(p.x);
-  (++member)->second = rounded_coordinate(p.y);
-  return point;
-}
-
-nlohmann::json PointPool::make_list(std::span<const Point> points) {
-  nlohmann::json array = nlohmann::json::array();
-  auto& list = array.get_ref<nlohmann::json::array_t&>();
-  list.reserve(points.size());
-  for (const Point& p : points) list.push_back(make(p));
-  return array;
-}
-
-void PointPool::recycle(nlohmann::json& tree) {
-  if (tree.is_array()) {
-    for (nlohmann::json& element : tree.get_ref<nlohmann::json::array_t&>()) recycle(element);
-    return;
-  }
-  if (!tree.is_object()) return;
-  auto& members = tree.get_ref<nlohmann::json::object_t&>();
-  if (members.size() == 2 && members.begin()->first == "x" && members.rbegin()->first == "y") {
-    spare_.push_back(std::move(tree));
-    return;
-  }
-  for (auto& [key, value] : members) recycle(value);
 }
 
 std::string color_hex(draftkit::Rgb rgb) {

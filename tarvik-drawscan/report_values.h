@@ -15,6 +15,10 @@ namespace drawscan {
 
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// A coordinate rounded to four decimals with halves away from zero; one that is not finite
+// becomes 0, one too large to scale becomes null.
+nlohmann::json rounded_coordinate(double v);
+
 // A float, or null when it is not finite.
 nlohmann::json number_json(double value);
 
@@ -23,19 +27,6 @@ nlohmann::json number_json(double value);
 nlohmann::json point_json(Point p);
 nlohmann::json points_json(std::span<const Point> points);
 
-// Point objects as point_json makes them, kept once written to be filled again: a large
-// drawing's report has millions of points, and building and freeing a small tree for each was
-// the largest share of the report's time.
-class PointPool {
- public:
-  nlohmann::json make(Point p);
-  nlohmann::json make_list(std::span<const Point> points);
-  // Takes back every point object inside `tree` (which keeps nulls in their places).
-  void recycle(nlohmann::json& tree);
-
- private:
-  std::vector<nlohmann::json> spare_;
-};
 
 // "#rrggbb" in lower-case hexadecimal.
 std::string color_hex(draftkit::Rgb rgb);

@@ -100,7 +100,7 @@ void write_report(const CadDocument& document, JsonWriter& out) {
       first = false;
       out.value(object);
     }
-    for (nlohmann::json& object : converted) context.points.recycle(object);
+    context.pool.recycle(converted);
     converted.clear();
     out.flush_if_full();
   }

@@ -26,12 +26,15 @@ void emit_text(ReportContext& context, const draftkit::EntityCommon& common, std
                const TextPlacement& placement, const Affine2D& transform, nlohmann::json& out) {
   if (!(placement.height > 0.0) || !has_visible_text(text)) return;
   nlohmann::json object = common_properties(context, common, "text");
-  object["position"] = context.points.make(transform.apply(placement.position));
-  object["text"] = std::move(text);
-  object["height"] = number_json(placement.height * transform.length_factor());
-  object["rotation"] = number_json((placement.rotation + transform.rotation()) * kDegreesPerRadian);
-  object["align"] = placement.align;
-  object["widthFactor"] = number_json(placement.width_factor > 0.0 ? placement.width_factor : 1.0);
+  TreePool& pool = context.pool;
+  pool.set(object, "position", pool.point(transform.apply(placement.position)));
+  pool.set_string(object, "text", text);
+  pool.set(object, "height", number_json(placement.height * transform.length_factor()));
+  pool.set(object, "rotation",
+           number_json((placement.rotation + transform.rotation()) * kDegreesPerRadian));
+  pool.set_string(object, "align", placement.align);
+  pool.set(object, "widthFactor",
+           number_json(placement.width_factor > 0.0 ? placement.width_factor : 1.0));
   out.push_back(std::move(object));
 }
 
