@@ -158,9 +158,25 @@ void JsonWriter::write_string(const std::string& text, const Json* node) {
 void JsonWriter::write(const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
+      const auto& members = value.get_ref<const Json::object_t&>();
+      // Points, most of a report's objects: {"x":…,"y":…} with two numbers.
+      if (members.size() == 2) {
+        const auto& [x_key, x] = *members.begin();
+        const auto& [y_key, y] = *members.rbegin();
+        if (x_key == "x" && y_key == "y" && x.is_number_float() && y.is_number_float()) {
+          char* out = space(4 * 2 + 4 + 2 * kMaxDoubleText);
+          std::memcpy(out, "{\"x\":", 5);
+          out = write_json_double(out + 5, *x.get_ptr<const double*>());
+          std::memcpy(out, ",\"y\":", 5);
+          out = write_json_double(out + 5, *y.get_ptr<const double*>());
+          *out++ = '}';
+          size_ = static_cast<std::size_t>(out - data_.get());
+          return;
+        }
+      }
       put('{');
       bool first = true;
-      for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+      for (const auto& [name, member] : members) {
         if (!first) put(',');
         first = false;
         key(name);
@@ -185,7 +201,7 @@ void JsonWriter::write(const Json& value) {
       return;
     case Json::value_t::number_float: {
       char* out = space(kMaxDoubleText);
-      size_ = static_cast<std::size_t>(write_json_double(out, value.get<double>()) - data_.get());
+      size_ = static_cast<std::size_t>(write_json_double(out, *value.get_ptr<const double*>()) - data_.get());
       return;
     }
     case Json::value_t::null:
