@@ -8,6 +8,7 @@
 //
 // With no drawing: the largest DXF and the largest DWG of the corpus (DRAFTKIT_CORPUS, or
 // ../shared/corpus beside the repository) and a generated text DXF of about 200,000 entities.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -107,11 +108,18 @@ std::size_t read_once(const std::string& path) {
 
 volatile std::size_t written_bytes = 0;
 
-// The program's whole run: file read, document, report, JSON text. The entity count printed for
-// it is the read's (the parent fills it in).
+// The program's whole run: file read, document, report, JSON text written out in pieces as the
+// program does (here to /dev/null). The entity count printed for it is the read's (the parent
+// fills it in).
 std::size_t report_once(const std::string& path) {
-  const drawscan::RunResult result = drawscan::run_drawing(path);
-  written_bytes = result.text.size();
+  const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::size_t bytes = 0;
+  drawscan::run_drawing(path, [&](std::string_view piece) {
+    bytes += piece.size();
+    if (sink >= 0 && ::write(sink, piece.data(), piece.size()) < 0) bytes = 0;
+  });
+  if (sink >= 0) ::close(sink);
+  written_bytes = bytes;
   return 0;
 }
 

@@ -26,22 +26,21 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The decimal digits of n, written in place from the last pair to the first.
 char* write_unsigned(char* out, std::uint64_t n) {
-  char text[20];
-  char* p = text + sizeof text;
+  int length = 1;
+  for (std::uint64_t bound = 10; length < 20 && n >= bound; bound *= 10) ++length;
+  char* p = out + length;
   while (n >= 100) {
     p -= 2;
     std::memcpy(p, kDigitPairs + (n % 100) * 2, 2);
     n /= 100;
   }
   if (n >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + n * 2, 2);
+    std::memcpy(p - 2, kDigitPairs + n * 2, 2);
   } else {
-    *--p = static_cast<char>('0' + n);
+    p[-1] = static_cast<char>('0' + n);
   }
-  const auto length = static_cast<std::size_t>(text + sizeof text - p);
-  std::memcpy(out, p, length);
   return out + length;
 }
 
