@@ -371,7 +371,7 @@ TEST(Report, LayersAndTopLevel) {
             R"("lineweight":0.25,"locked":false,"name":"Walls","plot":true,"visible":false}])");
 
   Scene scene;
-  const ReportContext context = scene.context();
+  ReportContext context = scene.context();
   EXPECT_EQ(assemble_report(context, json::array(), json::array(), 1.0, 3).dump(),
             R"j({"entities":[],"layers":[],"linetypeScale":1.0,"report":{"reader":)j"
             R"j("tarvik-drawscan 0.1.0 (draftkit 0.6.4)","skipped":{}},"sharedBlocks":{},)j"

@@ -100,7 +100,7 @@ nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layer
   return list;
 }
 
-nlohmann::json assemble_report(const ReportContext& context, nlohmann::json entities,
+nlohmann::json assemble_report(ReportContext& context, nlohmann::json entities,
                                nlohmann::json layers, double linetype_scale,
                                std::int16_t insunits) {
   nlohmann::json skipped = nlohmann::json::object();
@@ -109,7 +109,7 @@ nlohmann::json assemble_report(const ReportContext& context, nlohmann::json enti
           {"layers", std::move(layers)},
           {"linetypeScale", number_json(linetype_scale)},
           {"report", {{"reader", kReaderName}, {"skipped", std::move(skipped)}}},
-          {"sharedBlocks", context.shared_blocks},
+          {"sharedBlocks", std::move(context.shared_blocks)},
           {"units", units_name(insunits)},
           {"version", kReportVersion}};
 }

@@ -55,7 +55,9 @@ void count_skipped(ReportContext& context, std::string_view kind);
 nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layers,
                              const std::set<std::string>& used_layers);
 
-nlohmann::json assemble_report(const ReportContext& context, nlohmann::json entities,
+// The top-level object. The shared block definitions are moved out of the context, not copied:
+// they can be a large part of the report.
+nlohmann::json assemble_report(ReportContext& context, nlohmann::json entities,
                                nlohmann::json layers, double linetype_scale,
                                std::int16_t insunits);
 
