@@ -7,11 +7,17 @@
 #include <fmt/format.h>
 
 namespace drawscan {
-nlohmann::json rounded_coordinate(double v) {
+std::optional<double> rounded_coordinate_value(double v) {
   if (!std::isfinite(v)) return 0.0;
   const double scaled = v * 10000.0;
-  if (!std::isfinite(scaled)) return nullptr;
+  if (!std::isfinite(scaled)) return std::nullopt;
   return std::round(scaled) / 10000.0;  // std::round takes halves away from zero
+}
+
+nlohmann::json rounded_coordinate(double v) {
+  const std::optional<double> rounded = rounded_coordinate_value(v);
+  if (!rounded) return nullptr;
+  return *rounded;
 }
 
 nlohmann::json number_json(double value) {

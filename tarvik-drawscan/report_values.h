@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ inline constexpr double kDegreesPerRadian = 57.29577951308232;
 // A coordinate rounded to four decimals with halves away from zero; one that is not finite
 // becomes 0, one too large to scale becomes null.
 nlohmann::json rounded_coordinate(double v);
+// The same as a number; nothing for null.
+std::optional<double> rounded_coordinate_value(double v);
 
 // A float, or null when it is not finite.
 nlohmann::json number_json(double value);

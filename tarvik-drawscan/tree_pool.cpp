@@ -14,6 +14,18 @@ bool is_point(const Json::object_t& members) {
   return members.size() == 2 && members.begin()->first == "x" && members.rbegin()->first == "y";
 }
 
+// A point's member set to the rounded coordinate, in place when it already holds a number.
+void set_coordinate(Json& member, double v) {
+  const std::optional<double> rounded = rounded_coordinate_value(v);
+  if (!rounded) {
+    member = nullptr;
+  } else if (double* slot = member.get_ptr<double*>()) {
+    *slot = *rounded;
+  } else {
+    member = *rounded;
+  }
+}
+
 template <class Node>
 Node take(std::vector<Node>& pool) {
   Node node = std::move(pool.back());
@@ -27,8 +39,8 @@ Json TreePool::point(Point p) {
   if (points_.empty()) return point_json(p);
   Json point = take(points_);
   auto member = point.get_ref<Json::object_t&>().begin();
-  member->second = rounded_coordinate(p.x);
-  (++member)->second = rounded_coordinate(p.y);
+  set_coordinate(member->second, p.x);
+  set_coordinate((++member)->second, p.y);
   return point;
 }
 
