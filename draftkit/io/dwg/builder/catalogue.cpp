@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 #include <variant>
 
 #include "draftkit/io/dwg/builder/builder.h"
@@ -72,35 +74,62 @@ Catalogue build_catalogue(const DwgObjectReader& reader, const ClassLookups& cla
                           const std::vector<std::uint64_t>& sorted_handles) {
   constexpr std::size_t kHandlesPerTask = 4096;
   const std::size_t count = sorted_handles.size();
-  std::vector<CatalogResult> results(count);
   const std::size_t tasks = (count + kHandlesPerTask - 1) / kHandlesPerTask;
-  const bool all_ran = parallel_for_index(tasks, [&](std::size_t task) {
+  // Each task types its own slice into its own lists (nothing shared is written), and the
+  // slices are joined in order: the same lists as one walk over the handles.
+  std::vector<Catalogue> parts(tasks);
+  auto type_slice = [&](std::size_t task) {
     const std::size_t begin = task * kHandlesPerTask;
     const std::size_t end = std::min(count, begin + kHandlesPerTask);
+    Catalogue& part = parts[task];
+    part.entries.clear();
+    part.failures.clear();
+    part.entries.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
-      results[i] = catalogue_one(reader, classes, sorted_handles[i]);
+      std::visit(
+          [&part](auto&& result) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(result)>, CatalogEntry>) {
+              part.entries.push_back(result);
+            } else {
+              part.failures.push_back(std::move(result));
+            }
+          },
+          catalogue_one(reader, classes, sorted_handles[i]));
     }
-  });
-  if (!all_ran) {
-    // A task that faulted left its slots default; type those again on this thread, where a
-    // fault of one handle costs only that handle.
-    for (std::size_t i = 0; i < count; ++i) {
-      try {
-        results[i] = catalogue_one(reader, classes, sorted_handles[i]);
-      } catch (...) {
-        results[i] = CatalogFailure{
-            sorted_handles[i], std::nullopt,
-            fmt::format("Could not read record type at handle 0x{:X}", sorted_handles[i])};
-      }
-    }
-  }
+  };
   Catalogue out;
+  if (parallel_for_index(tasks, type_slice)) {
+    std::size_t entries = 0;
+    std::size_t failures = 0;
+    for (const Catalogue& part : parts) {
+      entries += part.entries.size();
+      failures += part.failures.size();
+    }
+    out.entries.reserve(entries);
+    out.failures.reserve(failures);
+    for (Catalogue& part : parts) {
+      out.entries.insert(out.entries.end(), part.entries.begin(), part.entries.end());
+      std::move(part.failures.begin(), part.failures.end(), std::back_inserter(out.failures));
+      part = Catalogue{};
+    }
+    return out;
+  }
+  // A task faulted: type every handle again on this thread, where a fault of one handle costs
+  // only that handle.
+  parts = {};
   out.entries.reserve(count);
-  for (auto& result : results) {
-    if (auto* entry = std::get_if<CatalogEntry>(&result)) {
-      out.entries.push_back(*entry);
-    } else {
-      out.failures.push_back(std::move(std::get<CatalogFailure>(result)));
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      auto result = catalogue_one(reader, classes, sorted_handles[i]);
+      if (auto* entry = std::get_if<CatalogEntry>(&result)) {
+        out.entries.push_back(*entry);
+      } else {
+        out.failures.push_back(std::move(std::get<CatalogFailure>(result)));
+      }
+    } catch (...) {
+      out.failures.push_back(CatalogFailure{
+          sorted_handles[i], std::nullopt,
+          fmt::format("Could not read record type at handle 0x{:X}", sorted_handles[i])});
     }
   }
   return out;

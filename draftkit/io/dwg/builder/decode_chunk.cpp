@@ -97,7 +97,7 @@ DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeCon
   for (const CatalogEntry& entry : entries) {
     const auto signed_type = static_cast<std::int16_t>(entry.type);
     // Catalogue offsets are non-negative signed values, so the conversion back is exact.
-    auto framed = reader.read_record_at(static_cast<std::int64_t>(entry.offset));
+    auto framed = reader.read_record_view_at(static_cast<std::int64_t>(entry.offset));
     if (!framed) {
       chunk.failures.push_back(
           {fmt::format("Could not read record at handle 0x{:X}, type_code={}: {}", entry.handle,

@@ -103,7 +103,7 @@ std::optional<std::string> block_entity_name(const DwgObjectReader& reader, Hand
   try {
     auto type = reader.type_code_at(it->second);
     if (!type || *type != 4) return std::nullopt;
-    auto framed = reader.read_record_at(it->second);
+    auto framed = reader.read_record_view_at(it->second);
     if (!framed) return std::nullopt;
     reader.read_common_entity_data(framed->reader, 4);
     return framed->reader.read_text();
@@ -591,7 +591,7 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
   const bool raw_all = std::getenv("DRAFTKIT_RAW_ALL") != nullptr;
   for (const CatalogEntry& entry : catalogue) {
     if (entry.type < kBlockControl || entry.type > kLastTableCode) continue;
-    auto framed = reader.read_record_at(static_cast<std::int64_t>(entry.offset));
+    auto framed = reader.read_record_view_at(static_cast<std::int64_t>(entry.offset));
     if (!framed) {
       reporter.report(kRecordReadFailedCode,
                       fmt::format("Could not read table record at handle 0x{:X}: {}",
@@ -767,7 +767,7 @@ bool read_lighting_units_two(const DwgObjectReader& reader,
   for (const CatalogEntry& entry : pass2_records) {
     if (entry.type != kDictionary && entry.type != kDictionaryVariable) continue;
     try {
-      auto framed = reader.read_record_at(static_cast<std::int64_t>(entry.offset));
+      auto framed = reader.read_record_view_at(static_cast<std::int64_t>(entry.offset));
       if (!framed) continue;
       const auto common = reader.read_common_non_entity_data(framed->reader, entry.type);
       if (entry.type == kDictionary) {

@@ -152,6 +152,15 @@ Result<std::uint16_t> DwgObjectReader::type_code_at(std::int64_t offset) const {
 }
 
 Result<DwgFramedRecord> DwgObjectReader::read_record_at(std::int64_t offset) const {
+  return frame_record(offset, section_);
+}
+
+Result<DwgFramedRecord> DwgObjectReader::read_record_view_at(std::int64_t offset) const {
+  return frame_record(offset, nullptr);
+}
+
+Result<DwgFramedRecord> DwgObjectReader::frame_record(std::int64_t offset,
+                                                      std::shared_ptr<const void> owner) const {
   auto framing = frame(offset);
   if (!framing) return std::unexpected(framing.error());
   const ByteBuffer& data = *section_;
@@ -161,11 +170,11 @@ Result<DwgFramedRecord> DwgObjectReader::read_record_at(std::int64_t offset) con
         parse_error(fmt::format("Object record extends past data: offset={}, size={}, data_len={}",
                                 offset, framing->size, data.size())));
   }
-  const auto begin = data.begin() + static_cast<std::ptrdiff_t>(framing->start);
-  auto bytes =
-      std::make_shared<const ByteBuffer>(begin, begin + static_cast<std::ptrdiff_t>(framing->size));
+  // The streams read the record where it lies in the section: no copy per record.
+  const std::span<const std::uint8_t> bytes(data.data() + framing->start,
+                                            static_cast<std::size_t>(framing->size));
   const std::int64_t record_bits = bits_of(framing->size);
-  auto make = [&] { return DwgBitReader(bytes, family_, release_, encoding_); };
+  auto make = [&] { return DwgBitReader(owner, bytes, family_, release_, encoding_); };
 
   if (family_ <= DwgVersion::AC12) {
     DwgMergedReader merged(make(), std::nullopt, make(), release_, encoding_);

@@ -106,6 +106,9 @@ class DwgObjectReader {
   // The record framed into its streams; the main stream stands after the type code (for
   // AC1015 to AC1021 after the type code and, from AC1021, the object size).
   Result<DwgFramedRecord> read_record_at(std::int64_t offset) const;
+  // The same, but the streams only borrow the section: they must not outlive this reader. For
+  // the decoding passes, which would otherwise count references to one buffer from every thread.
+  Result<DwgFramedRecord> read_record_view_at(std::int64_t offset) const;
 
   // Once per record, right after `read_record_at`. Never fail: damage leaves a message in the
   // merged reader's streams.
@@ -134,6 +137,7 @@ class DwgObjectReader {
         release_(release) {}
 
   Result<Framing> frame(std::int64_t offset) const;
+  Result<DwgFramedRecord> frame_record(std::int64_t offset, std::shared_ptr<const void> owner) const;
   std::vector<Handle> read_reactors(DwgMergedReader& reader, std::int64_t count) const;
 
   std::shared_ptr<const ByteBuffer> section_;
