@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "draftkit/io/dwg/builder/build_state.h"
 #include "draftkit/io/dwg/thread_pool.h"
@@ -460,6 +461,9 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   const std::size_t threads = std::max<std::size_t>(1, pool_thread_count());
   const std::size_t batch_size = threads * kBatchRecordsPerThread;
   const std::uint64_t progress_total = std::max<std::uint64_t>(1, n);
+  // Slabs pay off once every thread decodes chunks enough to fill most of one.
+  std::optional<EntitySlabs> slabs;
+  if (n >= batch_size) context.slabs = &slabs.emplace();
   PendingCollections pending;
   double decode_ms = 0.0;
   double commit_ms = 0.0;

@@ -24,6 +24,7 @@
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/io/dwg/builder/builder_entry.h"
+#include "draftkit/io/dwg/builder/entity_slabs.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/basic_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/io/read/read_diagnostic.h"
@@ -163,6 +164,8 @@ struct DecodedChunk {
   // Owner handle to its slot in `pending_vertices` / `pending_attributes`.
   absl::flat_hash_map<std::uint64_t, std::size_t> vertex_owner_slots;
   absl::flat_hash_map<std::uint64_t, std::size_t> attribute_owner_slots;
+  // Where the chunk's entities and raw records are placed; null: the heap.
+  SlabCursor* slabs = nullptr;
 
   void add_pending_vertex(std::uint64_t owner, PendingVertex vertex);
   void add_pending_attribute(std::uint64_t owner, AttributeEntity attribute);
@@ -185,6 +188,7 @@ struct DecodeContext {
   std::uint64_t paper_space_block_handle = 0;
   DxfVersion document_version;
   RecordDecoder decoder = nullptr;  // null: `decode_record`
+  EntitySlabs* slabs = nullptr;     // null: every value on the heap
 };
 
 // Decodes the records of one chunk; a failed record leaves only its `RecordFailure`.

@@ -91,6 +91,7 @@ DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeCon
   chunk.model_space_block_handle = context.model_space_block_handle;
   chunk.paper_space_block_handle = context.paper_space_block_handle;
   chunk.document_version = context.document_version;
+  chunk.slabs = context.slabs != nullptr ? &context.slabs->local() : nullptr;
   const RecordDecoder decoder = context.decoder ? context.decoder : &decode_record;
   const DwgObjectReader& reader = *context.reader;
 

@@ -28,7 +28,7 @@ bool is_entity_code(std::uint16_t c, const ClassLookups& classes) {
 }
 
 EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEntityData& data,
-                                const DwgMergedReader& reader) {
+                                const DwgMergedReader& reader, SlabCursor* slabs) {
   EntityCommon common;
   common.handle = data.common.handle;
   common.line_type_scale = data.linetype_scale;
@@ -100,7 +100,7 @@ EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEnt
   common.shadow_flags = data.shadow_flags;
   common.plot_style_flags = data.plot_style_flags;
 
-  auto raw = std::make_shared<RawRecord>();
+  auto raw = make_shared_in<RawRecord>(slabs);
   raw->bytes = reader.raw_merged_data();
   if (context.reader->family() >= DwgVersion::AC24) {
     const std::int64_t total = static_cast<std::int64_t>(raw->bytes.size()) * 8;
@@ -127,7 +127,7 @@ void decode_entity(const DecodeContext& context, std::uint64_t expected_handle,
                                                 : saturating_increment(h);
     chunk.next_entity_links.insert_or_assign(h, next);
   }
-  decode_entity_arm(context, raw_type, type, reader, entity_common_from(context, data, reader),
+  decode_entity_arm(context, raw_type, type, reader, entity_common_from(context, data, reader, chunk.slabs),
                     data, chunk);
 }
 

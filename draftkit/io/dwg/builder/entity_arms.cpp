@@ -36,10 +36,10 @@ struct Arm {
   template <class T>
   void emit(T entity) {
     entity.common = std::move(common);
-    chunk.entities.push_back(make_shared_entity(EntityType(std::move(entity))));
+    chunk.entities.push_back(make_shared_in<EntityType>(chunk.slabs, std::move(entity)));
   }
   void emit_entity(EntityType entity) {
-    chunk.entities.push_back(make_shared_entity(std::move(entity)));
+    chunk.entities.push_back(make_shared_in<EntityType>(chunk.slabs, std::move(entity)));
   }
 };
 

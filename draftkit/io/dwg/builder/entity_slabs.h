@@ -1,0 +1,99 @@
+// Where record decoding places the shared values it makes for the document: entities and their
+// raw records go into large per-thread slabs instead of one heap block each.
+//
+// A large drawing becomes tens of thousands of entity values of several hundred bytes. Taken one
+// by one from the heap, their first touch costs one page fault per 4 KiB page, which was most of
+// record decoding. A slab is one 2 MiB mapping that asks for a transparent huge page, so the same
+// values cost one fault per slab. The values stay ordinary shared, reference-counted values: the
+// slab is only their memory, and it is unmapped when the last value placed in it is dropped.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace draftkit::dwg {
+
+// One thread's current slab and how much of it is used. Only its own thread takes from it.
+class SlabCursor {
+ public:
+  SlabCursor() = default;
+  SlabCursor(const SlabCursor&) = delete;
+  SlabCursor& operator=(const SlabCursor&) = delete;
+  ~SlabCursor();
+
+  // Makes sure the current slab has `bytes` free at any alignment up to 64, mapping a new slab
+  // when it has not; false when no slab can be mapped or the block would not fit one.
+  bool reserve(std::size_t bytes) noexcept;
+  // `bytes` at `align` (at most 64) from the current slab, or from a new one when it is full;
+  // null when no slab can be mapped or the block would not fit one.
+  void* take(std::size_t bytes, std::size_t align) noexcept;
+  // Gives back a block `take` returned; the slab goes when its last block and cursor have gone.
+  static void give_back(void* block) noexcept;
+
+ // The header at the start of every slab.
+  struct Slab;
+
+ private:
+  Slab* slab_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+// An allocator over a cursor, for `std::allocate_shared`. Blocks are given back by address, so a
+// value may be dropped on any thread.
+template <class T>
+struct SlabAllocator {
+  using value_type = T;
+
+  SlabCursor* cursor = nullptr;
+
+  explicit SlabAllocator(SlabCursor* c) noexcept : cursor(c) {}
+  template <class U>
+  SlabAllocator(const SlabAllocator<U>& other) noexcept : cursor(other.cursor) {}  // NOLINT
+
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* block = cursor->take(n * sizeof(T), alignof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) noexcept { SlabCursor::give_back(block); }
+
+  template <class U>
+  bool operator==(const SlabAllocator<U>& other) const noexcept {
+    return cursor == other.cursor;
+  }
+};
+
+// Room for a shared value's control block beside the value itself.
+inline constexpr std::size_t kSharedBlockSlack = 64;
+
+// A shared `T` made from `args`, in the cursor's slab when there is one and it has room, else on
+// the heap.
+template <class T, class... Args>
+std::shared_ptr<T> make_shared_in(SlabCursor* cursor, Args&&... args) {
+  if (cursor != nullptr && cursor->reserve(sizeof(T) + kSharedBlockSlack)) {
+    return std::allocate_shared<T>(SlabAllocator<T>(cursor), std::forward<Args>(args)...);
+  }
+  return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+// Every thread's cursor for one build. Dropping it releases the cursors' hold on their slabs;
+// slabs still holding values stay until those values go.
+class EntitySlabs {
+ public:
+  EntitySlabs();
+  EntitySlabs(const EntitySlabs&) = delete;
+  EntitySlabs& operator=(const EntitySlabs&) = delete;
+  ~EntitySlabs();
+
+  // The calling thread's cursor.
+  SlabCursor& local();
+
+ private:
+  struct Cursors;
+  std::unique_ptr<Cursors> cursors_;
+};
+
+}  // namespace draftkit::dwg

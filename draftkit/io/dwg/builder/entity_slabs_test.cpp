@@ -1,0 +1,60 @@
+#include "draftkit/io/dwg/builder/entity_slabs.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace draftkit::dwg {
+namespace {
+
+struct Value {
+  std::array<std::uint8_t, 700> bytes{};
+  std::string text;
+};
+
+// Enough values to fill several slabs, each dropped in an order other than the one it was made
+// in, part of them on another thread and after the cursors have gone: every value keeps its
+// contents until it is dropped (the sanitizers see any slab unmapped too early or never).
+TEST(EntitySlabs, ValuesOutliveTheirCursorAndMayBeDroppedAnywhere) {
+  std::vector<std::shared_ptr<Value>> values;
+  {
+    EntitySlabs slabs;
+    SlabCursor* cursor = &slabs.local();
+    for (std::size_t i = 0; i < 10'000; ++i) {
+      auto value = make_shared_in<Value>(cursor);
+      value->bytes.fill(static_cast<std::uint8_t>(i));
+      value->text = std::string(40, static_cast<char>('a' + i % 26));
+      values.push_back(std::move(value));
+    }
+  }
+  for (std::size_t i = 0; i < values.size(); i += 2) values[i].reset();
+  std::thread([&] {
+    for (std::size_t i = 1; i < values.size(); i += 4) values[i].reset();
+  }).join();
+  for (std::size_t i = 3; i < values.size(); i += 4) {
+    ASSERT_EQ(values[i]->bytes[699], static_cast<std::uint8_t>(i));
+    ASSERT_EQ(values[i]->text, std::string(40, static_cast<char>('a' + i % 26)));
+  }
+  values.clear();
+}
+
+TEST(EntitySlabs, RefusesWhatNoSlabHoldsAndFallsBackToTheHeap) {
+  SlabCursor cursor;
+  EXPECT_FALSE(cursor.reserve(std::size_t{4} << 20));
+  EXPECT_EQ(cursor.take(std::size_t{4} << 20, 8), nullptr);
+  EXPECT_EQ(cursor.take(16, 3), nullptr);
+  auto on_heap = make_shared_in<Value>(nullptr);
+  ASSERT_NE(on_heap, nullptr);
+  void* block = cursor.take(100, 64);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
+  SlabCursor::give_back(block);
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
