@@ -82,17 +82,26 @@ std::optional<fs::path> largest_in_corpus(std::string_view extension) {
   return best;
 }
 
-std::vector<char> read_file(const std::string& path) {
+// The whole file in one read into a buffer of its size, as the program reads it (a character
+// iterator and a second copy cost as much as a fifth of a small drawing's read).
+template <class Buffer>
+Buffer read_file(const std::string& path) {
+  Buffer bytes;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (ec || !in) return bytes;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 // ---- Child side: one configuration, best of `repeat` runs, printed as "seconds entities".
 
 std::size_t read_once(const std::string& path) {
-  const std::vector<char> raw = read_file(path);
   if (has_extension(path, ".dxf")) {
-    std::string bytes(raw.begin(), raw.end());
+    std::string bytes = read_file<std::string>(path);
     const std::uint64_t hint = draftkit::dxf::entity_capacity_hint_for(bytes.size());
     auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
     if (!stream) return 0;
@@ -101,7 +110,7 @@ std::size_t read_once(const std::string& path) {
     auto document = draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
     return document ? document->entities.size() : 0;
   }
-  draftkit::dwg::DwgReader reader(std::vector<std::uint8_t>(raw.begin(), raw.end()), {}, true);
+  draftkit::dwg::DwgReader reader(read_file<std::vector<std::uint8_t>>(path), {}, true);
   auto outcome = reader.read();
   return outcome ? outcome->document.entities.size() : 0;
 }

@@ -32,19 +32,18 @@ struct Input {
   }
 };
 
-// Output with a hard cap; appends are cut at the cap.
+// Output into a caller's buffer: appends are cut at its end, and nothing is allocated.
 class Output {
  public:
-  explicit Output(std::size_t cap) : cap_(cap) {
-    // Reserve what typical pages need without trusting a file-given size for the whole buffer.
-    bytes_.reserve(std::min<std::size_t>(cap, 0x8000));
-  }
+  explicit Output(std::span<std::uint8_t> target) : p_(target.data()), cap_(target.size()) {}
 
-  [[nodiscard]] bool full() const { return bytes_.size() >= cap_; }
+  [[nodiscard]] bool full() const { return size_ >= cap_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
 
   void append_literals(Input& in, std::size_t count) {
-    const std::size_t n = std::min({count, in.size - in.pos, cap_ - bytes_.size()});
-    bytes_.insert(bytes_.end(), in.data + in.pos, in.data + in.pos + n);
+    const std::size_t n = std::min({count, in.size - in.pos, cap_ - size_});
+    if (n > 0) std::memcpy(p_ + size_, in.data + in.pos, n);
+    size_ += n;
     in.pos += n;
   }
 
@@ -52,32 +51,49 @@ class Output {
   // overlapping source repeats the pattern; a distance beyond the output starts at position 0,
   // and an empty output yields zeros.
   void copy_back(std::size_t distance, std::size_t count) {
-    const std::size_t old = bytes_.size();
+    const std::size_t old = size_;
     const std::size_t n = std::min(count, cap_ - old);
     if (n == 0) return;
+    size_ = old + n;
+    if (old == 0) {
+      std::memset(p_, 0, n);
+      return;
+    }
     const std::size_t start = distance > old ? 0 : old - distance;
-    bytes_.resize(old + n);
-    std::uint8_t* p = bytes_.data();
     if (start + n <= old) {
-      std::memcpy(p + old, p + start, n);
+      std::memcpy(p_ + old, p_ + start, n);
     } else {
-      for (std::size_t k = 0; k < n; ++k) p[old + k] = p[start + k];
+      for (std::size_t k = 0; k < n; ++k) p_[old + k] = p_[start + k];
     }
   }
 
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
  private:
+  std::uint8_t* p_;
   std::size_t cap_;
-  std::vector<std::uint8_t> bytes_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace
 
 std::vector<std::uint8_t> decompress_ac18(std::span<const std::uint8_t> source,
                                           std::size_t expected_size) {
+  // A page holds at most what its input can expand to: take no file-given size on trust for
+  // more than typical pages need before the output proves it.
+  std::vector<std::uint8_t> out(std::min<std::size_t>(expected_size, 0x8000));
+  std::size_t produced = decompress_ac18_into(source, out);
+  while (produced == out.size() && out.size() < expected_size) {
+    // Full: decode again into a larger buffer (rare: only pages larger than typical ones).
+    out.resize(std::min<std::size_t>(expected_size, out.size() * 2));
+    produced = decompress_ac18_into(source, out);
+  }
+  out.resize(produced);
+  return out;
+}
+
+std::size_t decompress_ac18_into(std::span<const std::uint8_t> source,
+                                 std::span<std::uint8_t> target) {
   Input in{source.data(), source.size()};
-  Output out(expected_size);
+  Output out(target);
 
   while (in.has(1) && !out.full()) {
     const std::uint8_t t = in.take();
@@ -135,7 +151,7 @@ std::vector<std::uint8_t> decompress_ac18(std::span<const std::uint8_t> source,
     out.copy_back(distance, count);
     out.append_literals(in, literals);
   }
-  return out.take();
+  return out.size();
 }
 
 }  // namespace draftkit::dwg

@@ -15,4 +15,9 @@ namespace draftkit::dwg {
 std::vector<std::uint8_t> decompress_ac18(std::span<const std::uint8_t> source,
                                           std::size_t expected_size);
 
+// The same expansion into `target`, whose size is the most to produce; returns the bytes
+// written. Bytes of `target` past them are left as they were.
+std::size_t decompress_ac18_into(std::span<const std::uint8_t> source,
+                                 std::span<std::uint8_t> target);
+
 }  // namespace draftkit::dwg

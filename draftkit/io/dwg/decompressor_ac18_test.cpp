@@ -60,7 +60,26 @@ TEST(DecompressAc18, Vectors) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decompress_ac18(c.input, c.expected_size), c.output) << c.name;
+    // Into a buffer: the same bytes, and what lies past them is left alone.
+    Bytes target(c.expected_size, 0xEE);
+    const std::size_t written = decompress_ac18_into(c.input, target);
+    ASSERT_EQ(written, c.output.size()) << c.name;
+    EXPECT_EQ(Bytes(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(written)), c.output)
+        << c.name;
+    for (std::size_t i = written; i < target.size(); ++i) ASSERT_EQ(target[i], 0xEE) << c.name;
   }
+}
+
+TEST(DecompressAc18, OutputLargerThanATypicalPage) {
+  // 0x20 with a long length of 200 zero bytes and 1: 200 x 255 + 1 + 33 = 51,034 bytes at
+  // distance 1, past the first output buffer.
+  Bytes input = {0x01, 0x61, 0x62, 0x63, 0x64, 0x20};
+  input.insert(input.end(), 200, 0x00);
+  input.insert(input.end(), {0x01, 0x00, 0x00, 0x11});
+  const Bytes out = decompress_ac18(input, 100'000);
+  ASSERT_EQ(out.size(), 4u + 51'034u);
+  EXPECT_EQ(out.back(), 0x64);
+  EXPECT_EQ(decompress_ac18(input, 40'000).size(), 40'000u);
 }
 
 TEST(DecompressAc18, LongLiteralRun) {

@@ -131,6 +131,19 @@ struct Ac18Page {
   std::string failure;  // set when decoding threw
 };
 
+// Whether the pages' target ranges are disjoint (a damaged file may place pages over each
+// other; then they are laid down one after another in page order).
+bool pages_apart(const std::vector<Ac18Page>& pages) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  ranges.reserve(pages.size());
+  for (const Ac18Page& p : pages) ranges.emplace_back(p.offset, p.offset + p.expected);
+  std::sort(ranges.begin(), ranges.end());
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].first < ranges[i - 1].second) return false;
+  }
+  return true;
+}
+
 Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
                                 const DwgSectionInfo& s) {
   if (auto ok = check_section_size(s); !ok) return std::unexpected(ok.error());
@@ -189,6 +202,16 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
       pages.push_back(std::move(page));
     }
 
+    if (compressed && pages_apart(pages)) {
+      // No two pages of the batch write the same bytes: each expands straight into its place,
+      // and the order in which they land cannot matter.
+      parallel_for_index(pages.size(), [&](std::size_t i) {
+        const Ac18Page& p = pages[i];
+        decompress_ac18_into(p.stored, std::span<std::uint8_t>(
+                                           result.data() + p.offset, p.expected));
+      });
+      continue;
+    }
     if (compressed) {
       parallel_for_index(pages.size(), [&](std::size_t i) {
         Ac18Page& p = pages[i];
