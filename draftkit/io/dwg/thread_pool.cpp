@@ -59,6 +59,19 @@ std::size_t pool_thread_count() {
 
 bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body) {
   if (count == 0) return true;
+  if (count == 1 || pool_thread_count() == 1) {
+    // Nothing to share out: run here, in index order, without waking the pool (whose start-up
+    // alone cost more than a small section's pages on a busy machine).
+    bool ran = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      try {
+        body(i);
+      } catch (...) {
+        ran = false;
+      }
+    }
+    return ran;
+  }
   std::atomic<bool> all_ran{true};
   auto work = [&] {
     tbb::parallel_for(

@@ -306,6 +306,19 @@ void run_ownership(CadDocument& document, const DwgObjectReader& reader,
                                                old_file ? &positions : nullptr);
 }
 
+// Stable order of `list` by each handle's key: every key looked up once, and no sort at all for
+// a list already in order (the usual case).
+template <class KeyOf>
+void order_by_key(std::vector<Handle>& list, const KeyOf& key_of) {
+  std::vector<std::pair<std::uint64_t, Handle>> keyed;
+  keyed.reserve(list.size());
+  for (Handle h : list) keyed.emplace_back(key_of(h), h);
+  auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (std::is_sorted(keyed.begin(), keyed.end(), by_key)) return;
+  std::stable_sort(keyed.begin(), keyed.end(), by_key);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].second;
+}
+
 }  // namespace
 
 void DwgDocumentBuilder::rebuild_block_membership(
@@ -322,6 +335,7 @@ void DwgDocumentBuilder::rebuild_block_membership(
   constexpr std::uint64_t kNone = 0;
   // Per entity: the owning block record, or 0 when the entity belongs to no list.
   std::vector<std::uint64_t> owner_of(entities.size(), kNone);
+  std::vector<Handle> handle_of(entities.size());
   auto settle = [&](std::size_t i) {
     SharedEntity& slot = entities[i];
     if (!slot) return;
@@ -331,6 +345,7 @@ void DwgDocumentBuilder::rebuild_block_membership(
       return;
     }
     const EntityCommon& common = slot->common();
+    const Handle own = common.handle;
     std::uint64_t candidate = common.owner_handle.value;
     if (owners) {
       if (auto it = owners->find(common.handle.value); it != owners->end()) {
@@ -344,7 +359,10 @@ void DwgDocumentBuilder::rebuild_block_membership(
     if (candidate != common.owner_handle.value) {
       make_mut(slot)->common_mut().owner_handle = Handle(candidate);
     }
-    if (blocks.contains(candidate)) owner_of[i] = candidate;
+    if (blocks.contains(candidate)) {
+      owner_of[i] = candidate;
+      handle_of[i] = own;
+    }
   };
   constexpr std::size_t kPerTask = 4096;
   const std::size_t tasks = (entities.size() + kPerTask - 1) / kPerTask;
@@ -358,8 +376,16 @@ void DwgDocumentBuilder::rebuild_block_membership(
 
   absl::flat_hash_map<std::uint64_t, std::vector<Handle>> groups;
   groups.reserve(blocks.size());
+  // Runs of entities share their owner: the group is looked up once per run.
+  std::uint64_t run_owner = kNone;
+  std::vector<Handle>* run_group = nullptr;
   for (std::size_t i = 0; i < entities.size(); ++i) {
-    if (owner_of[i] != kNone) groups[owner_of[i]].push_back(entities[i]->common().handle);
+    if (owner_of[i] == kNone) continue;
+    if (owner_of[i] != run_owner || run_group == nullptr) {
+      run_owner = owner_of[i];
+      run_group = &groups[run_owner];
+    }
+    run_group->push_back(handle_of[i]);
   }
 
   constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
@@ -372,20 +398,18 @@ void DwgDocumentBuilder::rebuild_block_membership(
     const auto declared = document.block_entity_lists.find(record.handle);
     if (declared != document.block_entity_lists.end() && !declared->second.empty()) {
       absl::flat_hash_map<std::uint64_t, std::uint64_t> index;
+      index.reserve(declared->second.size());
       for (std::size_t i = 0; i < declared->second.size(); ++i) {
         index.insert_or_assign(declared->second[i].value, i);
       }
-      std::stable_sort(list.begin(), list.end(), [&](Handle a, Handle b) {
-        auto ia = index.find(a.value);
-        auto ib = index.find(b.value);
-        return (ia == index.end() ? kLast : ia->second) < (ib == index.end() ? kLast : ib->second);
+      order_by_key(list, [&](Handle h) {
+        auto it = index.find(h.value);
+        return it == index.end() ? kLast : it->second;
       });
     } else if (positions) {
-      std::stable_sort(list.begin(), list.end(), [&](Handle a, Handle b) {
-        auto ia = positions->find(a.value);
-        auto ib = positions->find(b.value);
-        return (ia == positions->end() ? kLast : ia->second) <
-               (ib == positions->end() ? kLast : ib->second);
+      order_by_key(list, [&](Handle h) {
+        auto it = positions->find(h.value);
+        return it == positions->end() ? kLast : it->second;
       });
     }
     record.entities = std::move(list);

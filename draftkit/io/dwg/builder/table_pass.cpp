@@ -705,7 +705,15 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
   document.block_records.remove("*Paper_Space");
   commit_entries(document, parsed, names, reader.family() >= DwgVersion::AC21);
 
-  // Block membership as the block headers declare it.
+  // Block membership as the block headers declare it. The lists are already in memory, so
+  // their lengths bound the reservation.
+  std::size_t declared = 0;
+  for (const ParsedEntry& entry : parsed) {
+    if (const auto* block = std::get_if<Parsed<t::DwgBlockHeaderData>>(&entry)) {
+      declared += block->data.owned_entities.size();
+    }
+  }
+  out.owner_links.reserve(declared);
   for (const ParsedEntry& entry : parsed) {
     const auto* block = std::get_if<Parsed<t::DwgBlockHeaderData>>(&entry);
     if (!block) continue;
