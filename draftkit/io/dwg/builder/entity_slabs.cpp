@@ -9,6 +9,17 @@
 
 #include <tbb/enumerable_thread_specific.h>
 
+// Under the address sanitizer the free parts of a slab are poisoned, so that a value used after
+// it was dropped is caught as it would be on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define DRAFTKIT_SLAB_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define DRAFTKIT_SLAB_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define DRAFTKIT_SLAB_POISON(p, n) ((void)(p), (void)(n))
+#define DRAFTKIT_SLAB_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace draftkit::dwg {
 
 namespace {
@@ -66,6 +77,7 @@ void unmap_slab(void* slab) noexcept {
 void release(SlabCursor::Slab* slab) noexcept {
   if (slab->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     slab->~Slab();
+    DRAFTKIT_SLAB_UNPOISON(slab, kSlabBytes);
     unmap_slab(slab);
   }
 }
@@ -84,6 +96,7 @@ bool SlabCursor::reserve(std::size_t bytes) noexcept {
   if (slab_ != nullptr) release(slab_);
   slab_ = new (memory) Slab;
   used_ = kHeaderBytes;
+  DRAFTKIT_SLAB_POISON(static_cast<char*>(memory) + kHeaderBytes, kSlabBytes - kHeaderBytes);
   return true;
 }
 
@@ -96,10 +109,13 @@ void* SlabCursor::take(std::size_t bytes, std::size_t align) noexcept {
   const std::size_t at = align_up(used_, align);
   used_ = at + bytes;
   slab_->live.fetch_add(1, std::memory_order_relaxed);
-  return reinterpret_cast<char*>(slab_) + at;
+  char* block = reinterpret_cast<char*>(slab_) + at;
+  DRAFTKIT_SLAB_UNPOISON(block, bytes);
+  return block;
 }
 
-void SlabCursor::give_back(void* block) noexcept {
+void SlabCursor::give_back(void* block, std::size_t bytes) noexcept {
+  DRAFTKIT_SLAB_POISON(block, bytes);
   const auto address = reinterpret_cast<std::uintptr_t>(block);
   release(reinterpret_cast<Slab*>(address & ~(std::uintptr_t{kSlabBytes} - 1)));
 }

@@ -29,8 +29,9 @@ class SlabCursor {
   // `bytes` at `align` (at most 64) from the current slab, or from a new one when it is full;
   // null when no slab can be mapped or the block would not fit one.
   void* take(std::size_t bytes, std::size_t align) noexcept;
-  // Gives back a block `take` returned; the slab goes when its last block and cursor have gone.
-  static void give_back(void* block) noexcept;
+  // Gives back a block of `bytes` that `take` returned; the slab goes when its last block and
+  // cursor have gone.
+  static void give_back(void* block, std::size_t bytes) noexcept;
 
  // The header at the start of every slab.
   struct Slab;
@@ -58,7 +59,7 @@ struct SlabAllocator {
     if (block == nullptr) throw std::bad_alloc();
     return static_cast<T*>(block);
   }
-  void deallocate(T* block, std::size_t) noexcept { SlabCursor::give_back(block); }
+  void deallocate(T* block, std::size_t n) noexcept { SlabCursor::give_back(block, n * sizeof(T)); }
 
   template <class U>
   bool operator==(const SlabAllocator<U>& other) const noexcept {

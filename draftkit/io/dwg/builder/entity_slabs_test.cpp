@@ -53,7 +53,7 @@ TEST(EntitySlabs, RefusesWhatNoSlabHoldsAndFallsBackToTheHeap) {
   void* block = cursor.take(100, 64);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
-  SlabCursor::give_back(block);
+  SlabCursor::give_back(block, 100);
 }
 
 }  // namespace
