@@ -64,8 +64,8 @@ TEST(DecompressAc18, Vectors) {
     Bytes target(c.expected_size, 0xEE);
     const std::size_t written = decompress_ac18_into(c.input, target);
     ASSERT_EQ(written, c.output.size()) << c.name;
-    EXPECT_EQ(Bytes(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(written)), c.output)
-        << c.name;
+    const auto end = target.begin() + static_cast<std::ptrdiff_t>(written);
+    EXPECT_EQ(Bytes(target.begin(), end), c.output) << c.name;
     for (std::size_t i = written; i < target.size(); ++i) ASSERT_EQ(target[i], 0xEE) << c.name;
   }
 }

@@ -127,8 +127,8 @@ void decode_entity(const DecodeContext& context, std::uint64_t expected_handle,
                                                 : saturating_increment(h);
     chunk.next_entity_links.insert_or_assign(h, next);
   }
-  decode_entity_arm(context, raw_type, type, reader, entity_common_from(context, data, reader, chunk.slabs),
-                    data, chunk);
+  decode_entity_arm(context, raw_type, type, reader,
+                    entity_common_from(context, data, reader, chunk.slabs), data, chunk);
 }
 
 std::string unknown_object_name(const ClassLookups& classes, std::uint16_t raw_type) {

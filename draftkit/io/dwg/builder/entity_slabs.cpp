@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #if defined(__unix__)
 #include <sys/mman.h>
@@ -24,27 +25,44 @@ namespace draftkit::dwg {
 
 namespace {
 
-// One transparent huge page; slabs are aligned to it, so a block finds its slab by address.
+// One transparent huge page per slab, cut into pieces; pieces are aligned to their size, so a
+// block finds its piece by address.
 constexpr std::size_t kSlabBytes = std::size_t{2} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+constexpr std::size_t kPiecesPerSlab = kSlabBytes / kPieceBytes;
 constexpr std::size_t kMaxAlign = 64;
 
 }  // namespace
 
-// Sits at the start of its slab. `live` counts the blocks taken and not given back, plus one
-// while a cursor still takes from the slab.
-struct SlabCursor::Slab {
+// The record of one mapping: how many of its pieces are still out (or not yet handed out).
+struct SlabSource::Slab {
+  char* base = nullptr;
+  std::atomic<std::size_t> pieces{kPiecesPerSlab};
+};
+
+// Sits at the start of its piece. `live` counts the blocks taken and not given back, plus one
+// while a cursor still takes from the piece.
+struct SlabCursor::Piece {
   std::atomic<std::size_t> live{1};
+  SlabSource::Slab* slab = nullptr;
+};
+
+struct SlabSource::State {
+  std::mutex lock;
+  Slab* slab = nullptr;    // the slab pieces are being cut from
+  std::size_t next = 0;    // its next piece
 };
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = (sizeof(SlabCursor::Slab) + kMaxAlign - 1) / kMaxAlign * kMaxAlign;
+constexpr std::size_t kHeaderBytes =
+    (sizeof(SlabCursor::Piece) + kMaxAlign - 1) / kMaxAlign * kMaxAlign;
 
 std::size_t align_up(std::size_t value, std::size_t align) noexcept {
   return (value + align - 1) / align * align;
 }
 
-void* map_slab() noexcept {
+char* map_slab() noexcept {
 #if defined(__unix__)
   // Twice the size, then the unaligned ends unmapped: an aligned slab of exactly one page.
   void* area = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
@@ -56,17 +74,19 @@ void* map_slab() noexcept {
   const std::uintptr_t tail = aligned + kSlabBytes;
   const std::uintptr_t end = start + 2 * kSlabBytes;
   if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
-  void* slab = reinterpret_cast<void*>(aligned);
+  char* slab = reinterpret_cast<char*>(aligned);
 #if defined(MADV_HUGEPAGE)
   ::madvise(slab, kSlabBytes, MADV_HUGEPAGE);  // a request: small pages serve as well
 #endif
+  DRAFTKIT_SLAB_POISON(slab, kSlabBytes);
   return slab;
 #else
   return nullptr;
 #endif
 }
 
-void unmap_slab(void* slab) noexcept {
+void unmap_slab(char* slab) noexcept {
+  DRAFTKIT_SLAB_UNPOISON(slab, kSlabBytes);
 #if defined(__unix__)
   ::munmap(slab, kSlabBytes);
 #else
@@ -74,42 +94,84 @@ void unmap_slab(void* slab) noexcept {
 #endif
 }
 
-void release(SlabCursor::Slab* slab) noexcept {
-  if (slab->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    slab->~Slab();
-    DRAFTKIT_SLAB_UNPOISON(slab, kSlabBytes);
-    unmap_slab(slab);
+void release_slab(SlabSource::Slab* slab) noexcept {
+  if (slab->pieces.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    unmap_slab(slab->base);
+    delete slab;
+  }
+}
+
+void release_piece(SlabCursor::Piece* piece) noexcept {
+  if (piece->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    SlabSource::Slab* slab = piece->slab;
+    piece->~Piece();
+    DRAFTKIT_SLAB_POISON(piece, kHeaderBytes);
+    release_slab(slab);
   }
 }
 
 }  // namespace
 
+SlabSource::SlabSource() : state_(std::make_unique<State>()) {}
+
+SlabSource::~SlabSource() {
+  if (state_->slab == nullptr) return;
+  for (std::size_t i = state_->next; i < kPiecesPerSlab; ++i) release_slab(state_->slab);
+}
+
+SlabCursor::Piece* SlabSource::next_piece() noexcept {
+  const std::lock_guard<std::mutex> hold(state_->lock);
+  if (state_->slab == nullptr || state_->next == kPiecesPerSlab) {
+    char* memory = map_slab();
+    if (memory == nullptr) return nullptr;
+    auto* slab = new (std::nothrow) Slab;
+    if (slab == nullptr) {
+      unmap_slab(memory);
+      return nullptr;
+    }
+    // Every piece of the previous slab has been handed out: it is the pieces' now.
+    slab->base = memory;
+    state_->slab = slab;
+    state_->next = 0;
+  }
+  char* at = state_->slab->base + state_->next * kPieceBytes;
+  ++state_->next;
+  DRAFTKIT_SLAB_UNPOISON(at, kHeaderBytes);
+  auto* piece = new (at) SlabCursor::Piece;
+  piece->slab = state_->slab;
+  return piece;
+}
+
 SlabCursor::~SlabCursor() {
-  if (slab_ != nullptr) release(slab_);
+  if (piece_ != nullptr) release_piece(piece_);
+  piece_ = nullptr;
 }
 
 bool SlabCursor::reserve(std::size_t bytes) noexcept {
-  if (bytes > kSlabBytes - kHeaderBytes - kMaxAlign) return false;
-  if (slab_ != nullptr && align_up(used_, kMaxAlign) + bytes <= kSlabBytes) return true;
-  void* memory = map_slab();
-  if (memory == nullptr) return false;
-  if (slab_ != nullptr) release(slab_);
-  slab_ = new (memory) Slab;
+  if (bytes > kPieceBytes - kHeaderBytes - kMaxAlign) return false;
+  if (piece_ != nullptr && align_up(used_, kMaxAlign) + bytes <= kPieceBytes) return true;
+  if (source_ == nullptr) {
+    own_source_.reset(new (std::nothrow) SlabSource);
+    if (!own_source_) return false;
+    source_ = own_source_.get();
+  }
+  Piece* next = source_->next_piece();
+  if (next == nullptr) return false;
+  if (piece_ != nullptr) release_piece(piece_);
+  piece_ = next;
   used_ = kHeaderBytes;
-  DRAFTKIT_SLAB_POISON(static_cast<char*>(memory) + kHeaderBytes, kSlabBytes - kHeaderBytes);
   return true;
 }
 
 void* SlabCursor::take(std::size_t bytes, std::size_t align) noexcept {
   if (align == 0 || align > kMaxAlign || (align & (align - 1)) != 0) return nullptr;
-  if (slab_ == nullptr || align_up(used_, align) + bytes > kSlabBytes) {
+  if (piece_ == nullptr || align_up(used_, align) + bytes > kPieceBytes) {
     if (!reserve(bytes)) return nullptr;
-    if (align_up(used_, align) + bytes > kSlabBytes) return nullptr;
   }
   const std::size_t at = align_up(used_, align);
   used_ = at + bytes;
-  slab_->live.fetch_add(1, std::memory_order_relaxed);
-  char* block = reinterpret_cast<char*>(slab_) + at;
+  piece_->live.fetch_add(1, std::memory_order_relaxed);
+  char* block = reinterpret_cast<char*>(piece_) + at;
   DRAFTKIT_SLAB_UNPOISON(block, bytes);
   return block;
 }
@@ -117,11 +179,13 @@ void* SlabCursor::take(std::size_t bytes, std::size_t align) noexcept {
 void SlabCursor::give_back(void* block, std::size_t bytes) noexcept {
   DRAFTKIT_SLAB_POISON(block, bytes);
   const auto address = reinterpret_cast<std::uintptr_t>(block);
-  release(reinterpret_cast<Slab*>(address & ~(std::uintptr_t{kSlabBytes} - 1)));
+  release_piece(reinterpret_cast<Piece*>(address & ~(std::uintptr_t{kPieceBytes} - 1)));
 }
 
 struct EntitySlabs::Cursors {
+  SlabSource source;
   tbb::enumerable_thread_specific<SlabCursor> per_thread;
+  Cursors() : per_thread(&source) {}
 };
 
 EntitySlabs::EntitySlabs() : cursors_(std::make_unique<Cursors>()) {}

@@ -1,5 +1,5 @@
 // Where record decoding places the shared values it makes for the document: entities and their
-// raw records go into large per-thread slabs instead of one heap block each.
+// raw records go into large slabs, a piece of one per thread, instead of one heap block each.
 //
 // A large drawing becomes tens of thousands of entity values of several hundred bytes. Taken one
 // by one from the heap, their first touch costs one page fault per 4 KiB page, which was most of
@@ -15,30 +15,57 @@
 
 namespace draftkit::dwg {
 
-// One thread's current slab and how much of it is used. Only its own thread takes from it.
+class SlabSource;
+
+// One thread's current piece of a slab and how much of it is used. Only its own thread takes
+// from it.
 class SlabCursor {
  public:
-  SlabCursor() = default;
+  // Pieces come from `source`; without one, each cursor maps slabs of its own.
+  explicit SlabCursor(SlabSource* source = nullptr) noexcept : source_(source) {}
   SlabCursor(const SlabCursor&) = delete;
   SlabCursor& operator=(const SlabCursor&) = delete;
   ~SlabCursor();
 
-  // Makes sure the current slab has `bytes` free at any alignment up to 64, mapping a new slab
-  // when it has not; false when no slab can be mapped or the block would not fit one.
+  // Makes sure the current piece has `bytes` free at any alignment up to 64, taking a new piece
+  // when it has not; false when no slab can be mapped or the block would not fit one piece.
   bool reserve(std::size_t bytes) noexcept;
-  // `bytes` at `align` (at most 64) from the current slab, or from a new one when it is full;
-  // null when no slab can be mapped or the block would not fit one.
+  // `bytes` at `align` (at most 64) from the current piece, or from a new one when it is full;
+  // null when no slab can be mapped or the block would not fit one piece.
   void* take(std::size_t bytes, std::size_t align) noexcept;
-  // Gives back a block of `bytes` that `take` returned; the slab goes when its last block and
-  // cursor have gone.
+  // Gives back a block of `bytes` that `take` returned; its piece goes when its last block and
+  // cursor have gone, and the slab when its last piece has.
   static void give_back(void* block, std::size_t bytes) noexcept;
 
- // The header at the start of every slab.
+  // The header at the start of every piece.
+  struct Piece;
+
+ private:
+  SlabSource* source_ = nullptr;
+  std::unique_ptr<SlabSource> own_source_;  // for a cursor made without one
+  Piece* piece_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+// Hands out the pieces of shared slabs to the cursors of every thread, so that a thread's
+// unfilled rest costs at most one piece and not one whole slab. Taken once per piece, under a
+// lock.
+class SlabSource {
+ public:
+  SlabSource();
+  SlabSource(const SlabSource&) = delete;
+  SlabSource& operator=(const SlabSource&) = delete;
+  // Gives up the pieces never handed out; slabs stay while blocks in them live.
+  ~SlabSource();
+
+  // A fresh piece, held once for its taker; null when no slab can be mapped.
+  SlabCursor::Piece* next_piece() noexcept;
+
   struct Slab;
 
  private:
-  Slab* slab_ = nullptr;
-  std::size_t used_ = 0;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // An allocator over a cursor, for `std::allocate_shared`. Blocks are given back by address, so a
@@ -80,8 +107,8 @@ std::shared_ptr<T> make_shared_in(SlabCursor* cursor, Args&&... args) {
   return std::make_shared<T>(std::forward<Args>(args)...);
 }
 
-// Every thread's cursor for one build. Dropping it releases the cursors' hold on their slabs;
-// slabs still holding values stay until those values go.
+// Every thread's cursor for one build, over one shared source. Dropping it releases the
+// cursors' hold on their pieces; slabs still holding values stay until those values go.
 class EntitySlabs {
  public:
   EntitySlabs();

@@ -19,18 +19,25 @@ struct Value {
 
 // Enough values to fill several slabs, each dropped in an order other than the one it was made
 // in, part of them on another thread and after the cursors have gone: every value keeps its
-// contents until it is dropped (the sanitizers see any slab unmapped too early or never).
+// contents until it is dropped (the sanitizers see a slab unmapped too early).
 TEST(EntitySlabs, ValuesOutliveTheirCursorAndMayBeDroppedAnywhere) {
   std::vector<std::shared_ptr<Value>> values;
   {
+    // Two threads take pieces of the same slabs, each through its own cursor.
     EntitySlabs slabs;
-    SlabCursor* cursor = &slabs.local();
-    for (std::size_t i = 0; i < 10'000; ++i) {
-      auto value = make_shared_in<Value>(cursor);
+    std::vector<std::shared_ptr<Value>> other(10'000);
+    auto make = [&](std::size_t i) {
+      auto value = make_shared_in<Value>(&slabs.local());
       value->bytes.fill(static_cast<std::uint8_t>(i));
       value->text = std::string(40, static_cast<char>('a' + i % 26));
-      values.push_back(std::move(value));
-    }
+      return value;
+    };
+    std::thread worker([&] {
+      for (std::size_t i = 1; i < other.size(); i += 2) other[i] = make(i);
+    });
+    for (std::size_t i = 0; i < other.size(); i += 2) other[i] = make(i);
+    worker.join();
+    values = std::move(other);
   }
   for (std::size_t i = 0; i < values.size(); i += 2) values[i].reset();
   std::thread([&] {

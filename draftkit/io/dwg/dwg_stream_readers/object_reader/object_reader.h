@@ -137,7 +137,8 @@ class DwgObjectReader {
         release_(release) {}
 
   Result<Framing> frame(std::int64_t offset) const;
-  Result<DwgFramedRecord> frame_record(std::int64_t offset, std::shared_ptr<const void> owner) const;
+  Result<DwgFramedRecord> frame_record(std::int64_t offset,
+                                       std::shared_ptr<const void> owner) const;
   std::vector<Handle> read_reactors(DwgMergedReader& reader, std::int64_t count) const;
 
   std::shared_ptr<const ByteBuffer> section_;
