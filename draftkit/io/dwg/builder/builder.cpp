@@ -107,18 +107,18 @@ void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections
       }
     }
   } else {
+    // One walk: a handle given here depends only on the entities before it.
     std::uint64_t next = std::max(document.next_handle, document.header.HANDSEED.value);
     for (SharedEntity& shared : chunk.entities) {
-      const std::uint64_t h = shared->common().handle.value;
-      if (h != 0) {
-        next = std::max(next, saturating_increment(h));
+      Handle h = shared->common().handle;
+      if (h.value != 0) {
+        next = std::max(next, saturating_increment(h.value));
       } else {
-        make_mut(shared)->set_handle(Handle(next));
+        h = Handle(next);
+        make_mut(shared)->set_handle(h);
         next = saturating_increment(next);
       }
-    }
-    for (SharedEntity& shared : chunk.entities) {
-      document.entity_index.insert_or_assign(shared->common().handle, document.entities.size());
+      document.entity_index.insert_or_assign(h, document.entities.size());
       document.entities.push_back(std::move(shared));
     }
     document.next_handle = next;
