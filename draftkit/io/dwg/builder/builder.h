@@ -24,7 +24,7 @@
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/io/dwg/builder/builder_entry.h"
-#include "draftkit/io/dwg/builder/entity_slabs.h"
+#include "draftkit/entities/entity_slabs.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/basic_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/io/read/read_diagnostic.h"

@@ -1,4 +1,4 @@
-#include "draftkit/io/dwg/builder/entity_slabs.h"
+#include "draftkit/entities/entity_slabs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace draftkit::dwg {
+namespace draftkit {
 namespace {
 
 struct Value {
@@ -64,4 +64,4 @@ TEST(EntitySlabs, RefusesWhatNoSlabHoldsAndFallsBackToTheHeap) {
 }
 
 }  // namespace
-}  // namespace draftkit::dwg
+}  // namespace draftkit

@@ -1,4 +1,4 @@
-#include "draftkit/io/dwg/builder/entity_slabs.h"
+#include "draftkit/entities/entity_slabs.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +21,7 @@
 #define DRAFTKIT_SLAB_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace draftkit::dwg {
+namespace draftkit {
 
 namespace {
 
@@ -194,4 +194,4 @@ EntitySlabs::~EntitySlabs() = default;
 
 SlabCursor& EntitySlabs::local() { return cursors_->per_thread.local(); }
 
-}  // namespace draftkit::dwg
+}  // namespace draftkit

@@ -1,5 +1,6 @@
-// Where record decoding places the shared values it makes for the document: entities and their
-// raw records go into large slabs, a piece of one per thread, instead of one heap block each.
+// Where a drawing read places the shared values it makes for the document: entities (and the raw
+// records of DWG entities) go into large slabs, a piece of one per thread, instead of one heap
+// block each.
 //
 // A large drawing becomes tens of thousands of entity values of several hundred bytes. Taken one
 // by one from the heap, their first touch costs one page fault per 4 KiB page, which was most of
@@ -13,7 +14,7 @@
 #include <new>
 #include <utility>
 
-namespace draftkit::dwg {
+namespace draftkit {
 
 class SlabSource;
 
@@ -124,4 +125,4 @@ class EntitySlabs {
   std::unique_ptr<Cursors> cursors_;
 };
 
-}  // namespace draftkit::dwg
+}  // namespace draftkit
