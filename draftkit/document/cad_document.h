@@ -227,6 +227,9 @@ class CadDocument {
 
   // DXF path: handle rule, owner default, block membership; returns the entity's handle.
   Result<Handle> add_entity(EntityType entity);
+  // The same for an entity already in its shared slot (a reader builds it there once, so the
+  // value is not moved again); an empty slot is refused.
+  Result<Handle> add_entity(SharedEntity entity);
   // DWG builder's commit: handle rule only; owner, raw record and block records are left alone.
   void insert_entity(EntityType entity);
   // Write access to the entity with this handle (copied first when shared); null when unknown.

@@ -120,6 +120,13 @@ BlockRecord* CadDocument::block_record_by_handle(Handle owner) {
 }
 
 Result<Handle> CadDocument::add_entity(EntityType entity) {
+  return add_entity(make_shared_entity(std::move(entity)));
+}
+
+Result<Handle> CadDocument::add_entity(SharedEntity shared) {
+  EntityType* writable = make_mut(shared);
+  if (writable == nullptr) return std::unexpected(DxfError::invalid_entity_type("empty entity slot"));
+  EntityType& entity = *writable;
   EntityCommon& common = entity.common_mut();
   common.raw_record.reset();
 
@@ -157,7 +164,7 @@ Result<Handle> CadDocument::add_entity(EntityType entity) {
   }
 
   entity_index.insert_or_assign(handle, entities.size());
-  entities.push_back(make_shared_entity(std::move(entity)));
+  entities.push_back(std::move(shared));
   return handle;
 }
 

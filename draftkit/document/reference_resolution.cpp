@@ -118,35 +118,9 @@ void remap_entity(const Remap& map, EntityType& entity) {
 }  // namespace
 
 void CadDocument::resolve_references() {
-  // 1-2. Handle seed, then the next handle above every entity, object, block and record handle.
+  // 1-2. Handle seed, then the next handle above every entity, object, block and record handle
+  // (the recomputation raises past all of them, table handles and block lists included).
   recompute_next_handle();
-  {
-    std::uint64_t running = next_handle;
-    auto bump = [&running](Handle h) {
-      if (h.value >= running) running = h.value == kMaxHandle ? kMaxHandle : h.value + 1;
-    };
-    for (const SharedEntity& slot : entities) {
-      if (slot) bump(slot->common().handle);
-    }
-    for (const auto& [key, object] : objects) bump(key);
-    for (const auto& [key, record] : block_records) {
-      bump(record.handle);
-      for (Handle h : record.entities) bump(h);
-    }
-    auto records = [&bump](const auto& table) {
-      for (const auto& [key, record] : table) bump(record.handle);
-    };
-    records(layers);
-    records(line_types);
-    records(text_styles);
-    records(dim_styles);
-    records(app_ids);
-    records(views);
-    records(vports);
-    records(ucss);
-    records(vx_table);
-    next_handle = running;
-  }
 
   // 3. Table records without a handle, in table order. Records are reached by position, not
   // by name: several records may share a name ("*Active" viewports, unnamed styles).
@@ -194,8 +168,16 @@ void CadDocument::resolve_references() {
     }
   }
 
-  // 7. Handles in use.
+  // 7. Handles in use. Sized once for everything it may hold, so it never grows on the way.
   absl::flat_hash_set<Handle> used;
+  {
+    std::size_t capacity = entities.size() + objects.size() + 2 * block_records.len() + 16;
+    for (std::size_t n : {layers.len(), line_types.len(), text_styles.len(), vports.len(), views.len(), ucss.len(),
+                          app_ids.len(), dim_styles.len(), vx_table.len(), block_records.len()}) {
+      capacity += n;
+    }
+    used.reserve(capacity);
+  }
   auto add_records = [&used](const auto& table) {
     for (const auto& [key, record] : table) {
       if (!record.handle.is_null()) used.insert(record.handle);
@@ -212,9 +194,19 @@ void CadDocument::resolve_references() {
   add_records(vx_table);
   add_records(block_records);
   for (const SharedEntity& slot : entities) {
-    if (slot && !slot->common().handle.is_null()) used.insert(slot->common().handle);
+    if (!slot) continue;
+    const Handle h = slot->common().handle;
+    if (!h.is_null()) used.insert(h);
   }
-  const absl::flat_hash_set<Handle> record_and_entity_handles = used;
+  // Objects that collide with a table record or an entity, in ascending order of their handles;
+  // they are renumbered below (10-11), after the tables and blocks took their handles.
+  std::vector<Handle> colliding_objects;
+  if (!used.empty()) {
+    for (const auto& [key, object] : objects) {
+      if (used.contains(key)) colliding_objects.push_back(key);
+    }
+    std::sort(colliding_objects.begin(), colliding_objects.end());
+  }
   for (const auto& [key, object] : objects) {
     if (!key.is_null()) used.insert(key);
   }
@@ -252,17 +244,7 @@ void CadDocument::resolve_references() {
   // 10-11. Objects that collide with a table record or an entity are renumbered, in ascending
   // order of their old handles.
   Renumbering renumbering;
-  if (!record_and_entity_handles.empty()) {
-    std::vector<Handle> keys;
-    keys.reserve(objects.size());
-    for (const auto& [key, object] : objects) keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    for (Handle key : keys) {
-      if (record_and_entity_handles.contains(key)) {
-        renumbering.emplace_back(key, allocate_counted_handle());
-      }
-    }
-  }
+  for (Handle key : colliding_objects) renumbering.emplace_back(key, allocate_counted_handle());
   Remap handle_remap(renumbering.begin(), renumbering.end());
   if (!renumbering.empty()) {
     HandleMap<ObjectType> rebuilt;
@@ -352,32 +334,39 @@ void CadDocument::resolve_references() {
   for (const auto& [key, record] : block_records) {
     if (is_paper_space_name(record.name)) paper_space_blocks.insert(record.handle);
   }
-  for (const auto& [key, record] : block_records) {
-    for (Handle h : record.entities) {
-      auto it = entity_index.find(h);
-      if (it == entity_index.end() || it->second >= entities.size()) continue;
-      EntityType* entity = make_mut(entities[it->second]);
-      if (!entity) continue;
-      EntityCommon& common = entity->common_mut();
-      if (common.owner_handle.is_null()) common.owner_handle = record.handle;
+  // Entities are written only where a value changes: a read normally gave every entity its
+  // owner already, and a shared entity is copied only when it must change.
+  const bool some_without_owner = std::any_of(entities.begin(), entities.end(), [](const SharedEntity& slot) {
+    return slot && slot->common().owner_handle.is_null();
+  });
+  if (some_without_owner) {
+    for (const auto& [key, record] : block_records) {
+      for (Handle h : record.entities) {
+        auto it = entity_index.find(h);
+        if (it == entity_index.end() || it->second >= entities.size()) continue;
+        SharedEntity& slot = entities[it->second];
+        if (!slot || !slot->common().owner_handle.is_null()) continue;
+        make_mut(slot)->common_mut().owner_handle = record.handle;
+      }
     }
   }
   const Handle model = header.MODEL_SPACE_BLOCK_HANDLE;
   const Handle paper = header.PAPER_SPACE_BLOCK_HANDLE;
   for (SharedEntity& slot : entities) {
-    EntityType* entity = make_mut(slot);
-    if (!entity) continue;
-    EntityCommon& common = entity->common_mut();
-    if (common.owner_handle.is_null()) {
-      common.owner_handle = common.space && *common.space == kSpacePaper ? paper : model;
+    if (!slot) continue;
+    const EntityCommon& current = slot->common();
+    Handle owner = current.owner_handle;
+    if (owner.is_null()) owner = current.space && *current.space == kSpacePaper ? paper : model;
+    std::uint8_t space = kSpaceOwnedByObject;
+    if (owner == model) {
+      space = kSpaceModel;
+    } else if (paper_space_blocks.contains(owner)) {
+      space = kSpacePaper;
     }
-    if (common.owner_handle == model) {
-      common.space = kSpaceModel;
-    } else if (paper_space_blocks.contains(common.owner_handle)) {
-      common.space = kSpacePaper;
-    } else {
-      common.space = kSpaceOwnedByObject;
-    }
+    if (owner == current.owner_handle && current.space == space) continue;
+    EntityCommon& common = make_mut(slot)->common_mut();
+    common.owner_handle = owner;
+    common.space = space;
   }
 
   // 22. Raster images without a path take their definition's.

@@ -202,6 +202,8 @@ class SectionLoop {
       }
       case SectionKind::Entities: {
         SectionReader reader(stream_);
+        if (!arena_) arena_ = std::make_shared<EntityArena>();
+        reader.set_entity_arena(arena_);
         read = reader.read_entities_section(document_);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
@@ -234,6 +236,8 @@ class SectionLoop {
   CadDocument& document_;
   bool lenient_;
   LoopState state_;
+  // Made with the first ENTITIES section and shared by the entities of every such section.
+  std::shared_ptr<EntityArena> arena_;
 };
 
 }  // namespace

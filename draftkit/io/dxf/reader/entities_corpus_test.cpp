@@ -74,7 +74,8 @@ SectionTally read_entities(std::string bytes) {
       tally.error = name + ": " + dispatched.error().message();
       return tally;
     }
-    std::optional<EntityType> entity = std::move(dispatched->entity);
+    std::optional<EntityType> entity;
+    if (dispatched->entity) entity = std::move(*dispatched->entity);
     if (!dispatched->known) {
       if (std::find(kDrawnNames.begin(), kDrawnNames.end(), name) != kDrawnNames.end()) {
         tally.drawn_as_unknown.push_back(name);

@@ -174,13 +174,13 @@ std::optional<EntityReaderId> find_reader(std::string_view name) noexcept {
   return it->reader;
 }
 
-template <class T>
-Result<DispatchedEntity> as_dispatched(Result<T> read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  return DispatchedEntity{true, EntityType(std::move(*read))};
-}
-
 }  // namespace
+
+template <class T>
+Result<DispatchedEntity> SectionReader::as_dispatched(Result<T> read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  return DispatchedEntity{true, make_entity(std::move(*read))};
+}
 
 Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, EntityScope scope) {
   (void)scope;  // only the LIGHT and surface readers look at it

@@ -20,7 +20,7 @@ Result<void> skip_record(XDataRecorder& stream) {
   }
 }
 
-Result<void> add(CadDocument& document, EntityType entity) {
+Result<void> add(CadDocument& document, SharedEntity entity) {
   auto added = document.add_entity(std::move(entity));
   if (!added) return std::unexpected(std::move(added.error()));
   return {};
@@ -45,12 +45,12 @@ Result<void> SectionReader::read_entities_section(CadDocument& document) {
     if (!dispatched) return std::unexpected(std::move(dispatched.error()));
     if (dispatched->known) {
       if (dispatched->entity) {
-        if (auto done = add(document, std::move(*dispatched->entity)); !done) return done;
+        if (auto done = add(document, std::move(dispatched->entity)); !done) return done;
       }
     } else if (is_custom_entity_name(name)) {
       auto custom = read_custom_entity(std::string(name));
       if (!custom) return std::unexpected(std::move(custom.error()));
-      if (auto done = add(document, EntityType(std::move(*custom))); !done) return done;
+      if (auto done = add(document, make_entity(std::move(*custom))); !done) return done;
     } else if (name == "SEQEND") {
       if (auto skipped = skip_record(*stream_); !skipped) return skipped;
     } else {
@@ -58,7 +58,7 @@ Result<void> SectionReader::read_entities_section(CadDocument& document) {
                                     fmt::format("Entity not supported, read as UnknownEntity: {}", name));
       auto unknown = read_unknown_entity(std::string(name));
       if (!unknown) return std::unexpected(std::move(unknown.error()));
-      if (auto done = add(document, EntityType(std::move(*unknown))); !done) return done;
+      if (auto done = add(document, make_entity(std::move(*unknown))); !done) return done;
     }
     const std::size_t after = document.entities.size();
     if (after > before) add_records(after - before);

@@ -114,11 +114,33 @@ DefaultEntries default_entries(const CadDocument& document) {
 // references to them follow.
 void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& defaults) {
   if (defaults.empty()) return;
+  struct Collected {
+    TableId table;
+    std::string name;
+    Handle old_handle;
+  };
+  // The default entries that still hold their default handle, in table order; only their
+  // handles need counting, so the walk over every record and entity below looks nothing else up.
+  std::vector<Collected> candidates;
   absl::flat_hash_map<std::uint64_t, std::uint32_t> uses;
+  std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t highest = 0;
+  for_each_table(document, [&](TableId table, const auto& records) {
+    for (const auto& [key, record] : records) {
+      if (record.handle.value == 0) continue;
+      const auto it = defaults.find(entry_key(table, record.name));
+      if (it == defaults.end() || it->second != record.handle) continue;
+      candidates.push_back({table, record.name, record.handle});
+      uses.try_emplace(record.handle.value, 0);
+      lowest = std::min(lowest, record.handle.value);
+      highest = std::max(highest, record.handle.value);
+    }
+  });
+  if (candidates.empty()) return;
   auto count = [&](Handle h) {
-    if (h.value == 0) return;
-    auto& n = uses[h.value];
-    if (n < std::numeric_limits<std::uint32_t>::max()) ++n;
+    if (h.value < lowest || h.value > highest) return;
+    const auto it = uses.find(h.value);
+    if (it != uses.end() && it->second < std::numeric_limits<std::uint32_t>::max()) ++it->second;
   };
   for_each_table(document, [&](TableId, const auto& records) {
     for (const auto& [key, record] : records) count(record.handle);
@@ -129,26 +151,16 @@ void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& de
   }
   for (const SharedEntity& entity : document.entities) {
     if (!entity) continue;
-    if (entity->kind() == EntityKind::Block || entity->kind() == EntityKind::BlockEnd) continue;
-    count(entity->handle());
+    const EntityKind kind = entity->kind();
+    if (kind == EntityKind::Block || kind == EntityKind::BlockEnd) continue;
+    count(entity->common().handle);
   }
   for (const auto& [handle, object] : document.objects) count(handle);
 
-  struct Collected {
-    TableId table;
-    std::string name;
-    Handle old_handle;
-  };
   std::vector<Collected> collected;
-  for_each_table(document, [&](TableId table, const auto& records) {
-    for (const auto& [key, record] : records) {
-      if (record.handle.value == 0) continue;
-      const auto it = defaults.find(entry_key(table, record.name));
-      if (it == defaults.end() || it->second != record.handle) continue;
-      const auto used = uses.find(record.handle.value);
-      if (used != uses.end() && used->second > 1) collected.push_back({table, record.name, record.handle});
-    }
-  });
+  for (Collected& candidate : candidates) {
+    if (uses[candidate.old_handle.value] > 1) collected.push_back(std::move(candidate));
+  }
 
   HeaderVariables& header = document.header;
   for (const Collected& entry : collected) {

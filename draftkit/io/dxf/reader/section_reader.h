@@ -15,6 +15,7 @@
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/entities/extended_entity.h"
 #include "draftkit/error/dxf_error.h"
+#include "draftkit/io/dxf/reader/entity_arena.h"
 #include "draftkit/io/dxf/reader/xdata_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
 #include "draftkit/types/dxf_version.h"
@@ -39,8 +40,9 @@ enum class EntityScope : std::uint8_t { Entities, Block };
 struct DispatchedEntity {
   // The record name is one the dispatch table lists (and whose reader this build has).
   bool known = false;
-  // The entity, or none when the reader consumed the record without making one.
-  std::optional<EntityType> entity;
+  // The entity, or none when the reader consumed the record without making one. It is built in
+  // its shared slot at once, so the document takes it without moving the value again.
+  SharedEntity entity;
 };
 
 class SectionReader {
@@ -56,6 +58,15 @@ class SectionReader {
   // document. A few record layouts depend on it (spline edges of hatches).
   DxfVersion version() const noexcept { return version_; }
   void set_version(DxfVersion version) noexcept { version_ = version; }
+
+  // Where the entities of this section are made: an arena shared by every entity of the read,
+  // or (none) the general heap one by one.
+  void set_entity_arena(std::shared_ptr<EntityArena> arena) noexcept { arena_ = std::move(arena); }
+  // A shared entity slot holding `value`, made where the section makes its entities.
+  template <class Value>
+  SharedEntity make_entity(Value&& value) {
+    return make_arena_entity(arena_, std::forward<Value>(value));
+  }
 
   // ---- Common entity group codes.
 
@@ -91,7 +102,12 @@ class SectionReader {
   Result<Point> read_point_entity();
 
  private:
+  // The entity a typed reader made, in its shared slot.
+  template <class T>
+  Result<DispatchedEntity> as_dispatched(Result<T> read);
+
   XDataRecorder* stream_;
+  std::shared_ptr<EntityArena> arena_;
   std::uint64_t record_count_ = 0;
   DxfVersion version_ = DxfVersion::Unknown;
 };
