@@ -193,10 +193,14 @@ void CadDocument::resolve_references() {
   add_records(dim_styles);
   add_records(vx_table);
   add_records(block_records);
+  // The same walk notes whether any entity still lacks an owner (19 below); the renumbering in
+  // between never clears an owner.
+  bool some_without_owner = false;
   for (const SharedEntity& slot : entities) {
     if (!slot) continue;
-    const Handle h = slot->common().handle;
-    if (!h.is_null()) used.insert(h);
+    const EntityCommon& common = slot->common();
+    if (!common.handle.is_null()) used.insert(common.handle);
+    some_without_owner = some_without_owner || common.owner_handle.is_null();
   }
   // Objects that collide with a table record or an entity, in ascending order of their handles;
   // they are renumbered below (10-11), after the tables and blocks took their handles.
@@ -336,9 +340,6 @@ void CadDocument::resolve_references() {
   }
   // Entities are written only where a value changes: a read normally gave every entity its
   // owner already, and a shared entity is copied only when it must change.
-  const bool some_without_owner = std::any_of(entities.begin(), entities.end(), [](const SharedEntity& slot) {
-    return slot && slot->common().owner_handle.is_null();
-  });
   if (some_without_owner) {
     for (const auto& [key, record] : block_records) {
       for (Handle h : record.entities) {
