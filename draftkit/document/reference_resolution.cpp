@@ -49,6 +49,19 @@ bool is_paper_space_name(std::string_view name) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The walks over every entity touch each value once, in list order: asking for the value a few
+// places ahead keeps them from waiting on memory at every step.
+inline void prefetch_entity(const std::vector<SharedEntity>& entities, std::size_t i) {
+  constexpr std::size_t kAhead = 8;
+  if (i + kAhead < entities.size()) {
+    if (const EntityType* ahead = entities[i + kAhead].get()) {
+      // The kind's index sits at the end of the value, the common data near its start.
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(EntityType) - 1);
+    }
+  }
+}
+
 bool is_acad(std::string_view name) { return equals_ascii_ignore_case(name, "ACAD"); }
 
 // Moves the entries of `map` filed under renumbered keys to their new keys, in renumbering
@@ -193,14 +206,16 @@ void CadDocument::resolve_references() {
   add_records(dim_styles);
   add_records(vx_table);
   add_records(block_records);
-  // The same walk notes whether any entity still lacks an owner (19 below); the renumbering in
-  // between never clears an owner.
-  bool some_without_owner = false;
-  for (const SharedEntity& slot : entities) {
+  // The same walk notes the positions of the entities that still lack an owner (19 below); the
+  // renumbering in between never clears an owner.
+  std::vector<std::size_t> ownerless;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    prefetch_entity(entities, i);
+    const SharedEntity& slot = entities[i];
     if (!slot) continue;
     const EntityCommon& common = slot->common();
     if (!common.handle.is_null()) used.insert(common.handle);
-    some_without_owner = some_without_owner || common.owner_handle.is_null();
+    if (common.owner_handle.is_null()) ownerless.push_back(i);
   }
   // Objects that collide with a table record or an entity, in ascending order of their handles;
   // they are renumbered below (10-11), after the tables and blocks took their handles.
@@ -340,9 +355,20 @@ void CadDocument::resolve_references() {
   }
   // Entities are written only where a value changes: a read normally gave every entity its
   // owner already, and a shared entity is copied only when it must change.
-  if (some_without_owner) {
+  if (!ownerless.empty()) {
+    // Few entities lack an owner (those of block definitions): the list entries that lead to them
+    // are found once, and the long lists are checked against that small set.
+    const bool few = ownerless.size() <= entities.size() / 8;
+    absl::flat_hash_set<Handle> leads;
+    if (few) {
+      const absl::flat_hash_set<std::size_t> positions(ownerless.begin(), ownerless.end());
+      for (const auto& [h, position] : entity_index) {
+        if (positions.contains(position)) leads.insert(h);
+      }
+    }
     for (const auto& [key, record] : block_records) {
       for (Handle h : record.entities) {
+        if (few && !leads.contains(h)) continue;
         auto it = entity_index.find(h);
         if (it == entity_index.end() || it->second >= entities.size()) continue;
         SharedEntity& slot = entities[it->second];
@@ -353,7 +379,9 @@ void CadDocument::resolve_references() {
   }
   const Handle model = header.MODEL_SPACE_BLOCK_HANDLE;
   const Handle paper = header.PAPER_SPACE_BLOCK_HANDLE;
-  for (SharedEntity& slot : entities) {
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    prefetch_entity(entities, i);
+    SharedEntity& slot = entities[i];
     if (!slot) continue;
     const EntityCommon& current = slot->common();
     Handle owner = current.owner_handle;

@@ -160,16 +160,23 @@ constexpr std::array<DispatchEntry, 92> kDispatchNames{{
     {"OLE2FRAME", EntityReaderId::Ole2Frame},
 }};
 
+// Ordered by length first: the search then compares bytes only between names of the same
+// length, and every record of a large drawing goes through it.
+constexpr bool shorter_or_before(std::string_view a, std::string_view b) noexcept {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 constexpr auto kSortedDispatch = [] {
   auto sorted = kDispatchNames;
   std::sort(sorted.begin(), sorted.end(),
-            [](const DispatchEntry& a, const DispatchEntry& b) { return a.name < b.name; });
+            [](const DispatchEntry& a, const DispatchEntry& b) { return shorter_or_before(a.name, b.name); });
   return sorted;
 }();
 
 std::optional<EntityReaderId> find_reader(std::string_view name) noexcept {
-  const auto it = std::lower_bound(kSortedDispatch.begin(), kSortedDispatch.end(), name,
-                                   [](const DispatchEntry& e, std::string_view n) { return e.name < n; });
+  const auto it =
+      std::lower_bound(kSortedDispatch.begin(), kSortedDispatch.end(), name,
+                       [](const DispatchEntry& e, std::string_view n) { return shorter_or_before(e.name, n); });
   if (it == kSortedDispatch.end() || it->name != name) return std::nullopt;
   return it->reader;
 }
