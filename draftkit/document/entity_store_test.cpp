@@ -147,6 +147,33 @@ TEST(EntityStore, OwnershipAndBlockMembership) {
   EXPECT_EQ(doc.block_records.get("*Model_Space")->entities.back(), Handle{0x105});
 }
 
+// A reader hands over the slot it built the entity in: the slot itself is stored, unless someone
+// else holds it too, in which case the document keeps its own copy.
+TEST(EntityStore, AddingASharedSlot) {
+  CadDocument doc = CadDocument::create();
+  const Handle model = doc.header.MODEL_SPACE_BLOCK_HANDLE;
+
+  SharedEntity alone = make_shared_entity(EntityType(line(0x100)));
+  const EntityType* built = alone.get();
+  ASSERT_TRUE(doc.add_entity(std::move(alone)).has_value());
+  EXPECT_EQ(doc.entities.back().get(), built);
+  EXPECT_EQ(doc.entity(Handle{0x100})->common().owner_handle, model);
+
+  SharedEntity held = make_shared_entity(EntityType(line(0)));
+  auto added = doc.add_entity(held);
+  ASSERT_TRUE(added.has_value());
+  EXPECT_NE(doc.entities.back().get(), held.get());
+  EXPECT_TRUE(held->common().handle.is_null());
+  EXPECT_TRUE(held->common().owner_handle.is_null());
+  EXPECT_EQ(doc.entity(*added)->common().owner_handle, model);
+
+  const std::size_t count = doc.entities.size();
+  EXPECT_FALSE(doc.add_entity(SharedEntity{}).has_value());
+  EXPECT_EQ(doc.entities.size(), count);
+  EXPECT_EQ(doc.block_records.get("*Model_Space")->entities,
+            (std::vector<Handle>{Handle{0x100}, *added}));
+}
+
 TEST(EntityStore, DuplicateHandlesAndModelSpaceIteration) {
   CadDocument doc = CadDocument::create();
   add(doc, line(0x100, 0, 1.0));

@@ -2,7 +2,6 @@
 // tables, entities and objects (references follow renumbered objects), owners and spaces.
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +19,6 @@ namespace draftkit {
 using document_detail::record_of;
 
 namespace {
-
-constexpr std::uint64_t kMaxHandle = std::numeric_limits<std::uint64_t>::max();
 
 using Remap = absl::flat_hash_map<Handle, Handle>;
 using Renumbering = std::vector<std::pair<Handle, Handle>>;

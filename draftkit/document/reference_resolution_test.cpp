@@ -243,6 +243,32 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(space(0x620), kSpacePaper);
          EXPECT_EQ(space(0x621), kSpaceModel);
        }},
+      {"a few entities without an owner among many owned ones",
+       [](CadDocument& doc) {
+         BlockRecord b;
+         b.name = "B";
+         b.handle = Handle{0x900};
+         b.entities = {Handle{0x911}, Handle{0x902}};
+         (void)doc.block_records.add(b);
+         BlockRecord c;
+         c.name = "C";
+         c.handle = Handle{0x950};
+         c.entities = {Handle{0x911}, Handle{0x912}};
+         (void)doc.block_records.add(c);
+         for (std::uint64_t h = 0x901; h <= 0x910; ++h) push_entity(doc, line(h, 0x18));
+         push_entity(doc, line(0x911));
+         push_entity(doc, line(0x912));
+         push_entity(doc, line(0x913));
+       },
+       [](CadDocument& doc) {
+         auto owner = [&](std::uint64_t h) { return doc.entity(Handle{h})->common().owner_handle; };
+         EXPECT_EQ(owner(0x902), Handle{0x18});  // listed in B, but it has an owner already
+         EXPECT_EQ(owner(0x911), Handle{0x900});  // the first list naming it
+         EXPECT_EQ(owner(0x912), Handle{0x950});
+         EXPECT_EQ(owner(0x913), doc.header.MODEL_SPACE_BLOCK_HANDLE);  // in no list: model space
+         EXPECT_EQ(doc.entity(Handle{0x913})->common().space, kSpaceModel);
+         EXPECT_EQ(doc.entity(Handle{0x911})->common().space, kSpaceOwnedByObject);
+       }},
       {"raster images take their definition's path",
        [](CadDocument& doc) {
          ImageDefinition def;
