@@ -138,6 +138,9 @@ Result<Handle> CadDocument::add_entity(SharedEntity shared) {
     note_explicit_handle(handle);
   }
 
+  // The index slot of a large document is far in memory: ask for it now, while the owner is
+  // worked out.
+  entity_index.prefetch(handle);
   if (auto recorder = change_recorder_for(*this)) recorder->record(handle, std::nullopt);
 
   EntityCommon& data = entity.common_mut();
