@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "draftkit/entities/entity_type.h"
+
 namespace draftkit {
 namespace {
 
@@ -61,6 +63,27 @@ TEST(EntitySlabs, RefusesWhatNoSlabHoldsAndFallsBackToTheHeap) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u);
   SlabCursor::give_back(block, 100);
+}
+
+// A document changes a shared entity by copying it first; a copy of a slab value is an ordinary
+// heap value and the slab value stays as it was.
+TEST(EntitySlabs, ChangingASharedSlabEntityCopiesIt) {
+  SharedEntity first;
+  {
+    SlabCursor cursor;
+    Line line;
+    line.common.handle = Handle{0x2A};
+    line.common.layer = "walls of a rather long layer name";
+    first = make_shared_in<EntityType>(&cursor, line);
+  }
+  SharedEntity shared = first;
+  EntityType* own = make_mut(shared);
+  ASSERT_NE(own, nullptr);
+  own->common_mut().layer = "0";
+  EXPECT_EQ(first->common().layer, "walls of a rather long layer name");
+  first.reset();
+  EXPECT_EQ(shared->common().layer, "0");
+  EXPECT_EQ(shared->common().handle, Handle{0x2A});
 }
 
 }  // namespace

@@ -202,8 +202,7 @@ class SectionLoop {
       }
       case SectionKind::Entities: {
         SectionReader reader(stream_);
-        if (!arena_) arena_ = std::make_shared<EntityArena>();
-        reader.set_entity_arena(arena_);
+        reader.set_entity_slabs(&slabs_);
         read = reader.read_entities_section(document_);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
@@ -236,8 +235,9 @@ class SectionLoop {
   CadDocument& document_;
   bool lenient_;
   LoopState state_;
-  // Made with the first ENTITIES section and shared by the entities of every such section.
-  std::shared_ptr<EntityArena> arena_;
+  // The memory of the entities of every ENTITIES section; a slab is mapped only when the first
+  // entity needs one.
+  SlabCursor slabs_;
 };
 
 }  // namespace

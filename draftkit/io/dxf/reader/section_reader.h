@@ -15,7 +15,7 @@
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/entities/extended_entity.h"
 #include "draftkit/error/dxf_error.h"
-#include "draftkit/io/dxf/reader/entity_arena.h"
+#include "draftkit/entities/entity_slabs.h"
 #include "draftkit/io/dxf/reader/xdata_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
 #include "draftkit/types/dxf_version.h"
@@ -59,13 +59,13 @@ class SectionReader {
   DxfVersion version() const noexcept { return version_; }
   void set_version(DxfVersion version) noexcept { version_ = version; }
 
-  // Where the entities of this section are made: an arena shared by every entity of the read,
-  // or (none) the general heap one by one.
-  void set_entity_arena(std::shared_ptr<EntityArena> arena) noexcept { arena_ = std::move(arena); }
+  // Where the entities of this section are made: the slabs of the read, or (none) the general
+  // heap one by one. The cursor may go before the entities made through it.
+  void set_entity_slabs(SlabCursor* slabs) noexcept { slabs_ = slabs; }
   // A shared entity slot holding `value`, made where the section makes its entities.
   template <class Value>
   SharedEntity make_entity(Value&& value) {
-    return make_arena_entity(arena_, std::forward<Value>(value));
+    return make_shared_in<EntityType>(slabs_, std::forward<Value>(value));
   }
 
   // ---- Common entity group codes.
@@ -107,7 +107,7 @@ class SectionReader {
   Result<DispatchedEntity> as_dispatched(Result<T> read);
 
   XDataRecorder* stream_;
-  std::shared_ptr<EntityArena> arena_;
+  SlabCursor* slabs_ = nullptr;
   std::uint64_t record_count_ = 0;
   DxfVersion version_ = DxfVersion::Unknown;
 };
