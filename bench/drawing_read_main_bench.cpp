@@ -132,11 +132,26 @@ std::size_t report_once(const std::string& path) {
   return 0;
 }
 
+// The child's own peak resident size in KiB. The parent's wait4 figure would not do: a child
+// started by posix_spawn runs on the parent's memory until it execs, and the kernel counts the
+// parent's peak into the child's.
+long own_peak_kb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long peak = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
+  }
+  std::fclose(status);
+  return peak;
+}
+
 int run_child(const std::string& mode, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   const std::size_t entities = mode == "report" ? report_once(path) : read_once(path);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%.9f %zu\n", took.count(), entities);
+  std::printf("%.9f %zu %ld\n", took.count(), entities, own_peak_kb());
   return 0;
 }
 
@@ -184,8 +199,10 @@ std::optional<Figures> measure_once(const std::string& self, const std::string& 
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   Figures figures;
-  figures.peak_kb = usage.ru_maxrss;
-  if (std::sscanf(text.c_str(), "%lf %zu", &figures.seconds, &figures.entities) != 2) return std::nullopt;
+  if (std::sscanf(text.c_str(), "%lf %zu %ld", &figures.seconds, &figures.entities, &figures.peak_kb) != 3) {
+    return std::nullopt;
+  }
+  if (figures.peak_kb <= 0) figures.peak_kb = usage.ru_maxrss;
   return figures;
 }
 
