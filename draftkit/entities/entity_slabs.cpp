@@ -142,6 +142,8 @@ SlabCursor::Piece* SlabSource::next_piece() noexcept {
   return piece;
 }
 
+SlabCursor::SlabCursor(SlabSource* source) noexcept : source_(source) {}
+
 SlabCursor::~SlabCursor() {
   if (piece_ != nullptr) release_piece(piece_);
   piece_ = nullptr;

@@ -23,7 +23,8 @@ class SlabSource;
 class SlabCursor {
  public:
   // Pieces come from `source`; without one, each cursor maps slabs of its own.
-  explicit SlabCursor(SlabSource* source = nullptr) noexcept : source_(source) {}
+  // Defined where `SlabSource` is complete: the member that may own one needs its destructor.
+  explicit SlabCursor(SlabSource* source = nullptr) noexcept;
   SlabCursor(const SlabCursor&) = delete;
   SlabCursor& operator=(const SlabCursor&) = delete;
   ~SlabCursor();
