@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include "draftkit/io/dwg/builder/build_state.h"
@@ -319,6 +321,29 @@ void order_by_key(std::vector<Handle>& list, const KeyOf& key_of) {
   for (std::size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].second;
 }
 
+// The order in which a batch's chunks are handed to the threads: the most costly first, so that
+// the last chunk a thread starts is a light one and no thread is left waiting on a heavy chunk at
+// the end of the batch. A record's cost grows with its size, and records mostly lie in catalogue
+// order, so the step to the next record's offset stands in for the size; a step backwards or a
+// large one (a record elsewhere) counts as a small record. Only the order of work depends on it.
+std::vector<std::size_t> heaviest_chunks_first(std::span<const CatalogEntry> batch,
+                                               std::size_t chunk_count) {
+  constexpr std::uint64_t kPerRecord = 16;
+  constexpr std::uint64_t kLargestStep = 4096;
+  std::vector<std::uint64_t> weight(chunk_count, 0);
+  for (std::size_t i = 0; i + 1 < batch.size(); ++i) {
+    const std::uint64_t from = batch[i].offset;
+    const std::uint64_t to = batch[i + 1].offset;
+    const std::uint64_t step = to > from && to - from <= kLargestStep ? to - from : kPerRecord;
+    weight[i / kChunkRecords] += kPerRecord + step;
+  }
+  std::vector<std::size_t> order(chunk_count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
+  return order;
+}
+
 }  // namespace
 
 void DwgDocumentBuilder::rebuild_block_membership(
@@ -503,7 +528,14 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
       chunks[c] = decode_chunk(batch.subspan(begin, std::min(kChunkRecords, length - begin)),
                                context);
     };
-    if (!parallel_for_index(chunk_count, decode_one)) {
+    // Each task takes the next chunk of the order, whichever task index the pool gives it: the
+    // pool runs every index once, so every chunk is decoded once, into its own slot.
+    const std::vector<std::size_t> order = heaviest_chunks_first(batch, chunk_count);
+    std::atomic<std::size_t> next_in_order{0};
+    auto decode_next = [&](std::size_t) {
+      decode_one(order[next_in_order.fetch_add(1, std::memory_order_relaxed)]);
+    };
+    if (!parallel_for_index(chunk_count, decode_next)) {
       // A chunk could not even be set up (its own guard catches every record's fault): decode
       // the batch again here, where the same faults become record failures.
       for (std::size_t c = 0; c < chunk_count; ++c) decode_one(c);
