@@ -238,14 +238,7 @@ void CadDocument::recompute_next_handle() {
     for (Handle h : record.entities) raise(h);
   }
   for (std::size_t i = 0; i < entities.size(); ++i) {
-    // Asking a few values ahead keeps the walk from waiting on memory at every entity (the
-    // kind's index sits at the end of a value, the common data near its start).
-    if (i + 8 < entities.size()) {
-      if (const EntityType* ahead = entities[i + 8].get()) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(EntityType) - 1);
-      }
-    }
+    prefetch_entity_ahead(entities, i);
     if (const SharedEntity& slot = entities[i]) raise(slot->common().handle);
   }
   for (const auto& [key, object] : objects) raise(key);

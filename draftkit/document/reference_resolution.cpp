@@ -46,19 +46,6 @@ bool is_paper_space_name(std::string_view name) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The walks over every entity touch each value once, in list order: asking for the value a few
-// places ahead keeps them from waiting on memory at every step.
-inline void prefetch_entity(const std::vector<SharedEntity>& entities, std::size_t i) {
-  constexpr std::size_t kAhead = 8;
-  if (i + kAhead < entities.size()) {
-    if (const EntityType* ahead = entities[i + kAhead].get()) {
-      // The kind's index sits at the end of the value, the common data near its start.
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(EntityType) - 1);
-    }
-  }
-}
-
 bool is_acad(std::string_view name) { return equals_ascii_ignore_case(name, "ACAD"); }
 
 // Moves the entries of `map` filed under renumbered keys to their new keys, in renumbering
@@ -207,7 +194,7 @@ void CadDocument::resolve_references() {
   // renumbering in between never clears an owner.
   std::vector<std::size_t> ownerless;
   for (std::size_t i = 0; i < entities.size(); ++i) {
-    prefetch_entity(entities, i);
+    prefetch_entity_ahead(entities, i);
     const SharedEntity& slot = entities[i];
     if (!slot) continue;
     const EntityCommon& common = slot->common();
@@ -377,7 +364,7 @@ void CadDocument::resolve_references() {
   const Handle model = header.MODEL_SPACE_BLOCK_HANDLE;
   const Handle paper = header.PAPER_SPACE_BLOCK_HANDLE;
   for (std::size_t i = 0; i < entities.size(); ++i) {
-    prefetch_entity(entities, i);
+    prefetch_entity_ahead(entities, i);
     SharedEntity& slot = entities[i];
     if (!slot) continue;
     const EntityCommon& current = slot->common();

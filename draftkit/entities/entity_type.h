@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "draftkit/entities/basic_entities.h"
 #include "draftkit/entities/block_entities.h"
@@ -265,6 +266,19 @@ using SharedEntity = std::shared_ptr<EntityType>;
 
 inline SharedEntity make_shared_entity(EntityType entity) {
   return std::make_shared<EntityType>(std::move(entity));
+}
+
+// A walk over a document's entities touches each value once, in list order: asking for the value
+// a few places ahead keeps it from waiting on memory at every step.
+inline void prefetch_entity_ahead(const std::vector<SharedEntity>& entities, std::size_t i) noexcept {
+  constexpr std::size_t kAhead = 8;
+  if (i + kAhead < entities.size()) {
+    if (const EntityType* ahead = entities[i + kAhead].get()) {
+      // The kind's index sits at the end of the value, the common data near its start.
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(EntityType) - 1);
+    }
+  }
 }
 
 // Copy on write: write access to the holder's entity. When the holder is the only owner the

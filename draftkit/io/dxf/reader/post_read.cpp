@@ -151,13 +151,7 @@ void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& de
   }
   const std::vector<SharedEntity>& entities = document.entities;
   for (std::size_t i = 0; i < entities.size(); ++i) {
-    // Asking a few values ahead keeps the walk from waiting on memory at every entity.
-    if (i + 8 < entities.size()) {
-      if (const EntityType* ahead = entities[i + 8].get()) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(EntityType) - 1);
-      }
-    }
+    prefetch_entity_ahead(entities, i);
     const SharedEntity& entity = entities[i];
     if (!entity) continue;
     const EntityKind kind = entity->kind();
