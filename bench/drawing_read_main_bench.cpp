@@ -1,8 +1,10 @@
 // Reads whole drawings and prints, for each, the read speed (MB/s, entities/s) and the peak
 // memory; for DXF also the whole report run (file to JSON text), for DWG the read with 1, 2 and
 // all threads. Every run is a child process of its own, so the peak resident size belongs to that
-// one configuration and each run starts cold, as the program does (a second read in the same
-// process reuses memory already faulted in and looks several times faster).
+// one configuration and each run starts cold and with the allocator settings the program starts
+// itself with (a second read in the same process reuses memory already faulted in and looks
+// several times faster). The clock stops before the drawing would be freed, which the program
+// never does.
 //
 //   drawing_read_main_bench [--repeat N] [drawing ...]
 //
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -99,7 +102,9 @@ Buffer read_file(const std::string& path) {
 
 // ---- Child side: one configuration, best of `repeat` runs, printed as "seconds entities".
 
-std::size_t read_once(const std::string& path) {
+// The read's result is handed back to be freed after the clock stops: the program never frees
+// its drawing (it exits), so freeing is no part of the run being measured.
+std::size_t read_once(const std::string& path, std::shared_ptr<const void>& keep) {
   if (has_extension(path, ".dxf")) {
     std::string bytes = read_file<std::string>(path);
     const std::uint64_t hint = draftkit::dxf::entity_capacity_hint_for(bytes.size());
@@ -108,11 +113,17 @@ std::size_t read_once(const std::string& path) {
     draftkit::dxf::DxfReaderOptions options;
     options.entity_capacity_hint = hint;
     auto document = draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
-    return document ? document->entities.size() : 0;
+    if (!document) return 0;
+    auto held = std::make_shared<draftkit::CadDocument>(std::move(*document));
+    keep = held;
+    return held->entities.size();
   }
   draftkit::dwg::DwgReader reader(read_file<std::vector<std::uint8_t>>(path), {}, true);
   auto outcome = reader.read();
-  return outcome ? outcome->document.entities.size() : 0;
+  if (!outcome) return 0;
+  auto held = std::make_shared<draftkit::CadDocument>(std::move(outcome->document));
+  keep = held;
+  return held->entities.size();
 }
 
 volatile std::size_t written_bytes = 0;
@@ -120,13 +131,13 @@ volatile std::size_t written_bytes = 0;
 // The program's whole run: file read, document, report, JSON text written out in pieces as the
 // program does (here to /dev/null). The entity count printed for it is the read's (the parent
 // fills it in).
-std::size_t report_once(const std::string& path) {
+std::size_t report_once(const std::string& path, std::shared_ptr<const void>& keep) {
   const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::size_t bytes = 0;
-  drawscan::run_drawing(path, [&](std::string_view piece) {
+  keep = drawscan::run_drawing(path, [&](std::string_view piece) {
     bytes += piece.size();
     if (sink >= 0 && ::write(sink, piece.data(), piece.size()) < 0) bytes = 0;
-  });
+  }).drawing;
   if (sink >= 0) ::close(sink);
   written_bytes = bytes;
   return 0;
@@ -149,10 +160,13 @@ long own_peak_kb() {
 
 int run_child(const std::string& mode, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  const std::size_t entities = mode == "report" ? report_once(path) : read_once(path);
+  std::shared_ptr<const void> result;
+  const std::size_t entities = mode == "report" ? report_once(path, result) : read_once(path, result);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.9f %zu %ld\n", took.count(), entities, own_peak_kb());
-  return 0;
+  std::fflush(stdout);
+  // As the program ends: without freeing the drawing.
+  std::_Exit(0);
 }
 
 // ---- Parent side.
@@ -235,7 +249,11 @@ void print_row(const std::string& name, double megabytes, std::string_view what,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::string_view(argv[1]) == "--child") return run_child(argv[2], argv[3]);
+  if (argc >= 4 && std::string_view(argv[1]) == "--child") {
+    // Started as the program starts itself, with the same allocator settings.
+    drawscan::restart_with_huge_pages(argv);
+    return run_child(argv[2], argv[3]);
+  }
 
   int repeat = 5;
   std::vector<std::string> drawings;

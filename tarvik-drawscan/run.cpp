@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <expected>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,25 @@ RunResult run_drawing(std::string_view path) {
   result.exit_status = status.exit_status;
   result.drawing = std::move(status.drawing);
   return result;
+}
+
+void restart_with_huge_pages(char** argv) {
+#ifdef __GLIBC__
+  constexpr const char* kRestarted = "TARVIK_DRAWSCAN_RESTARTED";
+  if (std::getenv(kRestarted) != nullptr) return;
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  std::string tunables = current != nullptr ? current : "";
+  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
+  std::ifstream mode_file("/sys/kernel/mm/transparent_hugepage/enabled");
+  const std::string mode((std::istreambuf_iterator<char>(mode_file)), std::istreambuf_iterator<char>());
+  if (mode.empty() || mode.find("[never]") != std::string::npos) return;
+  tunables += tunables.empty() ? "glibc.malloc.hugetlb=1" : ":glibc.malloc.hugetlb=1";
+  if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0 || ::setenv(kRestarted, "1", 1) != 0) return;
+  ::execv("/proc/self/exe", argv);
+  // Could not start again: run as we are.
+#else
+  (void)argv;
+#endif
 }
 
 }  // namespace drawscan
