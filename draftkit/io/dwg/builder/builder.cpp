@@ -504,6 +504,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   context.names = &tables.names;
   context.lighting_units_two = lighting_units_two;
   context.raw_all = std::getenv("DRAFTKIT_RAW_ALL") != nullptr;
+  context.entity_raw_records = visitor != nullptr;
   context.model_space_block_handle = document.header.MODEL_SPACE_BLOCK_HANDLE.value;
   context.paper_space_block_handle = document.header.PAPER_SPACE_BLOCK_HANDLE.value;
   context.document_version = document.version;

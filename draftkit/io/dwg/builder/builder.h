@@ -189,7 +189,16 @@ struct DecodeContext {
   DxfVersion document_version;
   RecordDecoder decoder = nullptr;  // null: `decode_record`
   EntitySlabs* slabs = nullptr;     // null: every value on the heap
+  // Whether entities carry a copy of their record. The document drops it when it takes the
+  // entity, so only an entity visitor ever sees it; a build without one skips the copy (one
+  // allocation per entity, freed again at commit, often by another thread).
+  bool entity_raw_records = true;
 };
+
+// The size the raw record of an entity notes with its `byte_count` bytes: the bits from the
+// handle stream's start to the end for releases from 2010 on, else 0.
+std::uint64_t raw_record_size(const DecodeContext& context, const DwgMergedReader& reader,
+                              std::size_t byte_count);
 
 // Decodes the records of one chunk; a failed record leaves only its `RecordFailure`.
 DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeContext& context);

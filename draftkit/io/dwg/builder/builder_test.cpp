@@ -146,6 +146,17 @@ TEST(ChunkDecoding, FailedRecordsLeaveOnlyTheirFailureAndTheNextRecordDecodes) {
   EXPECT_EQ(line->start, Vector3(1.0, 2.0, 0.0));
   EXPECT_EQ(line->end, Vector3(5.0, 6.0, 0.0));
   EXPECT_TRUE(line->common.raw_record);
+
+  // A build without an entity visitor asks for no record copies; the rest is the same.
+  f.context.entity_raw_records = false;
+  const DecodedChunk lean = decode_chunk(entries, f.context);
+  EXPECT_EQ(lean.failures.size(), 4u);
+  ASSERT_EQ(lean.entities.size(), 1u);
+  const auto* lean_line = lean.entities[0]->get_if<Line>();
+  ASSERT_NE(lean_line, nullptr);
+  EXPECT_FALSE(lean_line->common.raw_record);
+  EXPECT_EQ(lean_line->common.handle, Handle(0x2D));
+  EXPECT_EQ(lean_line->end, Vector3(5.0, 6.0, 0.0));
 }
 
 TEST(ChunkDecoding, SignedTypeCodesInFailureTexts) {

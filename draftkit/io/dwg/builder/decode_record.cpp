@@ -100,15 +100,13 @@ EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEnt
   common.shadow_flags = data.shadow_flags;
   common.plot_style_flags = data.plot_style_flags;
 
-  auto raw = make_shared_in<RawRecord>(slabs);
-  raw->bytes = reader.raw_merged_data();
-  if (context.reader->family() >= DwgVersion::AC24) {
-    const std::int64_t total = static_cast<std::int64_t>(raw->bytes.size()) * 8;
-    const std::int64_t start = reader.handle_stream_start();
-    if (start >= 0 && start <= total) raw->size = static_cast<std::uint64_t>(total - start);
+  if (context.entity_raw_records) {
+    auto raw = make_shared_in<RawRecord>(slabs);
+    raw->bytes = reader.raw_merged_data();
+    raw->size = raw_record_size(context, reader, raw->bytes.size());
+    raw->version = context.reader->release().byte();
+    common.raw_record = std::move(raw);
   }
-  raw->version = context.reader->release().byte();
-  common.raw_record = std::move(raw);
   return common;
 }
 
@@ -190,6 +188,14 @@ void decode_record(const DecodeContext& context, std::uint64_t expected_handle,
   }
   if (type >= 48 && type <= 71) return;  // table records belong to pass 1
   decode_object(context, expected_handle, raw_type, type, reader, chunk);
+}
+
+std::uint64_t raw_record_size(const DecodeContext& context, const DwgMergedReader& reader,
+                              std::size_t byte_count) {
+  if (context.reader->family() < DwgVersion::AC24) return 0;
+  const std::int64_t total = static_cast<std::int64_t>(byte_count) * 8;
+  const std::int64_t start = reader.handle_stream_start();
+  return start >= 0 && start <= total ? static_cast<std::uint64_t>(total - start) : 0;
 }
 
 }  // namespace draftkit::dwg

@@ -380,8 +380,9 @@ void arm_unknown(Arm& arm) {
     out.name = fmt::format("DWG_TYPE_{}", static_cast<std::int16_t>(arm.type));
   }
   out.type_code = arm.type;
-  out.raw_data = arm.r.raw_merged_data();
-  out.size = arm.common.raw_record ? arm.common.raw_record->size : 0;
+  std::vector<std::uint8_t> bytes = arm.r.raw_merged_data();
+  out.size = raw_record_size(arm.context, arm.r, bytes.size());
+  out.raw_data = std::move(bytes);
   out.version = arm.chunk.document_version.byte();
   arm.emit(std::move(out));
 }

@@ -51,6 +51,10 @@ std::int64_t read_signed_mc(std::span<const std::uint8_t> bytes, std::size_t& po
 DwgObjectMap read_handles(std::span<const std::uint8_t> bytes) {
   DwgObjectMap map;
   const std::size_t len = bytes.size();
+  // A pair takes at least two bytes, so this bounds the map by the section itself and saves
+  // growing a large map step by step; a damaged section claiming more grows as it goes.
+  constexpr std::size_t kMaxReserved = std::size_t{1} << 22;
+  map.reserve(std::min(len / 2, kMaxReserved));
   std::size_t page = 0;
   while (len >= 2 && page <= len - 2) {
     const std::size_t size = (static_cast<std::size_t>(bytes[page]) << 8) | bytes[page + 1];
