@@ -1,15 +1,18 @@
 #include "tarvik-drawscan/run.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <expected>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,15 +31,11 @@ namespace {
 using draftkit::CadDocument;
 using draftkit::Result;
 
-// The whole file, or the system's description of why it could not be read.
-// Read straight into the buffer type the chosen reader takes, so the file is held only once.
+std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+
+// The rest of an open file, or the system's description of why it could not be read.
 template <class Buffer>
-std::expected<Buffer, std::string> read_whole_file(const std::string& path) {
-  const auto os_error = [](int code) {
-    return fmt::format("{} (os error {})", std::strerror(code), code);
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error(errno));
+std::expected<Buffer, std::string> read_all(int fd) {
   Buffer bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -46,19 +45,79 @@ std::expected<Buffer, std::string> read_whole_file(const std::string& path) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(os_error(code));
+      return std::unexpected(os_error(errno));
     }
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
+  return bytes;
+}
+
+// The whole file, read straight into the buffer type the chosen reader takes, so the file is
+// held only once.
+template <class Buffer>
+std::expected<Buffer, std::string> read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  auto bytes = read_all<Buffer>(fd);
   ::close(fd);
   return bytes;
 }
 
-Result<CadDocument> read_dxf(std::string bytes) {
-  const std::uint64_t hint = draftkit::dxf::entity_capacity_hint_for(bytes.size());
-  auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
+// A regular file mapped read-only instead of copied. The pages the reader has read past go back
+// (the system's file cache still has them), so a large drawing is not held whole beside the
+// document that grows from it.
+class MappedFile final : public draftkit::dxf::DxfInput {
+ public:
+  // Null when the file cannot be mapped; the caller then reads it.
+  static std::shared_ptr<const MappedFile> map(int fd, std::size_t size) {
+    void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (base == MAP_FAILED) return nullptr;
+    return std::shared_ptr<const MappedFile>(new MappedFile(base, size));
+  }
+  ~MappedFile() override { ::munmap(base_, size_); }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view bytes() const noexcept override { return {static_cast<const char*>(base_), size_}; }
+
+  void passed(std::size_t offset) const noexcept override {
+    // A margin stays behind the reader, where the pair in hand and a given-back one lie.
+    constexpr std::size_t kKeep = std::size_t{256} << 10;
+    if (offset <= kKeep) return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = std::min(offset - kKeep, size_) / page * page;
+    if (end <= released_) return;
+    ::madvise(static_cast<char*>(base_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+  }
+
+ private:
+  MappedFile(void* base, std::size_t size) : base_(base), size_(size) {}
+  void* base_;
+  std::size_t size_;
+  mutable std::size_t released_ = 0;
+};
+
+// The bytes of a DXF file: mapped when it is a regular file, else read.
+std::expected<std::shared_ptr<const draftkit::dxf::DxfInput>, std::string> open_dxf_input(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (auto mapped = MappedFile::map(fd, static_cast<std::size_t>(info.st_size))) {
+      ::close(fd);
+      return mapped;
+    }
+  }
+  auto bytes = read_all<std::string>(fd);
+  ::close(fd);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return draftkit::dxf::dxf_input(std::move(*bytes));
+}
+
+Result<CadDocument> read_dxf(std::shared_ptr<const draftkit::dxf::DxfInput> input) {
+  const std::uint64_t hint = draftkit::dxf::entity_capacity_hint_for(input->bytes().size());
+  auto stream = draftkit::dxf::open_dxf_stream(std::move(input));
   if (!stream) return std::unexpected(stream.error());
   draftkit::dxf::DxfReaderOptions options;
   options.entity_capacity_hint = hint;
@@ -74,30 +133,43 @@ Result<CadDocument> read_dwg(std::vector<std::uint8_t> bytes) {
   return std::move(outcome->document);
 }
 
-// Entities that another object owns are listed by some files under model space too; they are
-// not drawn there.
-void drop_owned_entities(CadDocument& document) {
+// The model-space entities to draw, in the order the block record lists them. Entities that
+// another object owns are listed by some files under model space too; they are not drawn there
+// and leave the list. One index lookup per entity, asked for a few entities ahead: the lookups
+// of a large drawing miss the cache one after the other.
+std::vector<const draftkit::EntityType*> drawn_model_space(CadDocument& document) {
+  std::vector<const draftkit::EntityType*> drawn;
   draftkit::BlockRecord* model = document.block_records.get_mut("*Model_Space");
-  if (model == nullptr) return;
-  std::erase_if(model->entities, [&](draftkit::Handle handle) {
-    const draftkit::EntityType* entity = document.entity(handle);
-    return entity != nullptr && entity->common().space == draftkit::kSpaceOwnedByObject;
-  });
+  if (model == nullptr) return drawn;
+  std::vector<draftkit::Handle>& handles = model->entities;
+  drawn.reserve(handles.size());
+  constexpr std::size_t kAhead = 8;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    if (i + kAhead < handles.size()) document.entity_index.prefetch(handles[i + kAhead]);
+    const draftkit::EntityType* entity = document.entity(handles[i]);
+    if (entity != nullptr && entity->common().space == draftkit::kSpaceOwnedByObject) continue;
+    handles[kept++] = handles[i];
+    if (entity != nullptr) drawn.push_back(entity);
+  }
+  handles.resize(kept);
+  return drawn;
 }
 
 // The report, written as it is made. The entity objects are written as each model-space entity
 // is converted, so only one entity's tree exists at a time: the whole tree of a large drawing
 // took many times the file's size and most of the run. The rest of the report is one small tree
 // whose members after "entities" (its first key in sorted order) follow the written entities.
-void write_report(const CadDocument& document, JsonWriter& out) {
+void write_report(const CadDocument& document, std::span<const draftkit::EntityType* const> drawn,
+                  JsonWriter& out) {
   ReportContext context(DrawingLookup{
       [&](std::string_view name) { return document.block_records.get(name); },
       [&](draftkit::Handle handle) { return document.entity(handle); }});
   out.raw("{\"entities\":[");
   bool first = true;
   nlohmann::json converted = nlohmann::json::array();
-  for (const draftkit::EntityType& entity : document.model_space_entities()) {
-    convert_entity(context, entity, Affine2D::identity(), 0, converted);
+  for (const draftkit::EntityType* entity : drawn) {
+    convert_entity(context, *entity, Affine2D::identity(), 0, converted);
     for (const nlohmann::json& object : converted) {
       if (!first) out.raw(",");
       first = false;
@@ -143,9 +215,9 @@ RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t c
   const bool dxf = is_dxf_path(path);
   Result<CadDocument> document = std::unexpected(draftkit::DxfError::io(""));
   if (dxf) {
-    auto bytes = read_whole_file<std::string>(std::string(path));
-    if (!bytes) return write_error(sink, kUnreadable, bytes.error());
-    document = read_dxf(std::move(*bytes));
+    auto input = open_dxf_input(std::string(path));
+    if (!input) return write_error(sink, kUnreadable, input.error());
+    document = read_dxf(std::move(*input));
   } else {
     auto bytes = read_whole_file<std::vector<std::uint8_t>>(std::string(path));
     if (!bytes) return write_error(sink, kUnreadable, bytes.error());
@@ -154,10 +226,11 @@ RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t c
   if (!document) {
     return write_error(sink, dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
   }
-  drop_owned_entities(*document);
+  // The entities stay where they are when the document moves: the pointers hold.
+  const std::vector<const draftkit::EntityType*> drawn = drawn_model_space(*document);
   auto drawing = std::make_shared<const CadDocument>(std::move(*document));
   JsonWriter out(sink, chunk);
-  write_report(*drawing, out);
+  write_report(*drawing, drawn, out);
   out.flush();
   return RunStatus{0, std::move(drawing)};
 }

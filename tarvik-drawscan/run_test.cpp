@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -99,6 +100,25 @@ TEST_F(RunTest, TextDxfEndToEnd) {
   const RunResult broken = run_drawing(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n0\n"));
   EXPECT_EQ(broken.exit_status, 1);
   EXPECT_TRUE(broken.output()["error"].get<std::string>().starts_with("DXF 읽기 실패: "));
+}
+
+// A drawing of several mebibytes: the file is mapped and the pages read past are handed back as
+// the read goes on; every entity still arrives, the last one too.
+TEST_F(RunTest, LargeDrawingArrivesWhole) {
+  std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+  constexpr int kLines = 60000;
+  for (int i = 0; i < kLines; ++i) {
+    dxf += "0\nLINE\n8\nWalls\n10\n" + std::to_string(i) + "\n20\n0.25\n30\n0\n11\n" +
+           std::to_string(i) + "\n21\n" + std::to_string(i + 1) + "\n31\n0\n";
+  }
+  dxf += "0\nENDSEC\n0\nEOF\n";
+  ASSERT_GT(dxf.size(), std::size_t{3} << 20);
+  const RunResult result = run_drawing(write("large.dxf", dxf));
+  ASSERT_EQ(result.exit_status, 0);
+  const nlohmann::json output = result.output();
+  ASSERT_EQ(output["entities"].size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(output["entities"][kLines - 1]["points"][1].dump(),
+            fmt::format(R"({{"x":{}.0,"y":{}.0}})", kLines - 1, kLines));
 }
 
 TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {

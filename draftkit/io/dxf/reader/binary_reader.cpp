@@ -93,13 +93,17 @@ std::string dxf_real_text(double value) {
 }
 
 Result<DxfBinaryReader> DxfBinaryReader::open(std::string bytes) {
-  return open(std::make_shared<const std::string>(std::move(bytes)));
+  return open(dxf_input(std::move(bytes)));
 }
 
 Result<DxfBinaryReader> DxfBinaryReader::open(std::shared_ptr<const std::string> bytes) {
-  DxfBinaryReader reader(bytes ? std::move(bytes) : std::make_shared<const std::string>());
+  return open(dxf_input(std::move(bytes)));
+}
+
+Result<DxfBinaryReader> DxfBinaryReader::open(std::shared_ptr<const DxfInput> input) {
+  DxfBinaryReader reader(input ? std::move(input) : dxf_input(std::string()));
   if (auto ok = reader.check_start(); !ok) return std::unexpected(std::move(ok.error()));
-  const std::string& in = *reader.input_;
+  const std::string_view in = reader.in_;
   const auto first = static_cast<unsigned char>(in[22]);
   const auto second = static_cast<unsigned char>(in[23]);
   reader.one_byte_codes_ = first == 0 && second >= 0x20 && second <= 0x7E;
@@ -108,9 +112,9 @@ Result<DxfBinaryReader> DxfBinaryReader::open(std::shared_ptr<const std::string>
 }
 
 Result<void> DxfBinaryReader::check_start() const {
-  const std::string& in = *input_;
+  const std::string_view in = in_;
   if (in.size() < kBinaryDxfSentinel.size()) return std::unexpected(short_read());
-  if (std::string_view(in).substr(0, kBinaryDxfSentinel.size()) != kBinaryDxfSentinel) {
+  if (in.substr(0, kBinaryDxfSentinel.size()) != kBinaryDxfSentinel) {
     return std::unexpected(DxfError::parse("Invalid binary DXF sentinel"));
   }
   if (in.size() < kBinaryDxfSentinel.size() + 2) return std::unexpected(short_read());
@@ -137,7 +141,7 @@ Result<std::optional<std::int32_t>> DxfBinaryReader::peek_code() {
 }
 
 Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
-  const std::string& in = *input_;
+  const std::string_view in = in_;
   const std::size_t size = in.size();
   const char* data = in.data();
   context_.byte_offset = pos_;

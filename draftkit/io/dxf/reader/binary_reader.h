@@ -19,6 +19,7 @@ class DxfBinaryReader final : public DxfStreamReader {
   // writes one-byte or two-byte group codes. Fewer than 24 bytes fail with the short-read error.
   static Result<DxfBinaryReader> open(std::string bytes);
   static Result<DxfBinaryReader> open(std::shared_ptr<const std::string> bytes);
+  static Result<DxfBinaryReader> open(std::shared_ptr<const DxfInput> input);
 
   Result<std::optional<DxfCodePair>> read_pair() override {
     if (held_) return take_held();
@@ -37,7 +38,8 @@ class DxfBinaryReader final : public DxfStreamReader {
   bool one_byte_codes() const noexcept { return one_byte_codes_; }
 
  private:
-  explicit DxfBinaryReader(std::shared_ptr<const std::string> bytes) : input_(std::move(bytes)) {}
+  explicit DxfBinaryReader(std::shared_ptr<const DxfInput> input)
+      : input_(std::move(input)), in_(input_->bytes()) {}
   Result<void> check_start() const;
   Result<std::optional<DxfCodePair>> read_from_input();
   Result<std::optional<DxfCodePair>> take_held() {
@@ -46,7 +48,8 @@ class DxfBinaryReader final : public DxfStreamReader {
     return pair;
   }
 
-  std::shared_ptr<const std::string> input_;
+  std::shared_ptr<const DxfInput> input_;
+  std::string_view in_;
   std::size_t pos_ = 0;
   bool one_byte_codes_ = false;
   std::optional<DxfCodePair> held_;

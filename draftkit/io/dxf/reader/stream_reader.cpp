@@ -4,6 +4,37 @@
 
 namespace draftkit::dxf {
 
+namespace {
+
+class OwnedTextInput final : public DxfInput {
+ public:
+  explicit OwnedTextInput(std::string text) : text_(std::move(text)) {}
+  std::string_view bytes() const noexcept override { return text_; }
+
+ private:
+  std::string text_;
+};
+
+class SharedTextInput final : public DxfInput {
+ public:
+  explicit SharedTextInput(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+  std::string_view bytes() const noexcept override { return *text_; }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
+}  // namespace
+
+std::shared_ptr<const DxfInput> dxf_input(std::string bytes) {
+  return std::make_shared<const OwnedTextInput>(std::move(bytes));
+}
+
+std::shared_ptr<const DxfInput> dxf_input(std::shared_ptr<const std::string> bytes) {
+  if (!bytes) return dxf_input(std::string());
+  return std::make_shared<const SharedTextInput>(std::move(bytes));
+}
+
 void track_record_slow(DiagnosticContext& context, std::int32_t raw_code, std::string_view text) {
   switch (raw_code) {
     case 105:

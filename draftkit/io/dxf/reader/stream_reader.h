@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draftkit/error/dxf_error.h"
@@ -20,6 +22,21 @@ struct RecordedXData {
   std::optional<std::string> handle_text;
   std::vector<DxfCodePair> pairs;
 };
+
+// The whole file a stream reads, held however its owner holds it (a string, a mapped file).
+// The bytes stay readable, at the same address, for the holder's life.
+class DxfInput {
+ public:
+  virtual ~DxfInput() = default;
+  virtual std::string_view bytes() const noexcept = 0;
+  // The stream has read past `offset` and will seldom look back: a holder that maps a file may
+  // give those pages back (they are read again from the file should a view still reach there).
+  virtual void passed(std::size_t offset) const noexcept { (void)offset; }
+};
+
+// The input holding `bytes`.
+std::shared_ptr<const DxfInput> dxf_input(std::string bytes);
+std::shared_ptr<const DxfInput> dxf_input(std::shared_ptr<const std::string> bytes);
 
 // The eight stream operations. The end of the input is not an error: `read_pair` and `peek_code`
 // answer it with an empty optional, and each reader decides what it means where it happens.

@@ -115,11 +115,27 @@ void replace_caret_escapes(std::string& text) {
   replace_all(text, "^ ", "^");
 }
 
-DxfTextReader::DxfTextReader(std::string bytes)
-    : input_(std::make_shared<const std::string>(std::move(bytes))) {}
+namespace {
+
+// How often a stream tells its input how far it has read.
+constexpr std::size_t kPassedStep = std::size_t{1} << 20;
+
+}  // namespace
+
+DxfTextReader::DxfTextReader(std::string bytes) : DxfTextReader(dxf_input(std::move(bytes))) {}
 
 DxfTextReader::DxfTextReader(std::shared_ptr<const std::string> bytes)
-    : input_(bytes ? std::move(bytes) : std::make_shared<const std::string>()) {}
+    : DxfTextReader(dxf_input(std::move(bytes))) {}
+
+DxfTextReader::DxfTextReader(std::shared_ptr<const DxfInput> input)
+    : input_(input ? std::move(input) : dxf_input(std::string())),
+      in_(input_->bytes()),
+      next_passed_(kPassedStep) {}
+
+void DxfTextReader::note_passed() noexcept {
+  input_->passed(pos_);
+  next_passed_ = pos_ + kPassedStep;
+}
 
 Result<std::optional<std::int32_t>> DxfTextReader::peek_code() {
   if (!held_) {
@@ -133,6 +149,7 @@ Result<std::optional<std::int32_t>> DxfTextReader::peek_code() {
 
 Result<void> DxfTextReader::reset() {
   pos_ = 0;
+  next_passed_ = kPassedStep;
   held_.reset();
   line_count_ = 0;
   context_ = DiagnosticContext{};
@@ -140,13 +157,14 @@ Result<void> DxfTextReader::reset() {
 }
 
 inline bool DxfTextReader::next_line(std::string_view& line) noexcept {
-  const std::string& in = *input_;
+  const std::string_view in = in_;
   if (pos_ >= in.size()) return false;
   const char* begin = in.data() + pos_;
   const std::size_t left = in.size() - pos_;
   const void* nl = std::memchr(begin, '\n', left);
   const std::size_t len = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : left;
   pos_ += len;
+  if (pos_ >= next_passed_) [[unlikely]] note_passed();
   ++line_count_;
   line = std::string_view(begin, len);
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);

@@ -17,6 +17,7 @@ class DxfTextReader final : public DxfStreamReader {
  public:
   explicit DxfTextReader(std::string bytes);
   explicit DxfTextReader(std::shared_ptr<const std::string> bytes);
+  explicit DxfTextReader(std::shared_ptr<const DxfInput> input);
 
   Result<std::optional<DxfCodePair>> read_pair() override {
     if (held_) return take_held();
@@ -47,10 +48,14 @@ class DxfTextReader final : public DxfStreamReader {
     return pair;
   }
   bool next_line(std::string_view& line) noexcept;
+  void note_passed() noexcept;
   std::string decode_value(std::string_view raw, bool high) const;
 
-  std::shared_ptr<const std::string> input_;
+  std::shared_ptr<const DxfInput> input_;
+  std::string_view in_;
   std::size_t pos_ = 0;
+  // The input hears how far the stream has read each time it passes this offset.
+  std::size_t next_passed_ = 0;
   std::optional<DxfCodePair> held_;
   std::optional<LegacyEncoding> encoding_;
   AsciiPassMask ascii_pass_;

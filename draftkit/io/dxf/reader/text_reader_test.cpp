@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,43 @@ TEST(DxfTextReader, PlainCodesAndNumbersMatchTheGeneralParse) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(*pairs[i].as_f64()), std::bit_cast<std::uint64_t>(*real)) << reals[i];
     }
   }
+}
+
+// An input that notes where the stream says it has read to.
+class WatchedInput final : public DxfInput {
+ public:
+  explicit WatchedInput(std::string text) : text_(std::move(text)) {}
+  std::string_view bytes() const noexcept override { return text_; }
+  void passed(std::size_t offset) const noexcept override { offsets.push_back(offset); }
+  mutable std::vector<std::size_t> offsets;
+
+ private:
+  std::string text_;
+};
+
+TEST(DxfTextReader, TellsItsInputHowFarItHasRead) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) text += " 10\n" + std::to_string(i) + ".5\n";
+  const auto input = std::make_shared<const WatchedInput>(text);
+  DxfTextReader watched(input);
+  DxfTextReader plain{std::string(text)};
+  const auto pairs = read_all(watched);
+  const auto expected = read_all(plain);
+  ASSERT_EQ(pairs.size(), expected.size());
+  EXPECT_EQ(pairs.back().text(), expected.back().text());
+  // About once per mebibyte, each offset further on and never past the end.
+  ASSERT_GE(input->offsets.size(), 2u);
+  for (std::size_t i = 0; i < input->offsets.size(); ++i) {
+    EXPECT_LE(input->offsets[i], text.size());
+    if (i > 0) {
+      EXPECT_GT(input->offsets[i], input->offsets[i - 1]);
+    }
+  }
+  // A rewind starts the count again.
+  ASSERT_TRUE(watched.reset().has_value());
+  input->offsets.clear();
+  EXPECT_EQ(read_all(watched).size(), pairs.size());
+  EXPECT_GE(input->offsets.size(), 2u);
 }
 
 }  // namespace

@@ -28,4 +28,14 @@ Result<XDataRecorder> open_dxf_stream(std::string bytes) {
   return XDataRecorder(DxfTextReader(std::move(bytes)));
 }
 
+Result<XDataRecorder> open_dxf_stream(std::shared_ptr<const DxfInput> input) {
+  if (!input) input = dxf_input(std::string());
+  if (input->bytes().starts_with(kBinaryDxfSentinel.substr(0, 18))) {
+    auto binary = DxfBinaryReader::open(std::move(input));
+    if (!binary) return std::unexpected(std::move(binary.error()));
+    return XDataRecorder(std::move(*binary));
+  }
+  return XDataRecorder(DxfTextReader(std::move(input)));
+}
+
 }  // namespace draftkit::dxf

@@ -79,5 +79,6 @@ class XDataRecorder final : public DxfStreamReader {
 // "AutoCAD Binary DXF" (which then needs its whole sentinel), the text reader otherwise, inside a
 // recorder. Only the binary sentinel check can fail.
 Result<XDataRecorder> open_dxf_stream(std::string bytes);
+Result<XDataRecorder> open_dxf_stream(std::shared_ptr<const DxfInput> input);
 
 }  // namespace draftkit::dxf
