@@ -159,8 +159,14 @@ long own_peak_kb() {
 }
 
 int run_child(const std::string& mode, const std::string& path) {
-  const auto start = std::chrono::steady_clock::now();
   std::shared_ptr<const void> result;
+  if (mode == "read-again") {
+    // A process that has read a drawing before, as a service reading many would: the memory of
+    // the first read (freed) is the allocator's to hand out again.
+    read_once(path, result);
+    result.reset();
+  }
+  const auto start = std::chrono::steady_clock::now();
   const std::size_t entities = mode == "report" ? report_once(path, result) : read_once(path, result);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.9f %zu %ld\n", took.count(), entities, own_peak_kb());
@@ -298,6 +304,10 @@ int main(int argc, char** argv) {
         auto figures = measure(self, "read", path, repeat, threads);
         print_row(name, megabytes, fmt::format("read {} thr", threads), figures);
         if (!read) read = figures;
+      }
+      for (const unsigned threads : {1u, 2u}) {
+        print_row(name, megabytes, fmt::format("again {} thr", threads),
+                  measure(self, "read-again", path, repeat, threads));
       }
     }
     auto report = measure(self, "report", path, repeat, std::nullopt);

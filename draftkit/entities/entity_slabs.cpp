@@ -62,7 +62,37 @@ std::size_t align_up(std::size_t value, std::size_t align) noexcept {
   return (value + align - 1) / align * align;
 }
 
+// Slabs given back are kept for the next ones, up to a bound, rather than unmapped: a process
+// that reads drawing after drawing then places its entities in memory already faulted in, which
+// on some machines costs more than the reading itself. Never destroyed, so that values freed
+// while the program ends still find it.
+class SlabCache {
+ public:
+  static SlabCache& instance() {
+    static SlabCache* cache = new SlabCache;
+    return *cache;
+  }
+  char* take() noexcept {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (count_ == 0) return nullptr;
+    return slabs_[--count_];
+  }
+  bool keep(char* slab) noexcept {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (count_ == kKept) return false;
+    slabs_[count_++] = slab;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  std::mutex lock_;
+  char* slabs_[kKept] = {};
+  std::size_t count_ = 0;
+};
+
 char* map_slab() noexcept {
+  if (char* kept = SlabCache::instance().take()) return kept;
 #if defined(__unix__)
   // Twice the size, then the unaligned ends unmapped: an aligned slab of exactly one page.
   void* area = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
@@ -86,6 +116,10 @@ char* map_slab() noexcept {
 }
 
 void unmap_slab(char* slab) noexcept {
+  if (SlabCache::instance().keep(slab)) {
+    DRAFTKIT_SLAB_POISON(slab, kSlabBytes);
+    return;
+  }
   DRAFTKIT_SLAB_UNPOISON(slab, kSlabBytes);
 #if defined(__unix__)
   ::munmap(slab, kSlabBytes);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,29 @@ TEST(EntitySlabs, ValuesOutliveTheirCursorAndMayBeDroppedAnywhere) {
     ASSERT_EQ(values[i]->text, std::string(40, static_cast<char>('a' + i % 26)));
   }
   values.clear();
+}
+
+// A slab whose values are all gone is kept for the next values (a process reading drawing after
+// drawing reuses memory already faulted in); what the old values held does not show in new ones.
+TEST(EntitySlabs, GivenBackSlabsAreUsedAgain) {
+  constexpr std::uintptr_t kSlabMask = ~((std::uintptr_t{2} << 20) - 1);
+  std::vector<std::uintptr_t> first_slabs;
+  {
+    SlabCursor cursor;
+    std::vector<std::shared_ptr<Value>> values;
+    for (int i = 0; i < 200; ++i) {
+      values.push_back(make_shared_in<Value>(&cursor));
+      values.back()->bytes.fill(0xAB);
+      first_slabs.push_back(reinterpret_cast<std::uintptr_t>(values.back().get()) & kSlabMask);
+    }
+  }
+  SlabCursor cursor;
+  auto value = make_shared_in<Value>(&cursor);
+  const std::uintptr_t slab = reinterpret_cast<std::uintptr_t>(value.get()) & kSlabMask;
+  EXPECT_NE(std::find(first_slabs.begin(), first_slabs.end(), slab), first_slabs.end());
+  EXPECT_EQ(value->bytes[0], 0);
+  EXPECT_EQ(value->bytes[699], 0);
+  EXPECT_TRUE(value->text.empty());
 }
 
 TEST(EntitySlabs, RefusesWhatNoSlabHoldsAndFallsBackToTheHeap) {
