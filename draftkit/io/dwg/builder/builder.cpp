@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "draftkit/io/dwg/builder/build_state.h"
 #include "draftkit/io/dwg/thread_pool.h"
@@ -393,7 +395,14 @@ void DwgDocumentBuilder::rebuild_block_membership(
   const std::size_t tasks = (entities.size() + kPerTask - 1) / kPerTask;
   const bool all_ran = parallel_for_index(tasks, [&](std::size_t task) {
     const std::size_t end = std::min(entities.size(), (task + 1) * kPerTask);
-    for (std::size_t i = task * kPerTask; i < end; ++i) settle(i);
+    // The owner map is looked up in no order of its own: its slots are asked for a few ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = task * kPerTask; i < end; ++i) {
+      if (owners != nullptr && i + kAhead < end && entities[i + kAhead]) {
+        owners->prefetch(entities[i + kAhead]->common().handle.value);
+      }
+      settle(i);
+    }
   });
   if (!all_ran) {
     for (std::size_t i = 0; i < entities.size(); ++i) settle(i);
@@ -441,6 +450,25 @@ void DwgDocumentBuilder::rebuild_block_membership(
   });
 }
 
+void sort_handles(std::vector<std::uint64_t>& handles) {
+  if (handles.size() < 512) {
+    std::sort(handles.begin(), handles.end());
+    return;
+  }
+  std::uint64_t bits = 0;
+  for (const std::uint64_t h : handles) bits |= h;
+  std::vector<std::uint64_t> scratch(handles.size());
+  for (unsigned shift = 0; shift < 64 && (bits >> shift) != 0; shift += 8) {
+    std::array<std::size_t, 256> start{};
+    for (const std::uint64_t h : handles) ++start[(h >> shift) & 0xFF];
+    if (start[(handles.front() >> shift) & 0xFF] == handles.size()) continue;  // one digit for all
+    std::size_t sum = 0;
+    for (std::size_t& slot : start) sum += std::exchange(slot, sum);
+    for (const std::uint64_t h : handles) scratch[start[(h >> shift) & 0xFF]++] = h;
+    handles.swap(scratch);
+  }
+}
+
 DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& document,
                                                                const EntityVisitor* visitor) {
   const Perf perf;
@@ -457,7 +485,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   document.vx_table.handle = document.header.VX_CONTROL_HANDLE;
   document.vx_control_handles.clear();
   std::vector<std::uint64_t> handles = reader.handles();
-  std::sort(handles.begin(), handles.end());
+  sort_handles(handles);
   const std::uint64_t total_handles = handles.size();
   progress(55);
 

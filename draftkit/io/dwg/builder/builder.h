@@ -200,6 +200,10 @@ struct DecodeContext {
 std::uint64_t raw_record_size(const DecodeContext& context, const DwgMergedReader& reader,
                               std::size_t byte_count);
 
+// Sorts handles ascending, a byte at a time from the lowest (a few passes over the list instead
+// of a comparison sort; most drawings' handles use three bytes or four).
+void sort_handles(std::vector<std::uint64_t>& handles);
+
 // Decodes the records of one chunk; a failed record leaves only its `RecordFailure`.
 DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeContext& context);
 

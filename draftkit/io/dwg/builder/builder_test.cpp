@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -58,6 +61,21 @@ TEST(TypeCatalogue, FailuresCarryTheirTextsAndEntriesComeInHandleOrder) {
   EXPECT_EQ(catalogue.failures[1].message, "Could not read record type at handle 0x2B");
   EXPECT_EQ(catalogue.failures[1].offset, 1'000'000u);
   EXPECT_EQ(catalogue.failures[2].message, "No source offset for handle 0x77");
+}
+
+TEST(TypeCatalogue, HandlesSortAsAComparisonSortWould) {
+  std::mt19937_64 random(7);
+  for (const std::uint64_t limit : {std::uint64_t{0xFF}, std::uint64_t{0x3FFFF}, ~std::uint64_t{0}}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{5}, std::size_t{600}, std::size_t{50'000}}) {
+      std::vector<std::uint64_t> handles(count);
+      for (std::uint64_t& h : handles) h = random() % limit;
+      if (count > 2) handles[1] = limit;  // the top digit in use
+      std::vector<std::uint64_t> expected = handles;
+      std::sort(expected.begin(), expected.end());
+      sort_handles(handles);
+      EXPECT_EQ(handles, expected) << "limit " << limit << ", count " << count;
+    }
+  }
 }
 
 TEST(TypeCatalogue, ClassNumbersResolveOnlyThroughKnownNames) {

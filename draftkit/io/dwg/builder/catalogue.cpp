@@ -85,7 +85,11 @@ Catalogue build_catalogue(const DwgObjectReader& reader, const ClassLookups& cla
     part.entries.clear();
     part.failures.clear();
     part.entries.reserve(end - begin);
+    // Handles in order are scattered over the offset map: ask for its slots a few ahead.
+    constexpr std::size_t kAhead = 8;
+    const auto& map = reader.object_map();
     for (std::size_t i = begin; i < end; ++i) {
+      if (i + kAhead < end) map.prefetch(sorted_handles[i + kAhead]);
       std::visit(
           [&part](auto&& result) {
             if constexpr (std::is_same_v<std::decay_t<decltype(result)>, CatalogEntry>) {
