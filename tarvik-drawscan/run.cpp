@@ -253,7 +253,11 @@ void restart_with_huge_pages(char** argv) {
   std::ifstream mode_file("/sys/kernel/mm/transparent_hugepage/enabled");
   const std::string mode((std::istreambuf_iterator<char>(mode_file)), std::istreambuf_iterator<char>());
   if (mode.empty() || mode.find("[never]") != std::string::npos) return;
-  tunables += tunables.empty() ? "glibc.malloc.hugetlb=1" : ":glibc.malloc.hugetlb=1";
+  if (!tunables.empty()) tunables += ':';
+  tunables += "glibc.malloc.hugetlb=1";
+  // The heap grows by at least this much at a time: grown a little at a time, its end never
+  // spans a whole huge page, and the kernel backs it with small pages after all.
+  if (tunables.find("glibc.malloc.top_pad") == std::string::npos) tunables += ":glibc.malloc.top_pad=33554432";
   if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0 || ::setenv(kRestarted, "1", 1) != 0) return;
   ::execv("/proc/self/exe", argv);
   // Could not start again: run as we are.

@@ -41,10 +41,11 @@ RunResult run_drawing(std::string_view path);
 
 // A drawing becomes hundreds of thousands of small allocations, and on this kind of machine the
 // page faults of first touching that memory were most of a run. The C library's allocator backs
-// its heap with transparent huge pages when asked at program start (a start-up setting read only
-// by the loader), which cut large reads by a third; so a program calls this first thing in main
-// and is started once more with the setting, when the kernel offers such pages and the caller
-// has not chosen otherwise. Returns when no restart was needed or it could not be made.
+// its heap with transparent huge pages when asked at program start (settings read only by the
+// loader): huge pages, and a heap grown 32 MiB at a time so that its pages can be huge ones. A
+// program calls this first thing in main and is started once more with those settings, when
+// the kernel offers such pages and the caller has not chosen otherwise. Returns when no restart
+// was needed or it could not be made.
 void restart_with_huge_pages(char** argv);
 
 }  // namespace drawscan
