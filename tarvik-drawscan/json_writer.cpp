@@ -48,16 +48,16 @@ char* write_four_decimal(char* out, double value) {
   if (!(value >= 1e-4 && value < 1e11)) return nullptr;
   const auto q = static_cast<std::int64_t>(value * 1e4 + 0.5);
   if (q < 1 || q >= 1'000'000'000'000'000) return nullptr;
-  // value = m * 2^e exactly, with e < 0 here; compare m * 10^4 with q * 2^-e in integers.
+  // value * 10^4 - q = (value - d) * 10^4, from one fused multiply-add: exact before its one
+  // rounding, which moves it by far less than the margin. The gap to the next double above is
+  // 2^e (e < 0 here), and so is the gap below unless the value is a power of two, where it is
+  // half that.
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  const int e = static_cast<int>(bits >> 52) - 1075;
-  const auto m = static_cast<__int128>(fraction | (std::uint64_t{1} << 52));
-  const __int128 difference = m * 10000 - (static_cast<__int128>(q) << -e);
-  // difference * 2^e / 10^4 = value - d. The gap to the next double above is 2^e, and so is the
-  // gap below unless the value is a power of two, where it is half that.
-  const __int128 limit = difference > 0 && fraction == 0 ? 2375 : 4750;  // 0.95 * gap / 2 * 10^4
-  if (difference > limit || difference < -limit) return nullptr;
+  const double gap = std::bit_cast<double>(((bits >> 52) - 52) << 52);  // 2^e
+  const double difference = std::fma(value, 1e4, -static_cast<double>(q));
+  const double limit = (difference > 0 && fraction == 0 ? 2375.0 : 4750.0) * gap;  // 0.95 * gap / 2 * 10^4
+  if (!(std::fabs(difference) <= limit)) return nullptr;
 
   const std::uint64_t whole = static_cast<std::uint64_t>(q) / 10000;
   const std::uint64_t part = static_cast<std::uint64_t>(q) % 10000;
@@ -162,7 +162,8 @@ void JsonWriter::write(const Json& value) {
       if (members.size() == 2) {
         const auto& [x_key, x] = *members.begin();
         const auto& [y_key, y] = *members.rbegin();
-        if (x_key == "x" && y_key == "y" && x.is_number_float() && y.is_number_float()) {
+        if (is_one_letter(x_key, 'x') && is_one_letter(y_key, 'y') && x.is_number_float() &&
+            y.is_number_float()) {
           char* out = space(4 * 2 + 4 + 2 * kMaxDoubleText);
           std::memcpy(out, "{\"x\":", 5);
           out = write_json_double(out + 5, *x.get_ptr<const double*>());

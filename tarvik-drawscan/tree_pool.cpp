@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "tarvik-drawscan/json_writer.h"
 #include "tarvik-drawscan/report_values.h"
 
 namespace drawscan {
@@ -11,7 +12,8 @@ namespace {
 using Json = nlohmann::json;
 
 bool is_point(const Json::object_t& members) {
-  return members.size() == 2 && members.begin()->first == "x" && members.rbegin()->first == "y";
+  return members.size() == 2 && is_one_letter(members.begin()->first, 'x') &&
+         is_one_letter(members.rbegin()->first, 'y');
 }
 
 // A point's member set to the rounded coordinate, in place when it already holds a number.
