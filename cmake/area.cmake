@@ -3,8 +3,8 @@
 # Declares one area of the drawing package from the folder of the calling CMakeLists.txt:
 #   - static library draftkit_<name> from the *.cpp files (tests excluded) of the folder and of DIRS;
 #   - when *_test.cpp files exist, one GoogleTest executable <name>_test registered with CTest.
-# DEPS names other areas (draftkit_<area>) or imported targets; cycles between areas are allowed,
-# CMake repeats static libraries on the link line as needed.
+# DEPS names other areas (draftkit_<area>) or imported targets. Areas link only areas below them
+# (cmake/link_graph.cmake checks it); TEST_DEPS adds what the tests alone need.
 function(draftkit_area name)
   cmake_parse_arguments(AREA "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})

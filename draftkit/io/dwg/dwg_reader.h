@@ -62,8 +62,9 @@ class DwgReader {
     notifications.notify(kind, std::move(message));
   }
 
-  // Reads the whole drawing (see dwg_read_driver.h). Call once per reader; include
-  // "draftkit/document/read_outcome.h" to use the result.
+  // Reads the whole drawing. Call once per reader; include "draftkit/document/read_outcome.h" to
+  // use the result. Defined by the read driver (draftkit/io/dwg/driver, library
+  // draftkit_io_dwg_driver), which sits above the builder and the R12 reader: link it to call this.
   Result<ReadOutcome> read();
 
   // The named section's bytes, contiguous and decompressed, from whichever layout the header

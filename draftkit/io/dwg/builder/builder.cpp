@@ -635,18 +635,18 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
 
 namespace draftkit::dwg {
 
-Result<DwgBuildResult> build_document_objects(
-    CadDocument& document, std::vector<std::uint8_t> section, DxfVersion release,
-    const std::vector<std::pair<std::uint64_t, std::int64_t>>& object_map,
-    const dxf::LegacyEncoding& encoding, bool failsafe,
-    std::shared_ptr<const std::function<void(std::uint16_t)>> progress) {
+Result<DwgBuildResult> build_document_objects(CadDocument& document,
+                                              std::vector<std::uint8_t> section, DxfVersion release,
+                                              const DwgObjectMap& object_map,
+                                              const dxf::LegacyEncoding& encoding, bool failsafe,
+                                              const ProgressCallback& progress) {
   RecordOffsetMap map;
   map.reserve(object_map.size());
-  for (const auto& [handle, offset] : object_map) map.insert_or_assign(handle, offset);
+  for (const auto& [handle, offset] : object_map) map.insert_or_assign(handle.value, offset);
   auto reader = DwgObjectReader::create(std::move(section), release, std::move(map), encoding);
   if (!reader) return std::unexpected(reader.error());
   DwgDocumentBuilder builder{std::move(*reader), NotificationCollection{}, nullptr, failsafe};
-  if (progress) builder.set_progress_callback(std::move(progress));
+  if (progress) builder.set_progress_callback(progress);
   return builder.build_with_optional_visitor(document, nullptr);
 }
 

@@ -1,15 +1,14 @@
-// The builder's entry for the read driver. Kept apart from the object reader's header, whose
-// object map type differs from the driver's.
+// The builder's entry for the read driver: the object reader over the objects section, then one
+// build into the document.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/error/dxf_error.h"
+#include "draftkit/io/dwg/dwg_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/notification/notification.h"
@@ -24,12 +23,12 @@ struct DwgBuildResult {
   std::uint64_t skipped = 0;
 };
 
-// Makes the object reader over the section and its (handle, offset) pairs and runs a build;
-// an error means the object reader could not be made.
-Result<DwgBuildResult> build_document_objects(
-    CadDocument& document, std::vector<std::uint8_t> section, DxfVersion release,
-    const std::vector<std::pair<std::uint64_t, std::int64_t>>& object_map,
-    const dxf::LegacyEncoding& encoding, bool failsafe,
-    std::shared_ptr<const std::function<void(std::uint16_t)>> progress);
+// Makes the object reader over the section and the object map and runs a build; an error means
+// the object reader could not be made.
+Result<DwgBuildResult> build_document_objects(CadDocument& document,
+                                              std::vector<std::uint8_t> section, DxfVersion release,
+                                              const DwgObjectMap& object_map,
+                                              const dxf::LegacyEncoding& encoding, bool failsafe,
+                                              const ProgressCallback& progress);
 
 }  // namespace draftkit::dwg

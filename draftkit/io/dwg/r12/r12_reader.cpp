@@ -4,21 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "draftkit/io/dwg/dwg_read_driver.h"
 #include "draftkit/io/dwg/r12/r12_entities.h"
 #include "draftkit/io/dwg/r12/r12_header.h"
 #include "draftkit/io/dwg/r12/r12_tables.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
-
-namespace draftkit::dwg {
-
-Result<CadDocument> read_r12_drawing(std::span<const std::uint8_t> file) {
-  return r12::read_document(file);
-}
-
-}  // namespace draftkit::dwg
 
 namespace draftkit::dwg::r12 {
 

@@ -1,7 +1,8 @@
 // The DWG read driver (`DwgReader::read`): release dispatch, file header, the sections in their
 // fixed order, the post-read passes and the read statistics. In failsafe mode a stage that fails
 // leaves a coded notification and diagnostic and the read goes on; an unreadable file header
-// gives the default document.
+// gives the default document. The driver sits above the document builder and the R12 reader and
+// calls them directly; the container readers below it know neither.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/error/dxf_error.h"
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/notification/notification.h"
@@ -56,26 +56,7 @@ struct PreviewBytes {
 std::optional<PreviewBytes> locate_preview(std::span<const std::uint8_t> file,
                                            std::uint32_t preview_address);
 
-// ---- Hand-offs to the readers of later steps (dwg_read_handoffs.cpp).
-
-// What the document builder returns for the objects section.
-struct ObjectsBuild {
-  NotificationCollection notifications;
-  ReadDiagnostics diagnostics;
-  std::uint64_t processed = 0;
-  std::uint64_t skipped = 0;
-  bool reader_built = false;  // the object reader was made from the section
-};
-
-// Builds the object reader over the objects section and lets the document builder fill the
-// document. An error means the object reader could not be made.
-Result<ObjectsBuild> build_objects(CadDocument& document, std::vector<std::uint8_t> section,
-                                   DxfVersion release, const DwgObjectMap& object_map,
-                                   const dxf::LegacyEncoding& encoding, bool failsafe,
-                                   const ProgressCallback& progress);
-
-// The R12 (AC1009) reader: the whole file to a document.
-Result<CadDocument> read_r12_drawing(std::span<const std::uint8_t> file);
+// ---- Steps whose readers are not part of the package yet (dwg_read_handoffs.cpp).
 
 // Solid-model data kept in "AcDb:AcDsPrototype_1b", handed to the modeler entities.
 void apply_data_store(CadDocument& document, std::vector<std::uint8_t> section);

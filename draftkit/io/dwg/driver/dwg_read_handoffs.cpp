@@ -1,12 +1,10 @@
 // The places where the read driver hands work to readers that are not part of the package yet:
-// the data-store step and the post-read passes over extended data (the document
-// builder and the R12 reader have areas of their own). Each body is replaced by the call into its
-// reader when that reader lands; until then the driver runs every other stage, and a drawing read
-// here has no records of the objects section.
+// the data-store step and the post-read passes over extended data. Each body is replaced by the
+// call into its reader when that reader lands; until then the driver runs every other stage.
 #include <utility>
 
 #include "draftkit/document/roundtrip_restores_legacy.h"
-#include "draftkit/io/dwg/dwg_read_driver.h"
+#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 
 namespace draftkit::dwg {
 

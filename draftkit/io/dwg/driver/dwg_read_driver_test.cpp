@@ -1,4 +1,4 @@
-#include "draftkit/io/dwg/dwg_read_driver.h"
+#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 
 #include <gtest/gtest.h>
 

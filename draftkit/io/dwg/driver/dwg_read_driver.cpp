@@ -1,4 +1,4 @@
-#include "draftkit/io/dwg/dwg_read_driver.h"
+#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 
 #include <algorithm>
 #include <array>
@@ -13,13 +13,16 @@
 
 #include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/entities/entity_type.h"
+#include "draftkit/io/dwg/builder/builder_entry.h"
 #include "draftkit/io/dwg/dwg_stream_readers/classes_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
 #include "draftkit/io/dwg/dwg_template.h"
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/io/dwg/file_header_ac18.h"
 #include "draftkit/io/dwg/file_header_reader.h"
 #include "draftkit/io/dwg/preview.h"
+#include "draftkit/io/dwg/r12/r12_reader.h"
 #include "draftkit/io/dwg/summary_info.h"
 #include "draftkit/objects/object_type.h"
 
@@ -159,7 +162,7 @@ Result<ReadOutcome> read_r12(DwgReader& reader) {
   reader.seek(0);
   auto all = reader.read_bytes(reader.size());
   if (!all) return std::unexpected(std::move(all.error()));
-  auto document = read_r12_drawing(*all);
+  auto document = r12::read_document(*all);
   if (!document) return std::unexpected(std::move(document.error()));
   report_progress(reader.progress, kProgressDone);
   const std::uint64_t entities = drawing_entity_count(*document);
@@ -293,7 +296,8 @@ Result<ReadOutcome> DwgReader::read() {
   const Clock::time_point objects_time = Clock::now();
 
   // Objects section, handed to the document builder.
-  ObjectsBuild build;
+  DwgBuildResult build;
+  bool reader_built = false;  // the object reader was made from the section
   if (!object_map.empty()) {
     constexpr std::string_view kSection = "AcDb:AcDbObjects";
     auto section = get_section_buffer(kSection, file_header);
@@ -303,13 +307,14 @@ Result<ReadOutcome> DwgReader::read() {
                         "Failed to extract objects section: " + section.error().message());
     } else {
       ++sections_fetched;
-      auto built = build_objects(document, std::move(*section), release, object_map, encoding,
-                                 failsafe, progress);
+      auto built = build_document_objects(document, std::move(*section), release, object_map,
+                                          encoding, failsafe, progress);
       if (!built) {
         report_read_error(notifications, diagnostics, "objects-init-failed", ReadStage::Objects,
                           kSection, "Failed to init object reader: " + built.error().message());
       } else {
         build = std::move(*built);
+        reader_built = true;
         if (build.skipped > 0 && !failsafe) {
           return std::unexpected(DxfError::parse(build.diagnostics.empty()
                                                      ? std::string("Invalid DWG object records")
@@ -371,9 +376,9 @@ Result<ReadOutcome> DwgReader::read() {
   }
   report_progress(progress, kProgressDone);
 
-  const std::array<std::uint64_t, 4> counts{sections_fetched, object_map.size(), build.processed,
+  const std::array<std::uint64_t, 4> counts{sections_fetched, object_map.size(), build.decoded,
                                             build.skipped};
-  const std::array<bool, 3> flags{build.reader_built, failsafe, true};
+  const std::array<bool, 3> flags{reader_built, failsafe, true};
   ReadStats stats =
       ReadStats::from_document(document, false, counts, flags, std::move(diagnostics));
   return ReadOutcome::create(std::move(document), std::move(stats));

@@ -1,0 +1,72 @@
+# draftkit_check_link_graph()
+#
+# Fails the configure step when the libraries of the drawing package depend on each other in a
+# cycle, directly or through others. Run it once every area has been declared. Only links between
+# the areas count (the DEPS of draftkit_area); imported packages and test executables do not.
+# The message names one cycle, e.g. "draftkit_io_dwg -> draftkit_io_dwg_builder -> draftkit_io_dwg".
+function(draftkit_check_link_graph)
+  get_property(areas GLOBAL PROPERTY DRAFTKIT_AREAS)
+
+  # The areas each area links, as deps_<area>.
+  foreach(area IN LISTS areas)
+    get_target_property(kind ${area} TYPE)
+    if(kind STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${area} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${area} LINK_LIBRARIES)
+    endif()
+    set(deps_${area})
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link IN_LIST areas AND NOT link IN_LIST deps_${area})
+        list(APPEND deps_${area} ${link})
+      endif()
+    endforeach()
+  endforeach()
+
+  # Peel off areas whose links are all peeled already; what remains holds a cycle.
+  set(remaining ${areas})
+  set(progress TRUE)
+  while(remaining AND progress)
+    set(progress FALSE)
+    set(kept)
+    foreach(area IN LISTS remaining)
+      set(blocked FALSE)
+      foreach(dep IN LISTS deps_${area})
+        if(dep IN_LIST remaining)
+          set(blocked TRUE)
+          break()
+        endif()
+      endforeach()
+      if(blocked)
+        list(APPEND kept ${area})
+      else()
+        set(progress TRUE)
+      endif()
+    endforeach()
+    set(remaining ${kept})
+  endwhile()
+  if(NOT remaining)
+    return()
+  endif()
+
+  # Every remaining area links another remaining one: follow such links until one repeats.
+  list(GET remaining 0 area)
+  set(path)
+  while(NOT area IN_LIST path)
+    list(APPEND path ${area})
+    foreach(dep IN LISTS deps_${area})
+      if(dep IN_LIST remaining)
+        set(area ${dep})
+        break()
+      endif()
+    endforeach()
+  endwhile()
+  list(FIND path ${area} start)
+  list(SUBLIST path ${start} -1 cycle)
+  list(APPEND cycle ${area})
+  list(JOIN cycle " -> " cycle_text)
+  message(FATAL_ERROR
+    "The draftkit libraries link each other in a cycle: ${cycle_text}. A lower area must not "
+    "link a higher one; hand it the higher one's work as a function or interface instead.")
+endfunction()
