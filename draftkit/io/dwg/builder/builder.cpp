@@ -517,7 +517,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   std::vector<CatalogEntry> pass2_records;
   pass2_records.reserve(catalogue.entries.size());
   for (const CatalogEntry& entry : catalogue.entries) {
-    if (entry.type < 48 || entry.type > 71) pass2_records.push_back(entry);
+    if (!is_table_type_code(entry.type)) pass2_records.push_back(entry);
   }
   const bool lighting_units_two = read_lighting_units_two(reader, pass2_records);
 

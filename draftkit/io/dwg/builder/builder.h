@@ -22,11 +22,12 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
+#include "draftkit/entities/entity_slabs.h"
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/io/dwg/builder/builder_entry.h"
-#include "draftkit/entities/entity_slabs.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/basic_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/notification/notification.h"
 

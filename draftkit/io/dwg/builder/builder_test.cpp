@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -19,7 +20,7 @@ using testing::kAc1018;
 
 // A LINE record of the AC1018 layout with the given handle; `body` false leaves the body out.
 testing::BuiltRecord line_record(std::uint64_t handle, bool body = true) {
-  return testing::entity_record(kAc1018.family, kAc1018.release, 19, handle, EntityPrefix{},
+  return testing::entity_record(kAc1018.family, kAc1018.release, kTypeLine, handle, EntityPrefix{},
                                 [body](testing::Body& b) {
                                   if (!body) return;
                                   b.b(true).rd(1.0).dd(5.0, 1.0).rd(2.0).dd(6.0, 2.0);
@@ -54,7 +55,7 @@ TEST(TypeCatalogue, FailuresCarryTheirTextsAndEntriesComeInHandleOrder) {
   ASSERT_EQ(catalogue.entries.size(), 2u);
   EXPECT_EQ(catalogue.entries[0].handle, 0x21u);
   EXPECT_EQ(catalogue.entries[1].handle, 0x2Cu);
-  EXPECT_EQ(catalogue.entries[1].type, 19);
+  EXPECT_EQ(catalogue.entries[1].type, kTypeLine);
   ASSERT_EQ(catalogue.failures.size(), 3u);
   EXPECT_EQ(catalogue.failures[0].message, "Negative source offset -5 for handle 0x2A");
   EXPECT_FALSE(catalogue.failures[0].offset);
@@ -90,7 +91,7 @@ TEST(TypeCatalogue, ClassNumbersResolveOnlyThroughKnownNames) {
   classes.push_raw(known);
   classes.push_raw(unknown);
   const ClassLookups lookups = build_class_lookups(classes);
-  EXPECT_EQ(lookups.type_codes.at(510), 77);
+  EXPECT_EQ(lookups.type_codes.at(510), kTypeLwpolyline);
   EXPECT_FALSE(lookups.type_codes.contains(500));
   EXPECT_TRUE(lookups.entity_classes.contains(510));
   EXPECT_FALSE(lookups.entity_classes.contains(500));
@@ -118,7 +119,7 @@ struct ChunkFixture {
     context.names = &names;
     context.model_space_block_handle = 0x1F;
   }
-  CatalogEntry entry(std::uint64_t handle, std::uint16_t type = 19) const {
+  CatalogEntry entry(std::uint64_t handle, std::uint16_t type = kTypeLine) const {
     const auto it = section.map.find(handle);
     const std::uint64_t offset = it == section.map.end() ? 1'000'000 : it->second;
     return {handle, offset, type, type};
@@ -236,7 +237,7 @@ EntityPrefix owned_by(std::uint64_t owner) {
 // A model-space block header that declares its entities 0x31 and 0x30, in that order.
 testing::BuiltRecord model_space_header() {
   return testing::object_record(
-      kAc1018.family, kAc1018.release, 49, 0x1F, ObjectPrefix{}, [](Body& b) {
+      kAc1018.family, kAc1018.release, kTypeBlockHeader, 0x1F, ObjectPrefix{}, [](Body& b) {
         b.t("*Model_Space").b(false).bs(0).b(false);  // name and entry flags
         b.b(false).b(false).b(false).b(false).b(true);  // kind bits, loaded
         b.bl(2).bd3(Vector3()).t("");                   // owned count, base point, xref path
@@ -252,17 +253,18 @@ TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclar
   };
   Section section;
   section.add(0x1F, model_space_header())
-      .add(0x30, entity(19, 0x30, EntityPrefix{}, line))
-      .add(0x31, entity(19, 0x31, EntityPrefix{}, line))
-      .add(0x32, entity(19, 0x32, EntityPrefix{}, line))
-      .add(0x40, entity(15, 0x40, EntityPrefix{}, [](Body& b) {
-             b.bs(1).bs(0).bd(0.0).bd(0.0).bt(0.0).bd(0.0).be(Vector3::unit_z()).bl(3);
-           }))
-      .add(0x41, entity(10, 0x41, owned_by(0x40), vertex(1.0)))
-      .add(0x42, entity(10, 0x42, owned_by(0x40), vertex(2.0)))
-      .add(0x43, entity(10, 0x43, owned_by(0x40), vertex(3.0)))
-      .add(0x44, entity(6, 0x44, owned_by(0x40), nullptr))
-      .add(0x50, entity(7, 0x50, EntityPrefix{}, [](Body& b) {
+      .add(0x30, entity(kTypeLine, 0x30, EntityPrefix{}, line))
+      .add(0x31, entity(kTypeLine, 0x31, EntityPrefix{}, line))
+      .add(0x32, entity(kTypeLine, 0x32, EntityPrefix{}, line))
+      .add(0x40, entity(kTypePolyline2d, 0x40, EntityPrefix{},
+                        [](Body& b) {
+                          b.bs(1).bs(0).bd(0.0).bd(0.0).bt(0.0).bd(0.0).be(Vector3::unit_z()).bl(3);
+                        }))
+      .add(0x41, entity(kTypeVertex2d, 0x41, owned_by(0x40), vertex(1.0)))
+      .add(0x42, entity(kTypeVertex2d, 0x42, owned_by(0x40), vertex(2.0)))
+      .add(0x43, entity(kTypeVertex2d, 0x43, owned_by(0x40), vertex(3.0)))
+      .add(0x44, entity(kTypeSeqend, 0x44, owned_by(0x40), nullptr))
+      .add(0x50, entity(kTypeInsert, 0x50, EntityPrefix{}, [](Body& b) {
              b.bd3(Vector3(4.0, 5.0, 0.0)).bb(3).bd(0.0).bd3(Vector3::unit_z()).b(false).h(0x60);
            }));
   CadDocument document = CadDocument::create();
@@ -296,22 +298,21 @@ namespace draftkit::dwg {
 namespace {
 
 testing::BuiltRecord block_header(std::uint64_t handle, std::string name) {
-  return testing::object_record(
-      kAc1018.family, kAc1018.release, 49, handle, ObjectPrefix{}, [name](Body& b) {
-        b.t(name).b(false).bs(0).b(false);
-        b.b(name.starts_with("*")).b(false).b(false).b(false).b(true);
-        b.bl(0).bd3(Vector3()).t("").rc(0).t("").bl(0);
-        b.h(0).h(0).h(0).h(0);  // xref, BLOCK, ENDBLK, layout
-      });
+  return testing::object_record(kAc1018.family, kAc1018.release, kTypeBlockHeader, handle,
+                                ObjectPrefix{}, [name](Body& b) {
+                                  b.t(name).b(false).bs(0).b(false);
+                                  b.b(name.starts_with("*")).b(false).b(false).b(false).b(true);
+                                  b.bl(0).bd3(Vector3()).t("").rc(0).t("").bl(0);
+                                  b.h(0).h(0).h(0).h(0);  // xref, BLOCK, ENDBLK, layout
+                                });
 }
 
 TEST(DocumentBuild, AnonymousBlocksAreNumberedAndDuplicateNamesMadeUnique) {
   Section section;
   section
-      .add(0x1, testing::object_record(kAc1018.family, kAc1018.release, 48, 0x1, ObjectPrefix{},
-                                       [](Body& b) {
-                                         b.bl(4).h(0x70).h(0x71).h(0x99).h(0x72).h(0).h(0);
-                                       }))
+      .add(0x1, testing::object_record(
+                    kAc1018.family, kAc1018.release, kTypeBlockControl, 0x1, ObjectPrefix{},
+                    [](Body& b) { b.bl(4).h(0x70).h(0x71).h(0x99).h(0x72).h(0).h(0); }))
       .add(0x70, block_header(0x70, "*D"))
       .add(0x71, block_header(0x71, "*U"))
       .add(0x72, block_header(0x72, "*U"))
@@ -347,8 +348,8 @@ TEST(DocumentBuild, FailuresAreReportedOnceEachAndSummarised) {
   with_xdata.xdata = {{0x12, {70, 1, 0}}};
   Section section;
   section.add(0x70, block_header(0x70, "Door"))
-      .add(0x80, testing::object_record(kAc1018.family, kAc1018.release, 51, 0x80, with_xdata,
-                                        nullptr));
+      .add(0x80, testing::object_record(kAc1018.family, kAc1018.release, kTypeLayer, 0x80,
+                                        with_xdata, nullptr));
   section.map[0x2A] = -5;
   CadDocument document = CadDocument::create();
   DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
@@ -410,7 +411,7 @@ namespace draftkit::dwg {
 namespace {
 
 testing::BuiltRecord layer_record(std::uint64_t handle, std::string name, ObjectPrefix prefix = {}) {
-  return testing::object_record(kAc1018.family, kAc1018.release, 51, handle, prefix,
+  return testing::object_record(kAc1018.family, kAc1018.release, kTypeLayer, handle, prefix,
                                 [name](Body& b) {
                                   b.t(name).b(false).bs(0).b(false);
                                   b.bs(16 | (3u << 5)).cmc(7, 0xC3000007);  // plotting, weight
@@ -429,16 +430,17 @@ TEST(DocumentBuild, LayersKeepTheirNamesUnderUniqueKeysAndTakeTransparencyFromEx
   transparent.xdata = {{0x90, {71, 0x7F, 0, 0, 0x02}}};
   Section section;
   section
-      .add(0x90, testing::object_record(kAc1018.family, kAc1018.release, 67, 0x90, ObjectPrefix{},
-                                        [](Body& b) {
-                                          b.t("AcCmTransparency").b(false).bs(0).b(false);
-                                          b.rc(0).h(0);
-                                        }))
+      .add(0x90,
+           testing::object_record(kAc1018.family, kAc1018.release, kTypeAppid, 0x90, ObjectPrefix{},
+                                  [](Body& b) {
+                                    b.t("AcCmTransparency").b(false).bs(0).b(false);
+                                    b.rc(0).h(0);
+                                  }))
       .add(0x80, layer_record(0x80, "0"))
       .add(0x81, layer_record(0x81, "Pipes @ 7"))
       .add(0x82, layer_record(0x82, "Walls", transparent))
       .add(0x83, layer_record(0x83, "WALLS"))
-      .add(0x30, testing::entity_record(kAc1018.family, kAc1018.release, 19, 0x30,
+      .add(0x30, testing::entity_record(kAc1018.family, kAc1018.release, kTypeLine, 0x30,
                                         on_layer(0x81), [](Body& b) {
                                           b.b(true).rd(0.0).dd(1.0, 0.0).rd(0.0).dd(1.0, 0.0);
                                           b.b(true).b(true);
@@ -469,12 +471,11 @@ namespace {
 
 TEST(DictionaryPrePass, LightingUnitsTwo) {
   auto dictionary = testing::object_record(
-      kAc1018.family, kAc1018.release, 42, 0x10, ObjectPrefix{}, [](Body& b) {
-        b.bl(2).bs(0).rc(0).t("LIGHTINGUNITS2").h(0x12).t("lightingunits").h(0x11);
-      });
+      kAc1018.family, kAc1018.release, kTypeDictionary, 0x10, ObjectPrefix{},
+      [](Body& b) { b.bl(2).bs(0).rc(0).t("LIGHTINGUNITS2").h(0x12).t("lightingunits").h(0x11); });
   auto variable = [](std::uint64_t handle, std::string value) {
-    return testing::object_record(kAc1018.family, kAc1018.release, 121, handle, ObjectPrefix{},
-                                  [value](Body& b) { b.rc(0).t(value); });
+    return testing::object_record(kAc1018.family, kAc1018.release, kTypeDictionaryVar, handle,
+                                  ObjectPrefix{}, [value](Body& b) { b.rc(0).t(value); });
   };
   struct Case {
     std::string value;

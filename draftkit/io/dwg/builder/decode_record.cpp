@@ -4,6 +4,7 @@
 
 #include "draftkit/io/dwg/builder/builder.h"
 #include "draftkit/io/dwg/builder/entity_arms.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {
 
@@ -23,8 +24,9 @@ bool is_entity_code(std::uint16_t c, const ClassLookups& classes) {
   if (static_cast<std::int16_t>(c) >= DxfClass::FIRST_CLASS_NUMBER) {
     return classes.entity_classes.contains(c);
   }
-  return (c >= 1 && c <= 41) || (c >= 43 && c <= 47) || c == 74 || c == 77 || c == 78 ||
-         c == 498 || c >= 0xFFE4;
+  return (c >= kTypeText && c <= kTypeXline) || (c >= kTypeOleframe && c <= kTypeMline) ||
+         c == kTypeOle2frame || c == kTypeLwpolyline || c == kTypeHatch ||
+         c == kTypeAcadProxyEntity || c >= kFirstOwnTypeCode;
 }
 
 EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEntityData& data,
@@ -186,7 +188,7 @@ void decode_record(const DecodeContext& context, std::uint64_t expected_handle,
     decode_entity(context, expected_handle, raw_type, type, reader, chunk);
     return;
   }
-  if (type >= 48 && type <= 71) return;  // table records belong to pass 1
+  if (is_table_type_code(type)) return;  // table records belong to pass 1
   decode_object(context, expected_handle, raw_type, type, reader, chunk);
 }
 

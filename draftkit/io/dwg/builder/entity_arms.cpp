@@ -7,12 +7,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/common.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dimension_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/mline_leader_mesh_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/text_entities.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {
 
@@ -163,7 +163,7 @@ void emit_dimension(Arm& arm, Kind kind, const e::DwgCommonDimensionData& in, Ve
 void arm_dimension(Arm& arm) {
   const DwgVersion f = arm.family();
   switch (arm.type) {
-    case 20: {
+    case kTypeDimensionOrdinate: {
       const auto in = e::read_dimension_ordinate(arm.r, f);
       DimensionOrdinate d(in.point10, in.point13, in.x_type);
       d.leader_endpoint = in.point14;
@@ -174,7 +174,7 @@ void arm_dimension(Arm& arm) {
       arm.emit_entity(EntityType(Dimension(std::move(d))));
       return;
     }
-    case 21: {
+    case kTypeDimensionLinear: {
       const auto in = e::read_dimension_linear(arm.r, f);
       DimensionLinear d(in.point13, in.point14);
       d.dimension_line_point = in.point10;
@@ -183,7 +183,7 @@ void arm_dimension(Arm& arm) {
       emit_dimension(arm, std::move(d), in.common, in.point10);
       return;
     }
-    case 22: {
+    case kTypeDimensionAligned: {
       const auto in = e::read_dimension_aligned(arm.r, f);
       DimensionAligned d(in.point13, in.point14);
       d.dimension_line_point = in.point10;
@@ -191,7 +191,7 @@ void arm_dimension(Arm& arm) {
       emit_dimension(arm, std::move(d), in.common, in.point10);
       return;
     }
-    case 23: {
+    case kTypeDimensionAng3Pt: {
       const auto in = e::read_dimension_angular_3pt(arm.r, f);
       DimensionAngular3Pt d;
       d.arc_point = in.point10;
@@ -201,7 +201,7 @@ void arm_dimension(Arm& arm) {
       emit_dimension(arm, std::move(d), in.common, in.point10);
       return;
     }
-    case 24: {
+    case kTypeDimensionAng2Ln: {
       const auto in = e::read_dimension_angular_2ln(arm.r, f);
       DimensionAngular2Ln d;
       d.arc_point = Vector3(in.point16.x, in.point16.y, 0.0);
@@ -212,21 +212,21 @@ void arm_dimension(Arm& arm) {
       emit_dimension(arm, std::move(d), in.common, in.point10);
       return;
     }
-    case 25: {
+    case kTypeDimensionRadius: {
       const auto in = e::read_dimension_radius(arm.r, f);
       DimensionRadius d(in.point10, in.point15);
       d.leader_length = in.leader_length;
       emit_dimension(arm, std::move(d), in.common, in.point10);
       return;
     }
-    case 26: {
+    case kTypeDimensionDiameter: {
       const auto in = e::read_dimension_radius(arm.r, f);
       DimensionDiameter d(in.point10, in.point15);
       d.leader_length = in.leader_length;
       emit_dimension(arm, std::move(d), in.common, in.point10);
       return;
     }
-    case object_reader::kTypeLargeRadialDimension: {
+    case kTypeLargeRadialDimension: {
       const auto in = e::read_dimension_large_radial(arm.r, f);
       DimensionLargeRadial d;
       d.base.definition_point = in.first_points[0];
@@ -237,7 +237,7 @@ void arm_dimension(Arm& arm) {
       emit_dimension(arm, std::move(d), in.common, in.first_points[0]);
       return;
     }
-    case object_reader::kTypeArcDimension: {
+    case kTypeArcDimension: {
       const auto in = e::read_dimension_arc(arm.r, f);
       DimensionArc d;
       d.first_point = in.definition_points[0];
@@ -393,7 +393,7 @@ void dispatch(Arm& arm) {
   const std::uint64_t owner = arm.data.owner.value;
   const std::uint64_t handle = arm.common.handle.value;
   switch (arm.type) {
-    case 1: {
+    case kTypeText: {
       const auto in = e::read_text(arm.r, f);
       Text text;
       place_text(text, in, names);
@@ -404,7 +404,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(text));
       return;
     }
-    case 2: {
+    case kTypeAttrib: {
       const auto in = e::read_attribute_entity(arm.r, f, arm.release());
       AttributeEntity attribute(in.tag, in.text.text_value);
       place_attribute(attribute, in, names);
@@ -413,7 +413,7 @@ void dispatch(Arm& arm) {
       arm.chunk.add_pending_attribute(owner, std::move(attribute));
       return;
     }
-    case 3: {
+    case kTypeAttdef: {
       const auto in = e::read_attribute_definition(arm.r, f, arm.release());
       AttributeDefinition definition(in.tag, in.prompt, in.text.text_value);
       place_attribute(definition, in, names);
@@ -421,19 +421,19 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(definition));
       return;
     }
-    case 4:
+    case kTypeBlock:
       arm.emit(Block(arm.r.read_text()));
       return;
-    case 5:
+    case kTypeEndblk:
       arm.emit(BlockEnd{});
       return;
-    case 6:
+    case kTypeSeqend:
       arm.chunk.pending_seqends.emplace_back(owner, handle);
       return;
-    case 7:
-    case 8: {
+    case kTypeInsert:
+    case kTypeMinsert: {
       e::DwgMinsertData in;
-      if (arm.type == 7) {
+      if (arm.type == kTypeInsert) {
         in.insert = e::read_insert(arm.r, f);
       } else {
         in = e::read_minsert(arm.r, f);
@@ -449,7 +449,7 @@ void dispatch(Arm& arm) {
       insert.z_scale = scale(in.insert.z_scale);
       insert.rotation = in.insert.rotation;
       insert.normal = in.insert.extrusion;
-      if (arm.type == 8) {
+      if (arm.type == kTypeMinsert) {
         insert.column_count = static_cast<std::uint16_t>(in.column_count);
         insert.row_count = static_cast<std::uint16_t>(in.row_count);
         insert.column_spacing = in.column_spacing;
@@ -459,25 +459,25 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(insert));
       return;
     }
-    case 10: {
+    case kTypeVertex2d: {
       auto in = e::read_vertex2d(arm.r, f);
       arm.chunk.add_pending_vertex(owner, PendingVertex2D{handle, in});
       return;
     }
-    case 11:
-    case 12:
-    case 13: {
+    case kTypeVertex3d:
+    case kTypeVertexMesh:
+    case kTypeVertexPface: {
       const auto in = e::read_vertex3d(arm.r);
       arm.chunk.add_pending_vertex(
           owner, PendingVertexWithCommon{std::move(arm.common), handle, in.point, in.flags});
       return;
     }
-    case 14: {
+    case kTypeVertexPfaceFace: {
       const auto in = e::read_pface_face(arm.r);
       arm.chunk.add_pending_vertex(owner, PendingFace{std::move(arm.common), handle, in.indices});
       return;
     }
-    case 15: {
+    case kTypePolyline2d: {
       const auto in = e::read_polyline2d(arm.r, f);
       Polyline2D polyline;
       polyline.flags = in.flags;
@@ -491,7 +491,7 @@ void dispatch(Arm& arm) {
       arm.chunk.pending_polylines.emplace_back(handle, EntityType(std::move(polyline)));
       return;
     }
-    case 16: {
+    case kTypePolyline3d: {
       const auto in = e::read_polyline3d(arm.r, f);
       Polyline3D polyline;
       polyline.closed = (in.closed_flags & 1) != 0;
@@ -501,14 +501,14 @@ void dispatch(Arm& arm) {
       arm.chunk.pending_polylines.emplace_back(handle, EntityType(std::move(polyline)));
       return;
     }
-    case 29: {
+    case kTypePolylinePface: {
       e::read_polyface_mesh(arm.r, f);
       PolyfaceMesh mesh;
       mesh.common = std::move(arm.common);
       arm.chunk.pending_polylines.emplace_back(handle, EntityType(std::move(mesh)));
       return;
     }
-    case 30: {
+    case kTypePolylineMesh: {
       const auto in = e::read_polygon_mesh(arm.r, f);
       PolygonMesh mesh;
       mesh.flags = static_cast<std::uint16_t>(in.flags & 0xB7);
@@ -521,7 +521,7 @@ void dispatch(Arm& arm) {
       arm.chunk.pending_polylines.emplace_back(handle, EntityType(std::move(mesh)));
       return;
     }
-    case 17: {
+    case kTypeArc: {
       const auto in = e::read_arc(arm.r);
       Arc arc;
       arc.center = in.center;
@@ -533,7 +533,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(arc));
       return;
     }
-    case 18: {
+    case kTypeCircle: {
       const auto in = e::read_circle(arm.r);
       Circle circle;
       circle.center = in.center;
@@ -543,7 +543,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(circle));
       return;
     }
-    case 19: {
+    case kTypeLine: {
       const auto in = e::read_line(arm.r, f);
       Line line;
       line.start = in.start;
@@ -553,18 +553,18 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(line));
       return;
     }
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case object_reader::kTypeLargeRadialDimension:
-    case object_reader::kTypeArcDimension:
+    case kTypeDimensionOrdinate:
+    case kTypeDimensionLinear:
+    case kTypeDimensionAligned:
+    case kTypeDimensionAng3Pt:
+    case kTypeDimensionAng2Ln:
+    case kTypeDimensionRadius:
+    case kTypeDimensionDiameter:
+    case kTypeLargeRadialDimension:
+    case kTypeArcDimension:
       arm_dimension(arm);
       return;
-    case 27: {
+    case kTypePoint: {
       const auto in = e::read_point(arm.r);
       Point point;
       point.location = in.point;
@@ -574,25 +574,25 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(point));
       return;
     }
-    case 28: {
+    case kType3dFace: {
       const auto in = e::read_face3d(arm.r, f);
       Face3D face(in.corners[0], in.corners[1], in.corners[2], in.corners[3]);
       face.invisible_edges = static_cast<std::uint8_t>(in.flags & 0xFF);
       arm.emit(std::move(face));
       return;
     }
-    case 31:
-    case 32: {
+    case kTypeSolid:
+    case kTypeTrace: {
       const auto in = e::read_solid(arm.r);
       auto corner = [&](int i) { return Vector3(in.corners[i].x, in.corners[i].y, in.elevation); };
       Solid solid(corner(0), corner(1), corner(2), corner(3));
       solid.thickness = in.thickness;
       solid.normal = in.extrusion;
-      solid.is_trace = arm.type == 32;
+      solid.is_trace = arm.type == kTypeTrace;
       arm.emit(std::move(solid));
       return;
     }
-    case 33: {
+    case kTypeShape: {
       const auto in = e::read_shape(arm.r);
       Shape shape;
       shape.insertion_point = in.insertion_point;
@@ -607,7 +607,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(shape));
       return;
     }
-    case 35: {
+    case kTypeEllipse: {
       const auto in = e::read_ellipse(arm.r);
       Ellipse ellipse;
       ellipse.center = in.center;
@@ -619,7 +619,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(ellipse));
       return;
     }
-    case 36: {
+    case kTypeSpline: {
       auto in = e::read_spline(arm.r, arm.release());
       Spline spline;
       spline.scenario = in.scenario;
@@ -642,23 +642,23 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(spline));
       return;
     }
-    case 40:
-    case 41: {
+    case kTypeRay:
+    case kTypeXline: {
       const Vector3 base = arm.r.read_3bit_double();
       const Vector3 direction = arm.r.read_3bit_double();
-      if (arm.type == 40) {
+      if (arm.type == kTypeRay) {
         arm.emit(Ray(base, direction));
       } else {
         arm.emit(XLine(base, direction));
       }
       return;
     }
-    case 44: {
+    case kTypeMtext: {
       const auto in = e::read_mtext(arm.r, f, arm.release());
       arm.emit(mtext_from(in, names));
       return;
     }
-    case 45: {
+    case kTypeLeader: {
       auto in = e::read_leader(arm.r, f, arm.release());
       Leader leader;
       leader.vertices = std::move(in.points);
@@ -680,7 +680,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(leader));
       return;
     }
-    case 46: {
+    case kTypeTolerance: {
       const auto in = e::read_tolerance(arm.r, f);
       Tolerance tolerance;
       tolerance.text = in.text;
@@ -696,7 +696,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(tolerance));
       return;
     }
-    case 47: {
+    case kTypeMline: {
       auto in = e::read_mline(arm.r);
       MLine mline;
       mline.scale = in.scale;
@@ -718,7 +718,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(mline));
       return;
     }
-    case 77: {
+    case kTypeLwpolyline: {
       const auto in = e::read_lwpolyline(arm.r, f, false);
       LwPolyline polyline;
       polyline.vertices.reserve(in.vertices.size());
@@ -735,13 +735,13 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(polyline));
       return;
     }
-    case 78:
+    case kTypeHatch:
       arm_hatch(arm, false);
       return;
-    case object_reader::kTypeMPolygon:
+    case kTypeMPolygon:
       arm_hatch(arm, true);
       return;
-    case object_reader::kTypeMesh: {
+    case kTypeMesh: {
       auto in = e::read_mesh(arm.r);
       Mesh mesh;
       mesh.version = in.version;
@@ -769,7 +769,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(mesh));
       return;
     }
-    case object_reader::kTypeRemoteText: {
+    case kTypeRemoteText: {
       const auto in = e::read_remote_text(arm.r);
       RemoteTextPayload payload;
       payload.text = in.contents;
@@ -784,7 +784,7 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(out));
       return;
     }
-    case object_reader::kTypeCamera: {
+    case kTypeCamera: {
       ExtendedEntity out;
       out.payload = CameraPayload{arm.r.read_handle()};
       arm.emit(std::move(out));

@@ -10,6 +10,7 @@
 #include "draftkit/io/dwg/builder/build_state.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/tables/unicode_case.h"
 
 namespace draftkit::dwg {
@@ -17,9 +18,6 @@ namespace draftkit::dwg {
 namespace t = object_reader::tables;
 
 namespace {
-
-constexpr std::uint16_t kBlockControl = 48;
-constexpr std::uint16_t kLastTableCode = 71;
 
 template <class Data>
 struct Parsed {
@@ -46,36 +44,70 @@ std::optional<std::string> record_failure(const DwgMergedReader& record, bool fa
 void note_control_object(CadDocument& document, std::uint16_t type, Handle handle) {
   HeaderVariables& h = document.header;
   switch (type) {
-    case 48: document.block_records.handle = h.BLOCK_CONTROL_HANDLE = handle; break;
-    case 50: document.layers.handle = h.LAYER_CONTROL_HANDLE = handle; break;
-    case 52: document.text_styles.handle = h.STYLE_CONTROL_HANDLE = handle; break;
-    case 56: document.line_types.handle = h.LINETYPE_CONTROL_HANDLE = handle; break;
-    case 60: document.views.handle = h.VIEW_CONTROL_HANDLE = handle; break;
-    case 62: document.ucss.handle = h.UCS_CONTROL_HANDLE = handle; break;
-    case 64: document.vports.handle = h.VPORT_CONTROL_HANDLE = handle; break;
-    case 66: document.app_ids.handle = h.APPID_CONTROL_HANDLE = handle; break;
-    case 68: document.dim_styles.handle = h.DIMSTYLE_CONTROL_HANDLE = handle; break;
-    case 70: document.vx_table.handle = h.VX_CONTROL_HANDLE = handle; break;
-    default: break;
+    case kTypeBlockControl:
+      document.block_records.handle = h.BLOCK_CONTROL_HANDLE = handle;
+      break;
+    case kTypeLayerControl:
+      document.layers.handle = h.LAYER_CONTROL_HANDLE = handle;
+      break;
+    case kTypeStyleControl:
+      document.text_styles.handle = h.STYLE_CONTROL_HANDLE = handle;
+      break;
+    case kTypeLtypeControl:
+      document.line_types.handle = h.LINETYPE_CONTROL_HANDLE = handle;
+      break;
+    case kTypeViewControl:
+      document.views.handle = h.VIEW_CONTROL_HANDLE = handle;
+      break;
+    case kTypeUcsControl:
+      document.ucss.handle = h.UCS_CONTROL_HANDLE = handle;
+      break;
+    case kTypeVportControl:
+      document.vports.handle = h.VPORT_CONTROL_HANDLE = handle;
+      break;
+    case kTypeAppidControl:
+      document.app_ids.handle = h.APPID_CONTROL_HANDLE = handle;
+      break;
+    case kTypeDimstyleControl:
+      document.dim_styles.handle = h.DIMSTYLE_CONTROL_HANDLE = handle;
+      break;
+    case kTypeVxControl:
+      document.vx_table.handle = h.VX_CONTROL_HANDLE = handle;
+      break;
+    default:
+      break;
   }
 }
 
 Body read_body(DwgMergedReader& r, std::uint16_t type, Handle own, DwgVersion family,
                DxfVersion release) {
   switch (type) {
-    case 48: return t::read_block_control(r);
-    case 49: return ParsedEntry(Parsed<t::DwgBlockHeaderData>{own, t::read_block_header(r, family)});
-    case 51: return ParsedEntry(Parsed<t::DwgLayerData>{own, t::read_layer(r, family, release)});
-    case 53: return ParsedEntry(Parsed<t::DwgTextStyleData>{own, t::read_text_style(r, family)});
-    case 57: return ParsedEntry(Parsed<t::DwgLinetypeData>{own, t::read_linetype(r, family)});
-    case 61: return ParsedEntry(Parsed<t::DwgViewData>{own, t::read_view(r, family)});
-    case 63: return ParsedEntry(Parsed<t::DwgUcsData>{own, t::read_ucs(r, family)});
-    case 65: return ParsedEntry(Parsed<t::DwgVPortData>{own, t::read_vport(r, family)});
-    case 67: return ParsedEntry(Parsed<t::DwgAppIdData>{own, t::read_appid(r, family)});
-    case 69: return ParsedEntry(Parsed<t::DwgDimStyleData>{own, t::read_dimstyle(r, family)});
-    case 70: return t::read_vx_control(r);
-    case 71: return ParsedEntry(Parsed<t::DwgVxTableRecordData>{own, t::read_vx_table_record(r)});
-    default: return std::monostate{};
+    case kTypeBlockControl:
+      return t::read_block_control(r);
+    case kTypeBlockHeader:
+      return ParsedEntry(Parsed<t::DwgBlockHeaderData>{own, t::read_block_header(r, family)});
+    case kTypeLayer:
+      return ParsedEntry(Parsed<t::DwgLayerData>{own, t::read_layer(r, family, release)});
+    case kTypeStyle:
+      return ParsedEntry(Parsed<t::DwgTextStyleData>{own, t::read_text_style(r, family)});
+    case kTypeLtype:
+      return ParsedEntry(Parsed<t::DwgLinetypeData>{own, t::read_linetype(r, family)});
+    case kTypeView:
+      return ParsedEntry(Parsed<t::DwgViewData>{own, t::read_view(r, family)});
+    case kTypeUcs:
+      return ParsedEntry(Parsed<t::DwgUcsData>{own, t::read_ucs(r, family)});
+    case kTypeVport:
+      return ParsedEntry(Parsed<t::DwgVPortData>{own, t::read_vport(r, family)});
+    case kTypeAppid:
+      return ParsedEntry(Parsed<t::DwgAppIdData>{own, t::read_appid(r, family)});
+    case kTypeDimstyle:
+      return ParsedEntry(Parsed<t::DwgDimStyleData>{own, t::read_dimstyle(r, family)});
+    case kTypeVxControl:
+      return t::read_vx_control(r);
+    case kTypeVxTableRecord:
+      return ParsedEntry(Parsed<t::DwgVxTableRecordData>{own, t::read_vx_table_record(r)});
+    default:
+      return std::monostate{};
   }
 }
 
@@ -102,10 +134,10 @@ std::optional<std::string> block_entity_name(const DwgObjectReader& reader, Hand
   if (it == reader.object_map().end() || it->second < 0) return std::nullopt;
   try {
     auto type = reader.type_code_at(it->second);
-    if (!type || *type != 4) return std::nullopt;
+    if (!type || *type != kTypeBlock) return std::nullopt;
     auto framed = reader.read_record_view_at(it->second);
     if (!framed) return std::nullopt;
-    reader.read_common_entity_data(framed->reader, 4);
+    reader.read_common_entity_data(framed->reader, kTypeBlock);
     return framed->reader.read_text();
   } catch (...) {
     return std::nullopt;
@@ -590,7 +622,7 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
   std::vector<Handle> control_entries;
   const bool raw_all = std::getenv("DRAFTKIT_RAW_ALL") != nullptr;
   for (const CatalogEntry& entry : catalogue) {
-    if (entry.type < kBlockControl || entry.type > kLastTableCode) continue;
+    if (!is_table_type_code(entry.type)) continue;
     auto framed = reader.read_record_view_at(static_cast<std::int64_t>(entry.offset));
     if (!framed) {
       reporter.report(kRecordReadFailedCode,
@@ -768,17 +800,15 @@ std::string_view trim_unicode_white_space(std::string_view text) {
 
 bool read_lighting_units_two(const DwgObjectReader& reader,
                              const std::vector<CatalogEntry>& pass2_records) {
-  constexpr std::uint16_t kDictionary = 42;
-  constexpr std::uint16_t kDictionaryVariable = 121;
   std::vector<object_reader::objects::DictionaryEntry> entries;
   absl::flat_hash_map<std::uint64_t, std::string> variables;
   for (const CatalogEntry& entry : pass2_records) {
-    if (entry.type != kDictionary && entry.type != kDictionaryVariable) continue;
+    if (entry.type != kTypeDictionary && entry.type != kTypeDictionaryVar) continue;
     try {
       auto framed = reader.read_record_view_at(static_cast<std::int64_t>(entry.offset));
       if (!framed) continue;
       const auto common = reader.read_common_non_entity_data(framed->reader, entry.type);
-      if (entry.type == kDictionary) {
+      if (entry.type == kTypeDictionary) {
         auto dictionary = object_reader::objects::read_dictionary(framed->reader, reader.family());
         entries.insert(entries.end(), std::make_move_iterator(dictionary.entries.begin()),
                        std::make_move_iterator(dictionary.entries.end()));

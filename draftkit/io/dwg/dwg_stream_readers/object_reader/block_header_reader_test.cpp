@@ -2,6 +2,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::tables {
 namespace {
@@ -54,7 +55,7 @@ BodyWriter block_body(const Block& blk) {
 }
 
 DwgBlockHeaderData read_back(Release rel, const Block& blk) {
-  return object_round_trip(rel, 49, block_body(blk),
+  return object_round_trip(rel, kTypeBlockHeader, block_body(blk),
                            [&](DwgMergedReader& r) { return read_block_header(r, rel.family); });
 }
 
@@ -119,7 +120,7 @@ TEST(BlockHeaderReader, HostileCountsCostNothing) {
   // An owned count or preview size beyond the record's bits reads as 0 with one message.
   for (const std::uint32_t n : {0x7FFFFFFFu, 0xFFFFFFFFu, 100'000u}) {
     const auto [owned, owned_message] = object_read_with_message(
-        kAc1018, 49, block_body({.owned_count = n}),
+        kAc1018, kTypeBlockHeader, block_body({.owned_count = n}),
         [](DwgMergedReader& r) { return read_block_header(r, DwgVersion::AC18); });
     EXPECT_EQ(owned.owned_count, 0);
     EXPECT_TRUE(owned.owned_entities.empty());
@@ -129,7 +130,7 @@ TEST(BlockHeaderReader, HostileCountsCostNothing) {
         << owned_message;
 
     const auto [preview, preview_message] = object_read_with_message(
-        kAc1015, 49, block_body({.preview_size = n}),
+        kAc1015, kTypeBlockHeader, block_body({.preview_size = n}),
         [](DwgMergedReader& r) { return read_block_header(r, DwgVersion::AC15); });
     EXPECT_EQ(preview.preview_size, 0);
     EXPECT_TRUE(preview.preview.empty());

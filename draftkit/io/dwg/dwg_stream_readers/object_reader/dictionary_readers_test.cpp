@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::objects {
 namespace {
@@ -47,7 +48,7 @@ TEST(DictionaryReaders, DictionaryVersionFields) {
     SCOPED_TRACE(c.rel.release.name());
     // Names and handles alternate per entry; the name is cut at a control character.
     const auto two = object_round_trip(
-        c.rel, 42,
+        c.rel, kTypeDictionary,
         [&](Body& b) {
           b.bl(2);
           c.fields(b);
@@ -59,7 +60,7 @@ TEST(DictionaryReaders, DictionaryVersionFields) {
                   {{"ACAD_GROUP", Handle(0xD1)}, {"A", Handle(0xD2)}}, c.cloning, c.hard_owner}));
     // A count of 0 still reads the version fields.
     const auto none = object_round_trip(
-        c.rel, 42,
+        c.rel, kTypeDictionary,
         [&](Body& b) {
           b.bl(0);
           c.fields(b);
@@ -87,10 +88,11 @@ TEST(DictionaryReaders, VariableGroupAndScale) {
                   [](DwgMergedReader& r) { return read_dictionary_variable(r); }),
               (DwgDictionaryVariableData{"1:1", 0}));
     // Selectable is any non-zero BS; the unnamed BS is kept as read.
-    EXPECT_EQ(object_round_trip(
-                  rel, 72, [](Body& b) { b.t("Doors").bs(2).bs(256).bl(2).h(0xF1).h(0xF2); },
-                  [](DwgMergedReader& r) { return read_group(r); }),
-              (DwgGroupData{"Doors", {Handle(0xF1), Handle(0xF2)}, 2, true}));
+    EXPECT_EQ(
+        object_round_trip(
+            rel, kTypeGroup, [](Body& b) { b.t("Doors").bs(2).bs(256).bl(2).h(0xF1).h(0xF2); },
+            [](DwgMergedReader& r) { return read_group(r); }),
+        (DwgGroupData{"Doors", {Handle(0xF1), Handle(0xF2)}, 2, true}));
     // BD codes 01 and 10: 1.0 and 0.0.
     EXPECT_EQ(object_round_trip(
                   rel, 500, [](Body& b) { b.bs(0).t("1:2").bb(1).bb(2).b(true); },
@@ -124,13 +126,13 @@ TEST(DictionaryReaders, HostileCountsCostNothing) {
     const std::string expected =
         fmt::format("Invalid DWG array count {}:", static_cast<std::int32_t>(count));
     const auto [dict, dict_message] = object_read_with_message(
-        kAc1018, 42, [&](Body& b) { b.bl(count).bs(0).rc(0).t("A").h(1); },
+        kAc1018, kTypeDictionary, [&](Body& b) { b.bl(count).bs(0).rc(0).t("A").h(1); },
         [](DwgMergedReader& r) { return read_dictionary(r, DwgVersion::AC18); });
     EXPECT_TRUE(dict.entries.empty());
     EXPECT_NE(dict_message.find(expected), std::string::npos) << dict_message;
 
     const auto [group, group_message] = object_read_with_message(
-        kAc1024, 72, [&](Body& b) { b.t("G").bs(0).bs(1).bl(count).h(1); },
+        kAc1024, kTypeGroup, [&](Body& b) { b.t("G").bs(0).bs(1).bl(count).h(1); },
         [](DwgMergedReader& r) { return read_group(r); });
     EXPECT_TRUE(group.entities.empty());
     EXPECT_NE(group_message.find(expected), std::string::npos) << group_message;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
@@ -53,7 +54,7 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
     const DwgVersion f = rel.family;
     const DwgCommonDimensionData c = expected_common(f);
     EXPECT_EQ(round_trip(
-                  rel, 20,
+                  rel, kTypeDimensionOrdinate,
                   [](Body& b) {
                     write_common(b);
                     b.bd3(p1).bd3(p2).bd3(p3).rc(1);
@@ -61,7 +62,7 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
                   [&](DwgMergedReader& r) { return read_dimension_ordinate(r, f); }),
               (DwgDimensionOrdinateData{c, p1, p2, p3, true}));
     EXPECT_EQ(round_trip(
-                  rel, 20,
+                  rel, kTypeDimensionOrdinate,
                   [](Body& b) {
                     write_common(b);
                     b.bd3(p1).bd3(p2).bd3(p3).rc(2);
@@ -70,7 +71,7 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
                   .x_type,
               false);
     EXPECT_EQ(round_trip(
-                  rel, 21,
+                  rel, kTypeDimensionLinear,
                   [](Body& b) {
                     write_common(b);
                     b.bd3(p1).bd3(p2).bd3(p3).bd(0.25).bd(1.5);
@@ -78,7 +79,7 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
                   [&](DwgMergedReader& r) { return read_dimension_linear(r, f); }),
               (DwgDimensionLinearData{c, p1, p2, p3, 0.25, 1.5}));
     EXPECT_EQ(round_trip(
-                  rel, 22,
+                  rel, kTypeDimensionAligned,
                   [](Body& b) {
                     write_common(b);
                     b.bd3(p1).bd3(p2).bd3(p3).bd(0.25);
@@ -86,7 +87,7 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
                   [&](DwgMergedReader& r) { return read_dimension_aligned(r, f); }),
               (DwgDimensionAlignedData{c, p1, p2, p3, 0.25}));
     EXPECT_EQ(round_trip(
-                  rel, 23,
+                  rel, kTypeDimensionAng3Pt,
                   [](Body& b) {
                     write_common(b);
                     b.bd3(p1).bd3(p2).bd3(p3).bd3(p4);
@@ -94,7 +95,7 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
                   [&](DwgMergedReader& r) { return read_dimension_angular_3pt(r, f); }),
               (DwgDimensionAngular3ptData{c, p1, p2, p3, p4}));
     EXPECT_EQ(round_trip(
-                  rel, 24,
+                  rel, kTypeDimensionAng2Ln,
                   [](Body& b) {
                     write_common(b);
                     b.rd2({9, 9}).bd3(p1).bd3(p2).bd3(p3).bd3(p4);
@@ -134,7 +135,7 @@ TEST(DimensionReaders, EveryKindOfEveryFamily) {
 TEST(DimensionReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1024}) {
     expect_every_cut_latches(
-        rel, 21,
+        rel, kTypeDimensionLinear,
         [](Body& b) {
           write_common(b);
           b.bd3(p1).bd3(p2).bd3(p3).bd(0.25).bd(1.5);

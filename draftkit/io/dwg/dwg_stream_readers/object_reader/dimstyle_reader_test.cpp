@@ -2,6 +2,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::tables {
 namespace {
@@ -60,7 +61,8 @@ void write_r2000(Body& b) {
 
 DwgDimStyleData read_back(Release rel) {
   return object_round_trip(
-      rel, 69, rel.family == DwgVersion::AC12 ? BodyWriter(write_r14) : BodyWriter(write_r2000),
+      rel, kTypeDimstyle,
+      rel.family == DwgVersion::AC12 ? BodyWriter(write_r14) : BodyWriter(write_r2000),
       [&](DwgMergedReader& r) { return read_dimstyle(r, rel.family); });
 }
 
@@ -165,7 +167,7 @@ TEST(DimStyleReader, Defaults) {
 
 TEST(DimStyleReader, CutInsideSecondRealsZeroesTheRest) {
   const auto [d, message] = object_read_with_message(
-      kAc1015, 69,
+      kAc1015, kTypeDimstyle,
       [](Body& b) {
         write_name_and_flags(b);
         b.t("").t("");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
@@ -62,7 +63,7 @@ TEST(HatchReaders, HatchOfEveryFamily) {
   for (const Release rel : kAllReleases) {
     SCOPED_TRACE(rel.release.name());
     auto h = round_trip(
-        rel, 78,
+        rel, kTypeHatch,
         [](Body& b) {
           write_gradient(b);
           b.bd(2).bd3({0, 0, 1}).t("ANSI31").b(false).b(true);
@@ -126,7 +127,7 @@ TEST(HatchReaders, SolidHatchWithoutDerivedPaths) {
   for (const Release rel : {kAc1015, kAc1021}) {
     // Solid: no pattern data; no derived path: no pixel size, the seed count follows at once.
     auto h = round_trip(
-        rel, 78,
+        rel, kTypeHatch,
         [](Body& b) {
           write_gradient(b);
           b.bd(0).bd3({0, 0, 1}).t("SOLID").b(true).b(false).bl(1);
@@ -187,7 +188,7 @@ TEST(HatchReaders, MPolygonLayout) {
 
 TEST(HatchReaders, BoundaryCountSwitchOff) {
   auto p = round_trip(
-      kAc1024, 78,
+      kAc1024, kTypeHatch,
       [](Body& b) {
         b.bl(2).rc(1).rd2({0, 0}).rd2({1, 1}).rc(9).bd(7);
       },
@@ -203,7 +204,7 @@ TEST(HatchReaders, BoundaryCountSwitchOff) {
 
 TEST(HatchReaders, OversizedPathCountReadsNoPaths) {
   const BuiltRecord rec =
-      entity_record(DwgVersion::AC18, DxfVersion::AC1018, 78, 0x2A, {}, [](Body& b) {
+      entity_record(DwgVersion::AC18, DxfVersion::AC1018, kTypeHatch, 0x2A, {}, [](Body& b) {
         write_gradient(b);
         b.bd(0).bd3({0, 0, 1}).t("X").b(true).b(false).bl(100000).bs(1).bs(1).bl(0);
       });
@@ -218,12 +219,13 @@ TEST(HatchReaders, DamagedPatternCountsStopAtTheData) {
   // A short HATCH whose pattern line count and dash count are 0x7FFF: it returns with the first
   // truncation message after reading what the record holds, not 0x7FFF lines of zeros.
   for (const Release rel : {kAc1015, kAc1024}) {
-    const BuiltRecord rec = entity_record(rel.family, rel.release, 78, 0x2A, {}, [](Body& b) {
-      write_gradient(b);
-      b.bd(0).bd3({0, 0, 1}).t("X").b(false).b(false).bl(0).bs(0).bs(1);
-      b.bd(0).bd(1).b(false).bs(0x7FFF);
-      b.bd(0.5).bd2({0, 0}).bd2({0, 1}).bs(0x7FFF).bd(1).bd(2);
-    });
+    const BuiltRecord rec =
+        entity_record(rel.family, rel.release, kTypeHatch, 0x2A, {}, [](Body& b) {
+          write_gradient(b);
+          b.bd(0).bd3({0, 0, 1}).t("X").b(false).b(false).bl(0).bs(0).bs(1);
+          b.bd(0).bd(1).b(false).bs(0x7FFF);
+          b.bd(0.5).bd2({0, 0}).bd2({0, 1}).bs(0x7FFF).bd(1).bd(2);
+        });
     OpenedEntity e = open_entity(rec, rel);
     const DwgHatchData h = read_hatch(e.record.reader, rel.family, false);
     ASSERT_EQ(h.pattern_lines.size(), 1u);
@@ -237,7 +239,7 @@ TEST(HatchReaders, DamagedPatternCountsStopAtTheData) {
 TEST(HatchReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1015, kAc1018, kAc1024}) {
     expect_every_cut_latches(
-        rel, 78,
+        rel, kTypeHatch,
         [](Body& b) {
           write_gradient(b);
           b.bd(2).bd3({0, 0, 1}).t("ANSI31").b(false).b(true).bl(2);

@@ -4,6 +4,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::tables {
 namespace {
@@ -36,7 +37,7 @@ BodyWriter linetype_body(std::vector<Dash> dashes, std::vector<std::uint8_t> are
 }
 
 DwgLinetypeData read_back(Release rel, std::vector<Dash> dashes, std::vector<std::uint8_t> area) {
-  return object_round_trip(rel, 57, linetype_body(std::move(dashes), std::move(area)),
+  return object_round_trip(rel, kTypeLtype, linetype_body(std::move(dashes), std::move(area)),
                            [&](DwgMergedReader& r) { return read_linetype(r, rel.family); });
 }
 
@@ -115,7 +116,7 @@ TEST(LinetypeReader, WideTextOffsets) {
 TEST(LinetypeReader, ShortAreaLatchesAndEndsTexts) {
   // The data ends inside the area: texts end there and the record holds a message.
   const auto [d, message] = object_read_with_message(
-      kAc1015, 57,
+      kAc1015, kTypeLtype,
       [](Body& b) {
         b.t("CUT").b(false).bs(0).b(false).t("").bd(1).rc(0).rc(1);
         b.bd(0.5).bs(0).rd(0).rd(0).bd(1).bd(0).bs(2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
@@ -18,7 +19,7 @@ void write_mline_head(Body& b, std::uint8_t lines, std::uint16_t vertices) {
 TEST(MLineReader, VerticesWithSegments) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
     auto m = round_trip(
-        rel, 47,
+        rel, kTypeMline,
         [](Body& b) {
           write_mline_head(b, 2, 2);
           for (int v = 0; v < 2; ++v) {
@@ -43,7 +44,7 @@ TEST(MLineReader, VerticesWithSegments) {
   }
   // No lines: each vertex is its three points; the style handle is still read.
   auto m = round_trip(
-      kAc1018, 47,
+      kAc1018, kTypeMline,
       [](Body& b) {
         write_mline_head(b, 0, 3);
         for (int v = 0; v < 3; ++v) b.bd3({double(v), 0, 0}).bd3({1, 0, 0}).bd3({0, 1, 0});
@@ -57,7 +58,7 @@ TEST(MLineReader, VerticesWithSegments) {
 
 TEST(MLineReader, NegativeVertexCountReadsNoVertex) {
   const BuiltRecord rec =
-      entity_record(DwgVersion::AC18, DxfVersion::AC1018, 47, 0x2A, {}, [](Body& b) {
+      entity_record(DwgVersion::AC18, DxfVersion::AC1018, kTypeMline, 0x2A, {}, [](Body& b) {
         write_mline_head(b, 1, 0x8000);
         b.h(0x3C);
       });
@@ -73,7 +74,7 @@ TEST(MLineReader, SegmentsStopWithTheData) {
   // 4 KB of filler after a header claiming 255 lines per vertex and 30000 vertices: every count
   // reads as 0 (code 10), so the data holds about 31 vertices; no segment is made after it ends.
   const BuiltRecord rec =
-      entity_record(DwgVersion::AC18, DxfVersion::AC1018, 47, 0x2A, {}, [](Body& b) {
+      entity_record(DwgVersion::AC18, DxfVersion::AC1018, kTypeMline, 0x2A, {}, [](Body& b) {
         write_mline_head(b, 255, 30000);
         for (int k = 0; k < 4096; ++k) b.rc(0xAA);
       });
@@ -92,7 +93,7 @@ TEST(LeaderReader, LayoutsPerRelease) {
     SCOPED_TRACE(rel.release.name());
     const bool r14 = rel.family <= DwgVersion::AC12;
     auto l = round_trip(
-        rel, 45,
+        rel, kTypeLeader,
         [&](Body& b) {
           b.b(true).bs(3).bs(1).bl(2).bd3({0, 0, 0}).bd3({5, 5, 0});
           b.bd3({1, 1, 1}).bd3({0, 0, 1}).bd3({1, 0, 0}).bd3({2, 2, 2});
@@ -188,7 +189,7 @@ TEST(MeshReader, OversizedFaceListIsRefused) {
 TEST(MLineLeaderMeshReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
     expect_every_cut_latches(
-        rel, 47,
+        rel, kTypeMline,
         [](Body& b) {
           write_mline_head(b, 1, 2);
           for (int v = 0; v < 2; ++v)
@@ -202,7 +203,7 @@ TEST(MLineLeaderMeshReaders, TruncatedBodiesLatchAMessage) {
         },
         [](DwgMergedReader& r) { return read_mesh(r); });
     expect_every_cut_latches(
-        rel, 45,
+        rel, kTypeLeader,
         [&](Body& b) {
           b.b(true).bs(3).bs(1).bl(1).bd3({0, 0, 0});
           b.bd3({1, 1, 1}).bd3({0, 0, 1}).bd3({1, 0, 0}).bd3({2, 2, 2});

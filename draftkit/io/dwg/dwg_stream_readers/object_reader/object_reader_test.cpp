@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -278,12 +279,12 @@ TEST(DwgObjectReader, CommonEntityDataOfEveryRelease) {
     p.visual_styles = {0x90, std::nullopt, 0x92};
     p.invisibility = 1;
     p.line_weight = 0x0D;
-    const BuiltRecord rec =
-        entity_record(rel.family, rel.release, 19, 0x2A, p, [](Body& b) { b.bd(4.5).h(0x99); });
+    const BuiltRecord rec = entity_record(rel.family, rel.release, kTypeLine, 0x2A, p,
+                                          [](Body& b) { b.bd(4.5).h(0x99); });
     auto e = open_entity(rec, rel);
     const DwgCommonEntityData& c = e.common;
     EXPECT_EQ(c.common.handle, Handle(0x2A));
-    EXPECT_EQ(c.common.type_code, 19);
+    EXPECT_EQ(c.common.type_code, kTypeLine);
     ASSERT_EQ(c.common.extended_data.size(), 2u);
     EXPECT_EQ(c.common.extended_data[0], (DwgExtendedDataBlock{Handle(0x12), {1, 2, 3}}));
     EXPECT_EQ(c.common.extended_data[1].bytes.size(), 300u);
@@ -343,7 +344,7 @@ TEST(DwgObjectReader, PlainEntityReadsNoOptionalHandles) {
     SCOPED_TRACE(rel.release.name());
     EntityPrefix p;
     if (rel.family >= DwgVersion::AC18) p.color_value = 0xC2102030;
-    const BuiltRecord rec = entity_record(rel.family, rel.release, 19, 0x2A, p, nullptr);
+    const BuiltRecord rec = entity_record(rel.family, rel.release, kTypeLine, 0x2A, p, nullptr);
     auto e = open_entity(rec, rel);
     EXPECT_EQ(e.common.entity_mode, 2);
     EXPECT_EQ(e.common.owner, Handle());

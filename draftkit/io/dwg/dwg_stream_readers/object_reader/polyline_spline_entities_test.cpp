@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
@@ -23,7 +24,7 @@ TEST(LwPolylineReader, EveryOptionalPartOfEveryFamily) {
     for (const bool raw_points : {false, true}) {
       const bool raw = raw_points || rel.family <= DwgVersion::AC12;
       auto p = round_trip(
-          rel, 77,
+          rel, kTypeLwpolyline,
           [&](Body& b) {
             b.bs(0x043F).bd(0.5).bd(2).bd(0.25).bd3({0, 0, -1});
             b.bl(3).bl(2).bl(3).bl(1);
@@ -47,7 +48,7 @@ TEST(LwPolylineReader, EveryOptionalPartOfEveryFamily) {
 
 TEST(LwPolylineReader, FlagsCodedAsTheConstant256ReadNothingOptional) {
   auto p = round_trip(
-      kAc1018, 77,
+      kAc1018, kTypeLwpolyline,
       [](Body& b) {
         b.bs(256).bl(1).rd2({4, 4});
       },
@@ -77,7 +78,7 @@ TEST(LwPolylineReader, DamagedCountsLeaveTheVertexListEmpty) {
   };
   for (const Case& c : cases) {
     const BuiltRecord rec =
-        entity_record(DwgVersion::AC18, DxfVersion::AC1018, 77, 0x2A, {}, c.write);
+        entity_record(DwgVersion::AC18, DxfVersion::AC1018, kTypeLwpolyline, 0x2A, {}, c.write);
     OpenedEntity e = open_entity(rec, kAc1018);
     const DwgLwPolylineData p = read_lwpolyline(e.record.reader, DwgVersion::AC18, false);
     EXPECT_TRUE(p.vertices.empty()) << c.what;
@@ -88,7 +89,7 @@ TEST(LwPolylineReader, DamagedCountsLeaveTheVertexListEmpty) {
   }
   // Vertex ids are read whenever their flag is set, in an AC1015 drawing too.
   auto p = round_trip(
-      kAc1015, 77,
+      kAc1015, kTypeLwpolyline,
       [](Body& b) { b.bs(0x400).bl(2).bl(2).rd(0).rd(0).dd(1, 0).dd(0, 0).bl(5).bl(6); },
       [](DwgMergedReader& r) { return read_lwpolyline(r, DwgVersion::AC15, false); });
   EXPECT_EQ(p.vertices.at(1).vertex_id, 6);
@@ -101,7 +102,7 @@ TEST(SplineReader, ControlAndFitLayouts) {
     const bool from27 = rel.release >= DxfVersion::AC1027;
     // Control points with weights.
     auto s = round_trip(
-        rel, 36,
+        rel, kTypeSpline,
         [&](Body& b) {
           b.bl(1);
           if (from27) b.bl(0).bl(15);
@@ -120,7 +121,7 @@ TEST(SplineReader, ControlAndFitLayouts) {
     EXPECT_EQ(s.weights, (std::vector<double>{1, 0.5}));
     // Unweighted: no weights at all.
     s = round_trip(
-        rel, 36,
+        rel, kTypeSpline,
         [&](Body& b) {
           b.bl(1);
           if (from27) b.bl(0).bl(0);
@@ -132,7 +133,7 @@ TEST(SplineReader, ControlAndFitLayouts) {
 
     // Fit points: scenario 2 (from AC1027 chosen by the flags).
     s = round_trip(
-        rel, 36,
+        rel, kTypeSpline,
         [&](Body& b) {
           b.bl(2);
           if (from27) b.bl(0x8 | 0x4).bl(0);
@@ -152,17 +153,18 @@ TEST(SplineReader, ScenarioRules) {
   // Before AC1027 any scenario but 1 is the fit layout, stored as read.
   for (const std::uint32_t scenario : {0u, 3u}) {
     auto s = round_trip(
-        kAc1018, 36, [&](Body& b) { b.bl(scenario).bl(2).bd(0).bd3({}).bd3({}).bl(0); },
+        kAc1018, kTypeSpline, [&](Body& b) { b.bl(scenario).bl(2).bd(0).bd3({}).bd3({}).bl(0); },
         [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1018); });
     EXPECT_EQ(s.scenario, static_cast<std::int32_t>(scenario));
   }
   // From AC1027 the flags decide: 0x8 without knot parameter 15 is the fit layout.
   auto s = round_trip(
-      kAc1032, 36, [](Body& b) { b.bl(1).bl(0x8).bl(0).bl(2).bd(0).bd3({}).bd3({}).bl(0); },
+      kAc1032, kTypeSpline,
+      [](Body& b) { b.bl(1).bl(0x8).bl(0).bl(2).bd(0).bd3({}).bd3({}).bl(0); },
       [](DwgMergedReader& r) { return read_spline(r, DxfVersion::AC1032); });
   EXPECT_EQ(s.scenario, 2);
   s = round_trip(
-      kAc1032, 36,
+      kAc1032, kTypeSpline,
       [](Body& b) {
         b.bl(2).bl(0x8).bl(15).bl(2).b(false).b(false).b(false).bd(0).bd(0).bl(0).bl(0).b(false);
       },
@@ -173,7 +175,7 @@ TEST(SplineReader, ScenarioRules) {
 TEST(PolylineSplineReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
     expect_every_cut_latches(
-        rel, 77,
+        rel, kTypeLwpolyline,
         [&](Body& b) {
           b.bs(0x043F).bd(0.5).bd(2).bd(0.25).bd3({0, 0, -1}).bl(3).bl(2).bl(3).bl(1);
           write_points(b, rel.family <= DwgVersion::AC12);
@@ -181,7 +183,7 @@ TEST(PolylineSplineReaders, TruncatedBodiesLatchAMessage) {
         },
         [&](DwgMergedReader& r) { return read_lwpolyline(r, rel.family, false); });
     expect_every_cut_latches(
-        rel, 36,
+        rel, kTypeSpline,
         [&](Body& b) {
           b.bl(1);
           if (b.release() >= DxfVersion::AC1027) b.bl(0).bl(15);

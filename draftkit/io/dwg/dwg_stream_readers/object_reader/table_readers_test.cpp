@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::tables {
 namespace {
@@ -24,7 +25,7 @@ void write_entry_flags(Body& b, bool flag64, std::uint16_t xref_index, bool depe
 // A LAYER body: `state` writes what follows the entry flags up to the colour.
 DwgLayerData layer_with(Release rel, const std::function<void(Body&)>& state) {
   return object_round_trip(
-      rel, 51,
+      rel, kTypeLayer,
       [&](Body& b) {
         b.t("Walls");
         write_entry_flags(b, false, 0, false);
@@ -54,7 +55,7 @@ TEST(TableReaders, EntryFlagsPerRelease) {
       {kAc1032, [](Body& b) { b.bs(257); }, {false, false, false}},
   };
   for (const Case& c : cases) {
-    const auto flags = object_round_trip(c.rel, 67, c.write, [&](DwgMergedReader& r) {
+    const auto flags = object_round_trip(c.rel, kTypeAppid, c.write, [&](DwgMergedReader& r) {
       return read_table_entry_flags(r, c.rel.family);
     });
     EXPECT_EQ(flags, c.expected) << c.rel.release.name();
@@ -139,7 +140,7 @@ TEST(TableReaders, TextStyleUcsVxAndAppId) {
   for (const Release rel : kAllReleases) {
     SCOPED_TRACE(rel.release.name());
     const auto style = object_round_trip(
-        rel, 53,
+        rel, kTypeStyle,
         [](Body& b) {
           b.t("Notes");
           write_entry_flags(b, false, 256, true);
@@ -152,7 +153,7 @@ TEST(TableReaders, TextStyleUcsVxAndAppId) {
 
     const bool r2000 = rel.family >= DwgVersion::AC15;
     const auto ucs = object_round_trip(
-        rel, 63,
+        rel, kTypeUcs,
         [&](Body& b) {
           b.t("Front");
           write_entry_flags(b, true, 3, false);
@@ -172,14 +173,14 @@ TEST(TableReaders, TextStyleUcsVxAndAppId) {
 
     // The VX record keeps the pre-AC1021 flag layout in every release.
     const auto vx = object_round_trip(
-        rel, 71,
+        rel, kTypeVxTableRecord,
         [](Body& b) { b.t("VX1").b(true).bs(256).b(false).b(true).h(0x41).h(0x42).h(0x43); },
         [](DwgMergedReader& r) { return read_vx_table_record(r); });
     EXPECT_EQ(vx, (DwgVxTableRecordData{
                       "VX1", {true, true, false}, true, Handle(0x41), Handle(0x42), Handle(0x43)}));
 
     const auto app = object_round_trip(
-        rel, 67,
+        rel, kTypeAppid,
         [](Body& b) {
           b.t("ACAD");
           write_entry_flags(b, false, 0, false);
@@ -192,19 +193,19 @@ TEST(TableReaders, TextStyleUcsVxAndAppId) {
 
 TEST(TableReaders, ControlObjects) {
   const auto block = object_round_trip(
-      kAc1018, 48, [](Body& b) { b.bl(2).h(0x1F).h(0x20).h(0x1D).h(0x1E); },
+      kAc1018, kTypeBlockControl, [](Body& b) { b.bl(2).h(0x1F).h(0x20).h(0x1D).h(0x1E); },
       [](DwgMergedReader& r) { return read_block_control(r); });
   EXPECT_EQ(block,
             (DwgBlockControlData{{Handle(0x1F), Handle(0x20)}, Handle(0x1D), Handle(0x1E), 2}));
 
   const auto vx = object_round_trip(
-      kAc1015, 70, [](Body& b) { b.bs(2).h(0x61).h(0x62); },
+      kAc1015, kTypeVxControl, [](Body& b) { b.bs(2).h(0x61).h(0x62); },
       [](DwgMergedReader& r) { return read_vx_control(r); });
   EXPECT_EQ(vx, (DwgVxControlData{{Handle(0x61), Handle(0x62)}, 2}));
 
   // A negative count reads as no entries.
   const auto negative = object_round_trip(
-      kAc1015, 70, [](Body& b) { b.bs(static_cast<std::uint16_t>(-5)); },
+      kAc1015, kTypeVxControl, [](Body& b) { b.bs(static_cast<std::uint16_t>(-5)); },
       [](DwgMergedReader& r) { return read_vx_control(r); });
   EXPECT_EQ(negative, DwgVxControlData{});
 }
@@ -212,7 +213,7 @@ TEST(TableReaders, ControlObjects) {
 TEST(TableReaders, HostileBlockControlCountCostsNothing) {
   for (const std::uint32_t count : {1'000'000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     const auto [data, message] = object_read_with_message(
-        kAc1018, 48, [&](Body& b) { b.bl(count).h(0x1D).h(0x1E); },
+        kAc1018, kTypeBlockControl, [&](Body& b) { b.bl(count).h(0x1D).h(0x1E); },
         [](DwgMergedReader& r) { return read_block_control(r); });
     EXPECT_TRUE(data.entries.empty());
     EXPECT_EQ(data.entry_count, 0);
@@ -229,7 +230,7 @@ TEST(TableReaders, HostileBlockControlCountCostsNothing) {
 TEST(TableReaders, HostileVxControlCountStopsAtFirstError) {
   // The largest BS count with two handles behind it: the loop ends at the first failed read.
   const auto [data, message] = object_read_with_message(
-      kAc1018, 70, [](Body& b) { b.bs(0x7FFF).h(0x61).h(0x62); },
+      kAc1018, kTypeVxControl, [](Body& b) { b.bs(0x7FFF).h(0x61).h(0x62); },
       [](DwgMergedReader& r) { return read_vx_control(r); });
   EXPECT_EQ(data.entry_count, 0x7FFF);
   EXPECT_LE(data.entries.size(), 3u);

@@ -11,6 +11,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader {
 namespace {
@@ -20,46 +21,46 @@ using testing::CorpusDrawing;
 // Reads the body of a record of `type`; false for a type without a reader here.
 bool read_body(std::uint16_t type, DwgMergedReader& r, DwgVersion f, DxfVersion release) {
   switch (type) {
-    case 42:
+    case kTypeDictionary:
       objects::read_dictionary(r, f);
       return true;
-    case 48:
+    case kTypeBlockControl:
       tables::read_block_control(r);
       return true;
-    case 49:
+    case kTypeBlockHeader:
       tables::read_block_header(r, f);
       return true;
-    case 51:
+    case kTypeLayer:
       tables::read_layer(r, f, release);
       return true;
-    case 53:
+    case kTypeStyle:
       tables::read_text_style(r, f);
       return true;
-    case 57:
+    case kTypeLtype:
       tables::read_linetype(r, f);
       return true;
-    case 61:
+    case kTypeView:
       tables::read_view(r, f);
       return true;
-    case 63:
+    case kTypeUcs:
       tables::read_ucs(r, f);
       return true;
-    case 65:
+    case kTypeVport:
       tables::read_vport(r, f);
       return true;
-    case 67:
+    case kTypeAppid:
       tables::read_appid(r, f);
       return true;
-    case 69:
+    case kTypeDimstyle:
       tables::read_dimstyle(r, f);
       return true;
-    case 70:
+    case kTypeVxControl:
       tables::read_vx_control(r);
       return true;
-    case 71:
+    case kTypeVxTableRecord:
       tables::read_vx_table_record(r);
       return true;
-    case 72:
+    case kTypeGroup:
       objects::read_group(r);
       return true;
     default:
@@ -151,13 +152,13 @@ TEST(TableRecordsCorpus, RecordValuesArePlausible) {
       if (r.has_error()) continue;
       SCOPED_TRACE(fmt::format("{} handle 0x{:X}", d.path, h));
       switch (framed->type_code) {
-        case 48: {
+        case kTypeBlockControl: {
           const auto c = tables::read_block_control(r);
           EXPECT_TRUE(c.model_space && c.paper_space);
           EXPECT_EQ(c.entries.size(), static_cast<std::size_t>(c.entry_count));
           break;
         }
-        case 49: {
+        case kTypeBlockHeader: {
           const auto b = tables::read_block_header(r, f);
           EXPECT_FALSE(b.name.empty());
           EXPECT_TRUE(b.block_entity && b.end_block_entity) << b.name;
@@ -168,10 +169,10 @@ TEST(TableRecordsCorpus, RecordValuesArePlausible) {
           EXPECT_EQ(b.inserts.size(), b.insert_count_bytes.size());
           break;
         }
-        case 51:
+        case kTypeLayer:
           EXPECT_FALSE(tables::read_layer(r, f, d.release).name.empty());
           break;
-        case 57: {
+        case kTypeLtype: {
           const auto lt = tables::read_linetype(r, f);
           EXPECT_FALSE(lt.name.empty());
           EXPECT_EQ(lt.shape_files.size(), lt.dashes.size());
@@ -182,7 +183,7 @@ TEST(TableRecordsCorpus, RecordValuesArePlausible) {
           }
           break;
         }
-        case 69:
+        case kTypeDimstyle:
           EXPECT_FALSE(tables::read_dimstyle(r, f).name.empty());
           break;
         default:

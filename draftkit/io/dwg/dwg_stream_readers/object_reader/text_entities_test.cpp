@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
@@ -81,7 +82,7 @@ void write_embedded_mtext(Body& b, std::string_view contents) {
 TEST(TextEntityReaders, TextOfEveryFamily) {
   for (const Release rel : kAllReleases) {
     auto t = round_trip(
-        rel, 1,
+        rel, kTypeText,
         [](Body& b) {
           write_text_body(b);
           b.h(0x44);
@@ -97,7 +98,7 @@ TEST(TextEntityReaders, TextDataFlagsDropFields) {
   for (const Release rel : {kAc1015, kAc1021, kAc1032}) {
     // All flags set: insertion point, extrusion, thickness, height and text only.
     auto t = round_trip(
-        rel, 1,
+        rel, kTypeText,
         [](Body& b) {
           b.rc(0xFF).rd2({1, 2}).be({0, 0, 1}).bt(0).rd(2.5).t("X");
         },
@@ -107,7 +108,7 @@ TEST(TextEntityReaders, TextDataFlagsDropFields) {
         << rel.release.name();
     // Alignment DD codes 00: the alignment point is the insertion point.
     t = round_trip(
-        rel, 1,
+        rel, kTypeText,
         [](Body& b) {
           b.rc(0xFD).rd2({1, 2}).dd(1, 1).dd(2, 2).be({0, 0, 1}).bt(0).rd(2.5).t("Y");
         },
@@ -142,12 +143,12 @@ TEST(TextEntityReaders, AttributesPerRelease) {
     expected.attribute_type = 1;
     EXPECT_EQ(
         round_trip(
-            rel, 2, [&](Body& b) { write(b, false); },
+            rel, kTypeAttrib, [&](Body& b) { write(b, false); },
             [&](DwgMergedReader& r) { return read_attribute_entity(r, rel.family, rel.release); }),
         expected);
     expected.prompt = "Prompt?";
     EXPECT_EQ(round_trip(
-                  rel, 3, [&](Body& b) { write(b, true); },
+                  rel, kTypeAttdef, [&](Body& b) { write(b, true); },
                   [&](DwgMergedReader& r) {
                     return read_attribute_definition(r, rel.family, rel.release);
                   }),
@@ -158,7 +159,7 @@ TEST(TextEntityReaders, AttributesPerRelease) {
 TEST(TextEntityReaders, Ac1032MultiLineAttribute) {
   for (const std::string_view contents : {"Two\\Plines", ""}) {
     auto a = round_trip(
-        kAc1032, 2,
+        kAc1032, kTypeAttrib,
         [&](Body& b) {
           write_text_body(b);
           b.h(0x44).rc(1).rc(2);
@@ -184,7 +185,7 @@ TEST(TextEntityReaders, MTextPerRelease) {
     const bool from15 = rel.family >= DwgVersion::AC15;
     const bool ac1032 = rel.release == DxfVersion::AC1032;
     auto m = round_trip(
-        rel, 44,
+        rel, kTypeMtext,
         [&](Body& b) { write_mtext(b, {.background_flags = 0x10, .background_fields = ac1032}); },
         [&](DwgMergedReader& r) { return read_mtext(r, rel.family, rel.release); });
     EXPECT_EQ(m.contents, "Lines");
@@ -208,7 +209,7 @@ TEST(TextEntityReaders, MTextPerRelease) {
     if (rel.family < DwgVersion::AC18) continue;
 
     m = round_trip(
-        rel, 44,
+        rel, kTypeMtext,
         [](Body& b) {
           write_mtext(
               b, {.background_flags = 0x01, .background_fields = true, .not_annotative = true});
@@ -241,7 +242,7 @@ TEST(TextEntityReaders, Ac1032MTextColumns) {
   };
   for (const Case& c : cases) {
     auto m = round_trip(
-        kAc1032, 44, [&](Body& b) { write_mtext(b, c.tail); },
+        kAc1032, kTypeMtext, [&](Body& b) { write_mtext(b, c.tail); },
         [](DwgMergedReader& r) { return read_mtext(r, DwgVersion::AC24, DxfVersion::AC1032); });
     EXPECT_EQ(m.column_heights, c.heights);
     EXPECT_EQ(m.column_type, c.tail.column_type);
@@ -255,7 +256,7 @@ TEST(TextEntityReaders, ToleranceRemoteTextArcTextAndMarker) {
     SCOPED_TRACE(rel.release.name());
     const bool r14 = rel.family <= DwgVersion::AC12;
     auto tol = round_trip(
-        rel, 46,
+        rel, kTypeTolerance,
         [](Body& b) {
           if (b.family() <= DwgVersion::AC12) b.bs(7).bd(0.25).bd(0.125);
           b.bd3({1, 2, 3}).bd3({1, 0, 0}).bd3({0, 0, 1}).t("{\\Fgdt;j}").h(0x66);
@@ -333,10 +334,10 @@ TEST(TextEntityReaders, DecimalTexts) {
 TEST(TextEntityReaders, TruncatedBodiesLatchAMessage) {
   for (const Release rel : {kAc1014, kAc1018, kAc1032}) {
     expect_every_cut_latches(
-        rel, 1, [](Body& b) { write_text_body(b); },
+        rel, kTypeText, [](Body& b) { write_text_body(b); },
         [&](DwgMergedReader& r) { return read_text_entity_data(r, rel.family); });
     expect_every_cut_latches(
-        rel, 44,
+        rel, kTypeMtext,
         [](Body& b) {
           write_mtext(b, {.background_flags = 1,
                           .background_fields = true,

@@ -2,6 +2,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+#include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::tables {
 namespace {
@@ -44,7 +45,7 @@ void expect_geometry(const DwgViewGeometry& g, DwgVersion family) {
 
 DwgViewData read_view_back(Release rel, bool associated_ucs) {
   return object_round_trip(
-      rel, 61,
+      rel, kTypeView,
       [&](Body& b) {
         const DwgVersion f = b.family();
         write_view_start(b, "Plan");
@@ -91,7 +92,7 @@ TEST(ViewReaders, ViewportPerRelease) {
     SCOPED_TRACE(rel.release.name());
     const DwgVersion f = rel.family;
     const DwgVPortData d = object_round_trip(
-        rel, 65,
+        rel, kTypeVport,
         [](Body& b) {
           write_view_start(b, "*Active");
           b.rd(0).rd(0).rd(1).rd(1);
@@ -136,7 +137,7 @@ TEST(ViewReaders, CutAssociatedUcsBitSkipsUcsFields) {
   // The data ends right before the associated-UCS bit: it reads false, the UCS keeps its
   // defaults and the record holds a message.
   const auto [d, message] = object_read_with_message(
-      kAc1015, 61, [](Body& b) { write_view_start(b, "Cut"); },
+      kAc1015, kTypeView, [](Body& b) { write_view_start(b, "Cut"); },
       [](DwgMergedReader& r) { return read_view(r, DwgVersion::AC15); });
   EXPECT_FALSE(d.associated_ucs);
   EXPECT_EQ(d.ucs_x_axis, Vector3::unit_x());
