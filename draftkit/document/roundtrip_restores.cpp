@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draftkit/document/object_access.h"
+#include "draftkit/objects/object_type.h"
 
 namespace draftkit {
 
@@ -536,6 +537,17 @@ void restore_surface_history(CadDocument& document) {
 
 void restore_loft_options(CadDocument& document, const EmbeddedEntityDecoder& decoder) {
   restore_loft_options_in<DynamicBlockObject>(document, decoder);
+}
+
+void restore_style_roundtrips(CadDocument& document) {
+  std::vector<Handle> handles;
+  handles.reserve(document.objects.size());
+  for (const auto& entry : document.objects) handles.push_back(entry.first);
+  restore_visual_style_roundtrip(handles, [&document](Handle handle) -> ObjectType* {
+    auto it = document.objects.find(handle);
+    return it == document.objects.end() ? nullptr : &it.value();
+  });
+  restore_table_style_roundtrip(document);
 }
 
 }  // namespace draftkit

@@ -12,6 +12,10 @@ namespace draftkit {
 // that have no named cell styles yet.
 void restore_table_style_roundtrip(CadDocument& document);
 
+// Old-form visual styles get their full property list back, then table styles their cell styles
+// and row formats: the style restores both readers run after a read.
+void restore_style_roundtrips(CadDocument& document);
+
 // The passes ReadOutcome::create runs, in this order.
 void restore_loft_references(CadDocument& document);
 void restore_loft_curves(CadDocument& document, const EmbeddedEntityDecoder& decoder);

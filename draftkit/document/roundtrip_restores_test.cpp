@@ -132,6 +132,51 @@ Surface lofted_surface() {
   return s;
 }
 
+TEST(StyleRoundTrips, RestoresReachTheObjectMap) {
+  // An old-form visual style and a table style, each with its round-trip record under its
+  // extension dictionary: both get their settings back through the document's object map.
+  CadDocument doc = CadDocument::create();
+  VisualStyle visual;
+  visual.handle = Handle{0x710};
+  visual.xdictionary = Handle{0x711};
+  visual.properties = visual.legacy_properties();
+  doc.objects.insert_or_assign(Handle{0x710}, visual);
+  TableStyle table = TableStyle::create("Plain");
+  table.handle = Handle{0x720};
+  doc.objects.insert_or_assign(Handle{0x720}, Box<TableStyle>(std::move(table)));
+  Dictionary visual_dictionary;
+  visual_dictionary.handle = Handle{0x711};
+  visual_dictionary.entries = {{"ACAD_XREC_ROUNDTRIP", Handle{0x712}}};
+  doc.objects.insert_or_assign(Handle{0x711}, visual_dictionary);
+  Dictionary table_dictionary;
+  table_dictionary.handle = Handle{0x721};
+  table_dictionary.owner = Handle{0x720};
+  table_dictionary.entries = {{"ACAD_XREC_ROUNDTRIP", Handle{0x722}}};
+  doc.objects.insert_or_assign(Handle{0x721}, table_dictionary);
+  XRecord visual_record;
+  visual_record.handle = Handle{0x712};
+  visual_record.entries = {{std::string("RTVSPropertyOp3"), 1}, {std::int16_t{0}, 70}};
+  doc.objects.insert_or_assign(Handle{0x712}, visual_record);
+  XRecord table_record;
+  table_record.handle = Handle{0x722};
+  table_record.entries = {{std::string("ACAD_ROUNDTRIP_PRE2007_TABLESTYLE"), 1},
+                          {std::int32_t{4}, 90},
+                          {std::int32_t{2}, 91},
+                          {std::string("%lu2"), 1}};
+  doc.objects.insert_or_assign(Handle{0x722}, table_record);
+
+  restore_style_roundtrips(doc);
+
+  const VisualStyle* restored = object_at<VisualStyle>(doc, Handle{0x710});
+  ASSERT_NE(restored, nullptr);
+  ASSERT_EQ(restored->properties.size(), 58u);
+  EXPECT_EQ(restored->properties[3].operation, 0);
+  const TableStyle* style = object_at<TableStyle>(doc, Handle{0x720});
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->row_styles[0].data_type, 4);
+  EXPECT_EQ(style->row_styles[0].format, "%lu2");
+}
+
 TEST(LoftReferences, CountsMustAddUp) {
   struct Case {
     std::int32_t sections, guides, paths;

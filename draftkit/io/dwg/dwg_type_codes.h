@@ -1,7 +1,8 @@
 // The type codes of DWG object records (AC1012 and later): the fixed codes the file itself uses
-// (up to 499), the first class number, and the package's own codes (0xFFE4 to 0xFFFF) for kinds
-// whose records carry a class number that the class list maps to one of them. Every reader and
-// the builder name codes through these constants; a record's code is a plain std::uint16_t.
+// (up to 499) and the package's own codes (0xFFE4 to 0xFFFF) for kinds whose records carry a
+// class number (DxfClass::FIRST_CLASS_NUMBER and up) that the class list maps to one of them.
+// Every reader and the builder name codes through these constants; a record's code is a plain
+// std::uint16_t.
 #pragma once
 
 #include <cstdint>
@@ -122,9 +123,6 @@ inline constexpr std::uint16_t kTypeVisualStyle = 140;
 inline constexpr std::uint16_t kTypeMaterial = 141;
 inline constexpr std::uint16_t kTypeObjectPtr = 142;
 inline constexpr std::uint16_t kTypeAcadProxyObject = 499;
-
-// Codes from here on are class numbers: the drawing's class list says what they hold.
-inline constexpr std::uint16_t kFirstClassNumber = 500;
 
 // ---- The package's own codes, for kinds that have no fixed code in the file.
 inline constexpr std::uint16_t kTypeMPolygon = 0xFFE4;

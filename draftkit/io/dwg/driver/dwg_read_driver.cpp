@@ -24,7 +24,6 @@
 #include "draftkit/io/dwg/preview.h"
 #include "draftkit/io/dwg/r12/r12_reader.h"
 #include "draftkit/io/dwg/summary_info.h"
-#include "draftkit/objects/object_type.h"
 
 namespace draftkit::dwg {
 
@@ -129,16 +128,6 @@ SummaryInfo to_document_summary(DwgSummaryInfo info) {
   out.hyperlink_base = std::move(info.hyperlink_base);
   out.custom_properties = std::move(info.custom_properties);
   return out;
-}
-
-void restore_visual_styles(CadDocument& document) {
-  std::vector<Handle> handles;
-  handles.reserve(document.objects.size());
-  for (const auto& entry : document.objects) handles.push_back(entry.first);
-  restore_visual_style_roundtrip(handles, [&document](Handle handle) -> ObjectType* {
-    auto it = document.objects.find(handle);
-    return it == document.objects.end() ? nullptr : &it.value();
-  });
 }
 
 // The file-header failure path: in failsafe mode the default document, reported as an empty
@@ -354,8 +343,7 @@ Result<ReadOutcome> DwgReader::read() {
 
   decode_field_xdata(document);
   decode_block_units_xdata(document);
-  restore_visual_styles(document);
-  restore_table_style_roundtrip(document);
+  restore_style_roundtrips(document);
 
   // Summary information; it may be missing without a message.
   if (auto section = get_section_buffer("AcDb:SummaryInfo", file_header)) {

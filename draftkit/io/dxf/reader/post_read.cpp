@@ -323,15 +323,4 @@ void finish_document(CadDocument& document, const DefaultEntries& defaults) {
   }
 }
 
-void restore_style_roundtrips(CadDocument& document) {
-  std::vector<Handle> handles;
-  handles.reserve(document.objects.size());
-  for (const auto& entry : document.objects) handles.push_back(entry.first);
-  restore_visual_style_roundtrip(handles, [&document](Handle handle) -> ObjectType* {
-    auto it = document.objects.find(handle);
-    return it == document.objects.end() ? nullptr : &it.value();
-  });
-  restore_table_style_roundtrip(document);
-}
-
 }  // namespace draftkit::dxf

@@ -30,8 +30,4 @@ void repair_dimension_text_styles(CadDocument& document);
 void repair_multileader_text_styles(CadDocument& document);
 void repair_layout_block_records(CadDocument& document);
 
-// Old-form visual styles get their full property list back, then table styles their cell styles
-// and row formats.
-void restore_style_roundtrips(CadDocument& document);
-
 }  // namespace draftkit::dxf
