@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "draftkit/objects/object_common.h"
+#include "draftkit/types/ascii_case.h"
 #include "draftkit/types/handle.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
-
-// True when the two texts are equal once ASCII letters are folded; other bytes compare exactly.
-bool equals_ascii_ignore_case(std::string_view a, std::string_view b) noexcept;
 
 struct DictionaryEntry {
   std::string key;
