@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "draftkit/objects/object_common.h"
-#include "draftkit/types/ascii_case.h"
 #include "draftkit/types/handle.h"
 #include "draftkit/types/vector.h"
 
