@@ -4,22 +4,14 @@
 
 #include <fmt/format.h>
 
+#include "draftkit/types/ascii_case.h"
 #include "draftkit/types/color.h"
 #include "tarvik-drawscan/report_values.h"
 
 namespace drawscan {
 namespace {
 
-bool is_bylayer_name(std::string_view name) {
-  constexpr std::string_view kByLayer = "bylayer";
-  if (name.size() != kByLayer.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kByLayer[i]) return false;
-  }
-  return true;
-}
+bool is_bylayer_name(std::string_view name) { return draftkit::ascii_iequals(name, "bylayer"); }
 
 }  // namespace
 

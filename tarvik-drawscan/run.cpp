@@ -22,6 +22,7 @@
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "draftkit/types/ascii_case.h"
 #include "tarvik-drawscan/convert.h"
 #include "tarvik-drawscan/report.h"
 
@@ -202,12 +203,7 @@ RunStatus write_error(const TextSink& sink, std::string_view prefix, const std::
 }  // namespace
 
 bool is_dxf_path(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  for (char& c : tail) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return tail == ".dxf";
+  return path.size() >= 4 && draftkit::ascii_iequals(path.substr(path.size() - 4), ".dxf");
 }
 
 RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t chunk) {

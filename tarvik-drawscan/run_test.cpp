@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace drawscan {
 namespace {
@@ -169,8 +169,8 @@ TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
 TEST(RunStreaming, PiecesJoinToTheReturnedText) {
   const fs::path source = DRAFTKIT_SOURCE_DIR;
   std::vector<fs::path> drawings = {source / "examples" / "sample.dxf", source / "no such file.dxf"};
-  if (draftkit::testing::corpus_available()) {
-    const fs::path corpus = draftkit::testing::corpus_dir();
+  if (draftkit::test::corpus_available()) {
+    const fs::path corpus = draftkit::test::corpus_dir();
     for (const char* name : {"dxf-json/sample/A_000217.dxf", "dxf-parser/test/data/mtext-test.dxf",
                              "libredwg/test/test-data/example_2013.dwg"}) {
       if (fs::exists(corpus / name)) drawings.push_back(corpus / name);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "draftkit/io/dxf/code_page.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace drawscan {
 namespace {
@@ -50,8 +51,6 @@ bool is_unicode_space(char32_t c) {
   }
 }
 
-char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -90,7 +89,7 @@ std::string decode_percent_codes(std::string_view text) {
       if (i >= text.size()) break;  // a trailing "%%" is dropped
       const Utf8Char ch = next_char(text, i);
       if (ch.length == 1) {
-        const char c = fold_ascii(text[i]);
+        const char c = draftkit::ascii_lower(text[i]);
         switch (c) {
           case '%': out.push_back('%'); break;
           case 'c': out += "\u2300"; break;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvik-lingua/fakes.h"
+#include "tarvik-lingua/fakes_test_support.h"
 
 namespace lingua {
 namespace {
@@ -17,9 +17,9 @@ class KeyWatchTest : public ::testing::Test {
   }
   std::vector<std::string> take() { return std::exchange(lines, {}); }
 
-  testing::FakeKeyboard keyboard;
-  testing::FakeFrontmost frontmost;
-  testing::FakeClock clock;
+  test::FakeKeyboard keyboard;
+  test::FakeFrontmost frontmost;
+  test::FakeClock clock;
   std::vector<std::string> lines;
   ReplyChannel out{[this](std::string_view line) { lines.emplace_back(line); }};
   KeyWatch watch{keyboard, frontmost, clock, out};
@@ -74,11 +74,11 @@ TEST_F(KeyWatchTest, ActiveOnlyOnExactModifiersAndNoOtherKey) {
       {"codes past 127 are not scanned", kControlFlag | kOptionFlag, {128, 200}, true},
   };
   for (const Case& c : cases) {
-    testing::FakeKeyboard kb;
-    testing::FakeClock ck;
+    test::FakeKeyboard kb;
+    test::FakeClock ck;
     std::vector<std::string> got;
     ReplyChannel ch([&](std::string_view l) { got.emplace_back(l); });
-    testing::FakeFrontmost app;
+    test::FakeFrontmost app;
     KeyWatch w(kb, app, ck, ch);
     kb.flags = c.flags;
     kb.keys = c.keys;

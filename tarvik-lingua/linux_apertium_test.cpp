@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvik-lingua/linux_language.h"
-#include "tarvik-lingua/test_support.h"
+#include "tarvik-lingua/lingua_test_support.h"
 #include "tarvik-lingua/translation.h"
 
 namespace lingua {
@@ -39,13 +39,13 @@ class ApertiumFolderTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir.path() / "modes");
     for (const char* name : {"eng-spa.mode", "fra-cat.mode", "README", "eng-spa-debug.mode"}) {
-      testing::write_file((dir.path() / "modes" / name).string(), "");
+      test::write_file((dir.path() / "modes" / name).string(), "");
     }
     launcher = dir.file("fake-apertium");
-    testing::write_file(launcher, "#!/bin/sh\nexec tr a-z A-Z\n");
+    test::write_file(launcher, "#!/bin/sh\nexec tr a-z A-Z\n");
     ::chmod(launcher.c_str(), 0755);
   }
-  testing::TempDir dir;
+  test::TempDir dir;
   std::string launcher;
 };
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvik-lingua/test_support.h"
+#include "tarvik-lingua/lingua_test_support.h"
 
 namespace lingua {
 namespace {
@@ -12,12 +12,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PosixFileRemoverTest, RemovesFilesAndLinksButNeverDirectoriesOrLinkTargets) {
-  testing::TempDir dir;
-  testing::write_file(dir.file("image.png"), "x");
-  testing::write_file(dir.file("target.png"), "x");
+  test::TempDir dir;
+  test::write_file(dir.file("image.png"), "x");
+  test::write_file(dir.file("target.png"), "x");
   fs::create_symlink(dir.file("target.png"), dir.file("link.png"));
   fs::create_directory(dir.file("folder"));
-  testing::write_file(dir.file("folder/inside.png"), "x");
+  test::write_file(dir.file("folder/inside.png"), "x");
 
   PosixFileRemover remover;
   for (const char* name : {"image.png", "link.png", "folder", "missing.png"}) remover.remove(dir.file(name));

@@ -9,7 +9,7 @@
 #include "tarvik-lingua/linux_files.h"
 #include "tarvik-lingua/process.h"
 #include "tarvik-lingua/recognition.h"
-#include "tarvik-lingua/test_support.h"
+#include "tarvik-lingua/lingua_test_support.h"
 
 namespace lingua {
 namespace {
@@ -39,7 +39,7 @@ std::uint32_t crc32(const std::string& bytes) {
 class VisionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    convert_ = testing::find_program("convert");
+    convert_ = test::find_program("convert");
     if (!convert_ || !fs::exists(kFont)) GTEST_SKIP() << "ImageMagick or the DejaVu font is missing";
   }
   // Renders black text lines onto a white canvas; each entry is {x, y-baseline, text}.
@@ -68,7 +68,7 @@ class VisionTest : public ::testing::Test {
   }
 
   std::optional<std::string> convert_;
-  testing::TempDir dir_;
+  test::TempDir dir_;
   LeptonicaImageLoader images_;
   TesseractRecognizer recognizer_;
   PosixFileRemover files_;
@@ -108,14 +108,14 @@ TEST_F(VisionTest, BlankImageTextFileAndOversizedHeader) {
   ocr_and_expect(blank, R"({"id":3,"lines":[]})");
 
   const std::string text = dir_.file("notes.txt");
-  testing::write_file(text, "just some words\n");
+  test::write_file(text, "just some words\n");
   ocr_and_expect(text, R"({"error":"image","id":4})");
 
   // A PNG header claiming 100000 x 100000 pixels is refused before any pixel is decoded.
   std::string ihdr = "IHDR" + be32(100000) + be32(100000) + std::string("\x08\x00\x00\x00\x00", 5);
   std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
   const std::string huge = dir_.file("huge.png");
-  testing::write_file(huge, png);
+  test::write_file(huge, png);
   ocr_and_expect(huge, R"({"error":"image","id":5})");
 
   ocr_and_expect(dir_.file("missing.png"), R"({"error":"image","id":6})");

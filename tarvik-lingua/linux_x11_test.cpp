@@ -14,7 +14,7 @@
 #include "tarvik-lingua/key_watch.h"
 #include "tarvik-lingua/main_loop.h"
 #include "tarvik-lingua/process.h"
-#include "tarvik-lingua/test_support.h"
+#include "tarvik-lingua/lingua_test_support.h"
 
 namespace lingua {
 namespace {
@@ -35,8 +35,8 @@ TEST(X11DesktopTest, NoDisplayMeansNoKeysAndNoApplication) {
 class XvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto xvfb = testing::find_program("Xvfb");
-    xdotool_ = testing::find_program("xdotool");
+    const auto xvfb = test::find_program("Xvfb");
+    xdotool_ = test::find_program("xdotool");
     if (!xvfb || !xdotool_) GTEST_SKIP() << "Xvfb or xdotool is missing";
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);

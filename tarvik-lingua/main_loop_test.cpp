@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvik-lingua/fakes.h"
+#include "tarvik-lingua/fakes_test_support.h"
 
 namespace lingua {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(MainLoopTest, TimersFireOnScheduleAndSkipMissedFirings) {
-  testing::FakeClock clock;
+  test::FakeClock clock;
   MainLoop loop(clock);
   const TimePoint start = clock.now();
   int fired = 0;
@@ -29,7 +29,7 @@ TEST(MainLoopTest, TimersFireOnScheduleAndSkipMissedFirings) {
 }
 
 TEST(MainLoopTest, TasksFromOtherThreadsRunInOrderOnTheLoop) {
-  testing::FakeClock clock;
+  test::FakeClock clock;
   MainLoop loop(clock);
   std::vector<int> order;
   std::thread poster([&] {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvik-lingua/fakes.h"
+#include "tarvik-lingua/fakes_test_support.h"
 
 namespace lingua {
 namespace {
@@ -22,8 +22,8 @@ class RecognitionTest : public ::testing::Test {
   RecognitionTest() { images.images["/img/a.png"] = GreyImage{100, 50, std::vector<std::uint8_t>(5000)}; }
 
   std::vector<std::string> events;
-  testing::FakeImages images;
-  testing::FakeRecognizer recognizer;
+  test::FakeImages images;
+  test::FakeRecognizer recognizer;
   OrderedRemover files{events};
   RecognitionBackends backends{images, recognizer, files};
   ReplyChannel out{[this](std::string_view l) { events.emplace_back(l.substr(0, l.size() - 1)); }};

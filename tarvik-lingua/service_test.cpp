@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvik-lingua/fakes.h"
+#include "tarvik-lingua/fakes_test_support.h"
 
 namespace lingua {
 namespace {
@@ -28,14 +28,14 @@ class ServiceTest : public ::testing::Test {
     return std::exchange(lines, {});
   }
 
-  testing::FakeClock clock;
-  testing::FakeKeyboard keyboard;
-  testing::FakeFrontmost frontmost;
-  testing::FakeImages images;
-  testing::FakeRecognizer recognizer;
-  testing::FakeFiles files;
-  testing::FakeGuesser guesser;
-  testing::FakeTranslation translation;
+  test::FakeClock clock;
+  test::FakeKeyboard keyboard;
+  test::FakeFrontmost frontmost;
+  test::FakeImages images;
+  test::FakeRecognizer recognizer;
+  test::FakeFiles files;
+  test::FakeGuesser guesser;
+  test::FakeTranslation translation;
   std::mutex mutex;
   std::vector<std::string> lines;
   ReplyChannel out{[this](std::string_view l) {

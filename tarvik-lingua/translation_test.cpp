@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvik-lingua/fakes.h"
+#include "tarvik-lingua/fakes_test_support.h"
 
 namespace lingua {
 namespace {
@@ -27,9 +27,9 @@ class TranslationTest : public ::testing::Test {
   }
   std::vector<std::string> take() { return std::exchange(lines, {}); }
 
-  testing::FakeTranslation service;
-  testing::FakeGuesser guesser;
-  testing::FakeClock clock;
+  test::FakeTranslation service;
+  test::FakeGuesser guesser;
+  test::FakeClock clock;
   MainLoop loop{clock};
   std::vector<std::string> lines;
   ReplyChannel out{[this](std::string_view l) { lines.emplace_back(l.substr(0, l.size() - 1)); }};

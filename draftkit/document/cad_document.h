@@ -22,6 +22,7 @@
 #include <tsl/ordered_set.h>
 
 #include "draftkit/classes/dxf_class.h"
+#include "draftkit/document/drawing_properties.h"
 #include "draftkit/document/header_variables.h"
 #include "draftkit/entities/embedded_entity.h"
 #include "draftkit/entities/entity_type.h"
@@ -40,28 +41,6 @@ namespace draftkit {
 // Maps that passes walk keep their insertion order, so a result never depends on hashing.
 template <class V>
 using HandleMap = tsl::ordered_map<Handle, V>;
-
-// The drawing's summary information ("AcDb:SummaryInfo").
-struct SummaryInfo {
-  std::string title;
-  std::string subject;
-  std::string author;
-  std::string keywords;
-  std::string comments;
-  std::string last_saved_by;
-  std::string revision_number;
-  std::string hyperlink_base;
-  std::vector<std::pair<std::string, std::string>> custom_properties;
-
-  friend bool operator==(const SummaryInfo&, const SummaryInfo&) = default;
-};
-
-enum class PreviewKind : std::uint8_t { Bmp, Wmf, Png };
-
-struct PreviewImage {
-  std::vector<std::uint8_t> bytes;
-  PreviewKind kind = PreviewKind::Bmp;
-};
 
 // Settings one object kind of the DXF object reader carries and the DWG builder reads.
 struct ObjectSettings {
@@ -185,7 +164,7 @@ class CadDocument {
   HandleMap<Handle> handle_links_a;
   HandleMap<Handle> handle_links_b;
   HandleMap<FieldDef> field_defs;
-  SummaryInfo summary_info;
+  DwgSummaryInfo summary_info;
   std::optional<std::string> reader_text;
   HandleMap<DgnLsDefinition> dgn_ls_definitions;
   HandleMap<DgnLsComponent> dgn_ls_components;
@@ -194,7 +173,7 @@ class CadDocument {
   HandleMap<Handle> extension_dictionaries;
   HandleMap<std::vector<Handle>> reactor_lists;
   HandleMap<std::vector<Handle>> block_entity_lists;
-  std::optional<PreviewImage> preview;
+  std::optional<DwgPreviewImage> preview;
   std::vector<Handle> acis_order;
   std::shared_ptr<const std::vector<std::uint8_t>> shared_bytes;
   HandleMap<KeptRawRecord> raw_records;

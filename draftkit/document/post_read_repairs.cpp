@@ -12,8 +12,10 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/change_recorder.h"
+#include "draftkit/document/color_word.h"
 #include "draftkit/io/dxf/color_book.h"
 #include "draftkit/document/object_access.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit {
 
@@ -99,28 +101,6 @@ struct BookColorEntry {
   std::string book_name;
 };
 
-// A stored 32-bit colour value: the top byte says by layer (0xC0), by block (0xC1), an index
-// (0xC3, by block when the index is 0) or the third special value (0xC8); any other top byte is
-// a true colour in the low 24 bits.
-Color color_from_value(std::int32_t stored) {
-  const auto value = static_cast<std::uint32_t>(stored);
-  const std::uint32_t top = value >> 24;
-  const auto low = static_cast<std::uint8_t>(value & 0xFF);
-  switch (top) {
-    case 0xC0:
-      return Color::by_layer();
-    case 0xC1:
-      return Color::by_block();
-    case 0xC3:
-      return low == 0 ? Color::by_block() : Color::index(low);
-    case 0xC8:
-      return Color::none();
-    default:
-      return Color::rgb(static_cast<std::uint8_t>((value >> 16) & 0xFF),
-                        static_cast<std::uint8_t>((value >> 8) & 0xFF), low);
-  }
-}
-
 void apply_book_color(const std::vector<BookColorEntry>& colors, EntityCommon& common) {
   const BookColorEntry* match = nullptr;
   if (common.extras().color_book_handle) {
@@ -135,8 +115,8 @@ void apply_book_color(const std::vector<BookColorEntry>& colors, EntityCommon& c
     const auto [book, color] = dxf::split_color_book_name(*common.extras().color_name);
     if (!book || !color) return;
     for (const BookColorEntry& c : colors) {
-      if (equals_ascii_ignore_case(c.color_name, *color) &&
-          equals_ascii_ignore_case(c.book_name, *book)) {
+      if (ascii_iequals(c.color_name, *color) &&
+          ascii_iequals(c.book_name, *book)) {
         match = &c;
         break;
       }
@@ -144,7 +124,7 @@ void apply_book_color(const std::vector<BookColorEntry>& colors, EntityCommon& c
   }
   if (!match) return;
   common.extras_mut().color_book_handle = match->handle;
-  common.color = color_from_value(match->color_value);
+  common.color = decode_color_word(match->color_value, true);
   common.extras_mut().color_name = dxf::join_color_book_name(match->book_name, match->color_name);
 }
 
@@ -210,7 +190,7 @@ std::optional<std::int32_t> color_number(const XRecordValue& value) {
 std::optional<std::array<std::int32_t, 2>> checker_colors(const XRecord& record) {
   const bool is_checker = std::any_of(record.entries.begin(), record.entries.end(), [](const auto& e) {
     const auto* text = std::get_if<std::string>(&e.value);
-    return e.code == 301 && text && equals_ascii_ignore_case(*text, "checker");
+    return e.code == 301 && text && ascii_iequals(*text, "checker");
   });
   if (!is_checker) return std::nullopt;
   std::array<std::optional<std::int32_t>, 2> slots;
@@ -220,13 +200,13 @@ std::optional<std::array<std::int32_t, 2>> checker_colors(const XRecord& record)
     if (entry.code == 300) {
       const auto* text = std::get_if<std::string>(&entry.value);
       if (!text) continue;
-      if (equals_ascii_ignore_case(*text, "map1")) {
+      if (ascii_iequals(*text, "map1")) {
         slot = 0;
         armed = true;
-      } else if (equals_ascii_ignore_case(*text, "map2")) {
+      } else if (ascii_iequals(*text, "map2")) {
         slot = 1;
         armed = true;
-      } else if (equals_ascii_ignore_case(*text, "mapper")) {
+      } else if (ascii_iequals(*text, "mapper")) {
         armed = false;
       }
     } else if (entry.code == 420 && armed) {
@@ -277,7 +257,7 @@ void CadDocument::resolve_xrecord_backed_properties() {
     const Dictionary* dictionary = record_of<Dictionary>(object);
     if (!dictionary) continue;
     for (const DictionaryEntry& entry : dictionary->entries) {
-      if (!equals_ascii_ignore_case(entry.key, "ADVMATERIAL")) continue;
+      if (!ascii_iequals(entry.key, "ADVMATERIAL")) continue;
       if (const XRecord* record = xrecord_at(entry.handle)) {
         advanced.insert_or_assign(dictionary->handle, record->entries);
       }

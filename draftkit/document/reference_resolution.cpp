@@ -13,6 +13,7 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/object_access.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit {
 
@@ -38,15 +39,14 @@ void remap(const Remap& map, std::vector<Handle>& handles) {
 // "*PAPER_SPACE", alone or followed by ASCII digits only, ignoring ASCII letter case.
 bool is_paper_space_name(std::string_view name) {
   constexpr std::string_view kPrefix = "*PAPER_SPACE";
-  if (name.size() < kPrefix.size()) return false;
-  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
+  if (name.size() < kPrefix.size() || !ascii_iequals(name.substr(0, kPrefix.size()), kPrefix)) {
+    return false;
   }
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kPrefix.size()), name.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool is_acad(std::string_view name) { return equals_ascii_ignore_case(name, "ACAD"); }
+bool is_acad(std::string_view name) { return ascii_iequals(name, "ACAD"); }
 
 // Moves the entries of `map` filed under renumbered keys to their new keys, in renumbering
 // order (replacing what a new key held), after `fix` has remapped the value. One pass over the

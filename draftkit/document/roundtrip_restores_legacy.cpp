@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "draftkit/document/color_word.h"
 #include "draftkit/document/object_access.h"
 #include "draftkit/objects/dictionary.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit {
 
@@ -20,7 +22,7 @@ namespace {
 // The first extended-data record of the application `name` (ASCII case ignored).
 const ExtendedDataRecord* application_data(const ExtendedData& data, std::string_view name) {
   for (const ExtendedDataRecord& record : data.records) {
-    if (equals_ascii_ignore_case(record.application_name, name)) return &record;
+    if (ascii_iequals(record.application_name, name)) return &record;
   }
   return nullptr;
 }
@@ -73,7 +75,7 @@ std::string_view gradient_name(const std::vector<std::uint8_t>& data) {
 
 bool has_round_trip_prefix(std::string_view key) {
   return key.size() >= kRoundTripPrefix.size() &&
-         equals_ascii_ignore_case(key.substr(0, kRoundTripPrefix.size()), kRoundTripPrefix);
+         ascii_iequals(key.substr(0, kRoundTripPrefix.size()), kRoundTripPrefix);
 }
 
 // A stored colour number: its low byte as an index, 0 meaning by block.
@@ -83,25 +85,6 @@ Color gradient_entry_color(std::int16_t stored) {
 }
 
 // ---- Text backgrounds.
-
-// A colour kept as one 32-bit value: the top byte says by layer (0xC0), by block (0xC1) or an
-// index in the low byte (0xC3); any other top byte means the low three bytes are red, green, blue.
-Color background_color(std::int32_t stored) {
-  const auto value = static_cast<std::uint32_t>(stored);
-  const auto method = static_cast<std::uint8_t>(value >> 24);
-  const auto low = static_cast<std::uint8_t>(value & 0xFF);
-  switch (method) {
-    case 0xC0:
-      return Color::by_layer();
-    case 0xC1:
-      return Color::by_block();
-    case 0xC3:
-      return low == 0 ? Color::by_block() : Color::index(low);
-    default:
-      return Color::rgb(static_cast<std::uint8_t>((value >> 16) & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
-                        low);
-  }
-}
 
 struct Background {
   double scale = 1.0;
@@ -138,7 +121,7 @@ std::optional<Background> read_background(const ExtendedData& data) {
         if (real) background.scale = real->value;
         break;
       case 64:
-        if (integer) background.color = background_color(integer->value);
+        if (integer) background.color = decode_color_word(integer->value, false);
         break;
       case 91:
         if (integer) background.flags = static_cast<std::uint32_t>(integer->value);

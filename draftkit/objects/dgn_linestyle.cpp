@@ -1,6 +1,7 @@
 #include "draftkit/objects/dgn_linestyle.h"
 
 #include "draftkit/objects/dictionary.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit {
 
@@ -40,7 +41,7 @@ constexpr std::array<std::string_view, 5> kComponentSubclasses{
 
 std::optional<std::uint8_t> DgnLsComponent::kind_from_name(std::string_view object_name) noexcept {
   for (std::size_t i = 0; i < kComponentNames.size(); ++i) {
-    if (equals_ascii_ignore_case(object_name, kComponentNames[i]))
+    if (ascii_iequals(object_name, kComponentNames[i]))
       return static_cast<std::uint8_t>(i);
   }
   return std::nullopt;

@@ -1,5 +1,7 @@
 #include "draftkit/objects/dictionary.h"
 
+#include "draftkit/types/ascii_case.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,14 +11,10 @@ namespace draftkit {
 
 namespace {
 
-char ascii_upper(char c) noexcept {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 std::optional<Handle> find_entry(const std::vector<DictionaryEntry>& entries,
                                  std::string_view key) {
   for (const DictionaryEntry& entry : entries) {
-    if (equals_ascii_ignore_case(entry.key, key)) return entry.handle;
+    if (ascii_iequals(entry.key, key)) return entry.handle;
   }
   return std::nullopt;
 }
@@ -83,14 +81,6 @@ bool in(std::int32_t code, std::int32_t lo, std::int32_t hi) noexcept {
 
 }  // namespace
 
-bool equals_ascii_ignore_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<Handle> Dictionary::get(std::string_view key) const noexcept {
   return find_entry(entries, key);
 }
@@ -101,12 +91,12 @@ std::optional<Handle> DictionaryWithDefault::get(std::string_view key) const noe
 
 void Dictionary::set_entry_hard_owner(std::string_view key, bool hard) {
   std::erase_if(hard_owner_keys,
-                [key](const std::string& k) { return equals_ascii_ignore_case(k, key); });
+                [key](const std::string& k) { return ascii_iequals(k, key); });
   if (hard) hard_owner_keys.emplace_back(key);
 }
 
 bool Dictionary::is_canonical_hard_owner_key(std::string_view key) noexcept {
-  return equals_ascii_ignore_case(key, "ACAD_FIELD");
+  return ascii_iequals(key, "ACAD_FIELD");
 }
 
 void Dictionary::add_dxf_entry(std::string key, Handle entry_handle, bool from_hard_owner_group,

@@ -15,9 +15,6 @@
 
 namespace draftkit {
 
-// True when the two texts are equal once ASCII letters are folded; other bytes compare exactly.
-bool equals_ascii_ignore_case(std::string_view a, std::string_view b) noexcept;
-
 struct DictionaryEntry {
   std::string key;
   Handle handle;

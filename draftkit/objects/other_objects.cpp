@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "draftkit/objects/dictionary.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit {
 
@@ -44,7 +45,7 @@ std::optional<DataObjectKind> DataObjectKind::from_name(std::string_view object_
       {"TABLEGEOMETRY", TableGeometry{}},
   }};
   for (const Entry& entry : table) {
-    if (equals_ascii_ignore_case(object_name, entry.name)) return DataObjectKind{entry.value};
+    if (ascii_iequals(object_name, entry.name)) return DataObjectKind{entry.value};
   }
   return std::nullopt;
 }

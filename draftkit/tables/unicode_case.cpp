@@ -26,16 +26,6 @@ UCaseMap* thread_case_map() {
   return map.get();
 }
 
-char ascii_upper(char c) noexcept {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string ascii_upper_string(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_upper(c);
-  return out;
-}
-
 bool is_ascii(std::string_view text) noexcept {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -47,12 +37,12 @@ bool is_ascii(std::string_view text) noexcept {
 
 std::string unicode_upper(std::string_view text) {
   // Table names are nearly always ASCII; skip ICU for them (same result as full mapping).
-  if (is_ascii(text)) return ascii_upper_string(text);
+  if (is_ascii(text)) return to_ascii_upper(text);
 
   UCaseMap* map = thread_case_map();
   if (map == nullptr ||
       text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) {
-    return ascii_upper_string(text);
+    return to_ascii_upper(text);
   }
   const auto length = static_cast<int32_t>(text.size());
   // Upper-casing can grow text (ß -> SS, ΐ -> three code points); start with some room and
@@ -66,17 +56,9 @@ std::string unicode_upper(std::string_view text) {
     status = U_ZERO_ERROR;
     needed = ucasemap_utf8ToUpper(map, out.data(), needed, text.data(), length, &status);
   }
-  if (U_FAILURE(status) || needed < 0) return ascii_upper_string(text);
+  if (U_FAILURE(status) || needed < 0) return to_ascii_upper(text);
   out.resize(static_cast<std::size_t>(needed));
   return out;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace draftkit

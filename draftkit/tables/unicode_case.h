@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "draftkit/types/ascii_case.h"
+
 namespace draftkit {
 
 // Full, locale-independent Unicode upper-casing of UTF-8 text ("straße" -> "STRASSE").
@@ -10,8 +12,5 @@ namespace draftkit {
 // names never collapse into one key merely because they were mis-encoded.
 // Safe to call from any thread: the case mapper behind it is private to the calling thread.
 [[nodiscard]] std::string unicode_upper(std::string_view text);
-
-// ASCII-only case-insensitive equality, for fixed keywords such as "*Model_Space".
-[[nodiscard]] bool ascii_iequals(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace draftkit

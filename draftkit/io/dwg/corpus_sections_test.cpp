@@ -12,7 +12,7 @@
 
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/file_header_reader.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -34,24 +34,20 @@ const std::map<std::string, std::vector<std::uint8_t>> kSentinels = {
 };
 
 TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
-  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
   const std::vector<std::string> wanted = {
       "AcDb:Classes",     "AcDb:Header",           "AcDb:Template",   "AcDb:Handles",
       "AcDb:AcDbObjects", "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"};
   std::size_t files = 0;
   std::map<int, int> per_family;
   std::size_t sections = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (ext != ".dwg") continue;
-    auto bytes = read_file(entry.path());
+  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
+    auto bytes = read_file(path);
     if (bytes.size() < 6) continue;
     const std::string release(bytes.begin(), bytes.begin() + 6);
     const auto family = DwgVersion::from_version_string(release);
     if (!family || *family == DwgVersion::AC9) continue;
-    SCOPED_TRACE(entry.path().string());
+    SCOPED_TRACE(path.string());
     ++files;
     DwgReader reader(std::move(bytes), {}, true);
     DwgFileHeader header;

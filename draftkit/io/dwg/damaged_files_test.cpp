@@ -8,7 +8,7 @@
 
 #include "draftkit/io/dwg/decompressor_ac18.h"
 #include "draftkit/io/dwg/decompressor_ac21.h"
-#include "draftkit/io/dwg/dwg_test_files.h"
+#include "draftkit/io/dwg/dwg_files_test_support.h"
 #include "draftkit/io/dwg/file_header_reader.h"
 #include "draftkit/io/dwg/reed_solomon.h"
 

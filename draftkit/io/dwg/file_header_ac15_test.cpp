@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_test_files.h"
+#include "draftkit/io/dwg/dwg_files_test_support.h"
 
 namespace draftkit::dwg {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
-#include "draftkit/io/dwg/dwg_test_files.h"
+#include "draftkit/io/dwg/dwg_files_test_support.h"
 #include "draftkit/io/dwg/section_assembly.h"
 
 namespace draftkit::dwg {

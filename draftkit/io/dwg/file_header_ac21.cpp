@@ -7,6 +7,7 @@
 
 #include "draftkit/io/dwg/decompressor_ac21.h"
 #include "draftkit/io/dwg/reed_solomon.h"
+#include "draftkit/io/dxf/code_page.h"
 
 namespace draftkit::dwg {
 
@@ -16,43 +17,6 @@ constexpr std::size_t kMetadataOffset = 0x20;
 constexpr std::size_t kPagesMapEntry = 16;
 constexpr std::size_t kDescriptorFixed = 64;
 constexpr std::size_t kPageRecord = 56;
-
-// UTF-16LE code units to UTF-8; unpaired surrogates become U+FFFD, an odd last byte is ignored.
-std::string utf16le_to_utf8(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  const std::size_t units = bytes.size() / 2;
-  auto unit = [&](std::size_t k) { return load_u16(bytes.data() + 2 * k); };
-  auto put = [&](std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  };
-  for (std::size_t k = 0; k < units; ++k) {
-    const std::uint32_t u = unit(k);
-    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
-      const std::uint32_t v = unit(k + 1);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        put(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        ++k;
-        continue;
-      }
-    }
-    put(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
-  }
-  return out;
-}
 
 Result<void> read_pages_map(DwgReader& reader, DwgFileHeader& header,
                             std::span<const std::uint8_t> data) {
@@ -88,7 +52,8 @@ void read_section_map(DwgReader& reader, DwgFileHeader& header,
     if (name_length >= 1) {
       if (static_cast<std::uint64_t>(name_length) > data.size() - at) break;
       const auto len = static_cast<std::size_t>(name_length);
-      info.name = utf16le_to_utf8(data.subspan(at, len));
+      // An odd last byte is no character of the name.
+      info.name = dxf::utf16le_to_utf8(data.subspan(at, len & ~std::size_t{1}), false);
       while (!info.name.empty() && info.name.back() == '\0') info.name.pop_back();
       at += len;
     }

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "draftkit/io/dwg/dwg_test_files.h"
+#include "draftkit/io/dwg/dwg_files_test_support.h"
 #include "draftkit/io/dwg/file_header_ac18.h"
 #include "draftkit/io/dwg/section_assembly.h"
 

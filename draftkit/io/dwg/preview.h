@@ -6,20 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "draftkit/document/drawing_properties.h"
+
 namespace draftkit::dwg {
-
-enum class PreviewKind : std::uint8_t {
-  Bmp,  // stored code 2
-  Wmf,  // stored code 3
-  Png,  // stored code 6
-};
-
-struct DwgPreviewImage {
-  std::vector<std::uint8_t> bytes;
-  PreviewKind kind = PreviewKind::Bmp;
-
-  friend bool operator==(const DwgPreviewImage&, const DwgPreviewImage&) = default;
-};
 
 // The first usable image of the preview data. `bytes` begin at file address `file_address`; the
 // entries give absolute file addresses. None when the data is not a preview or holds no usable

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg21_metadata.h"
+#include "draftkit/io/dwg/dwg_files_test_support.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -48,24 +49,12 @@ TEST(Ac21PageLayout, RejectsOverflowAndHugeBuffers) {
             "factor=262145, aligned=4096)");
 }
 
-// Interleaves `data` as `blocks` blocks of `k` data bytes (parity bytes 0xEE).
-Bytes interleave(const Bytes& data, std::size_t blocks, std::size_t k) {
-  Bytes coded(255 * blocks, 0xEE);
-  for (std::size_t i = 0; i < blocks; ++i) {
-    for (std::size_t j = 0; j < k; ++j) {
-      const std::size_t at = i * k + j;
-      coded[j * blocks + i] = at < data.size() ? data[at] : 0;
-    }
-  }
-  return coded;
-}
-
 TEST(DecodeAc21Page, DeinterleavesStoredPages) {
   Bytes data(600);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 5);
   const auto l = ac21_page_layout(600, 1, kDataBlockData).value();
   ASSERT_EQ(l.block_count, 3u);
-  const Bytes coded = interleave(data, 3, 251);
+  const Bytes coded = test::rs_interleave(data, 3, 251);
   EXPECT_EQ(decode_ac21_page(coded, l.buffer_size, l.block_count, 251, 600, 600, 600), data);
   // Cut to the bytes wanted by the section.
   EXPECT_EQ(decode_ac21_page(coded, l.buffer_size, l.block_count, 251, 600, 600, 10),
@@ -82,7 +71,7 @@ TEST(DecodeAc21Page, DecompressesOtherPages) {
   // 8 literals then a 4-byte back-reference at distance 2: 11 bytes decompress to 12.
   const Bytes compressed = {0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x41, 0x00};
   const auto l = ac21_page_layout(compressed.size(), 1, kDataBlockData).value();
-  const Bytes coded = interleave(compressed, l.block_count, 251);
+  const Bytes coded = test::rs_interleave(compressed, l.block_count, 251);
   EXPECT_EQ(decode_ac21_page(coded, l.buffer_size, l.block_count, 251, compressed.size(), 12, 12),
             (Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'g', 'h', 'g', 'h'}));
   // A larger uncompressed size leaves zeros where nothing was written.

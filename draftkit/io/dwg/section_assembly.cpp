@@ -17,6 +17,7 @@
 #include "draftkit/io/dwg/decompressor_ac18.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/file_header_ac21.h"
+#include "draftkit/io/dwg/perf_log.h"
 #include "draftkit/io/dwg/reed_solomon.h"
 #include "draftkit/io/dwg/thread_pool.h"
 
@@ -25,29 +26,29 @@ namespace draftkit::dwg {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kAc18PageMask = 0x4164536B;
 constexpr std::size_t kAc18PageHeader = 0x20;
 
+// The "[perf] dwg-section" line of one section fetch, timed from its start.
 class PerfLine {
  public:
-  PerfLine() : enabled_(std::getenv("PERF") != nullptr), start_(Clock::now()) {}
-
   void write(std::string_view name, std::string_view format, std::size_t bytes,
              std::optional<std::size_t> pages = std::nullopt) const {
-    if (!enabled_) return;
-    const std::chrono::duration<double, std::milli> ms = Clock::now() - start_;
-    std::string line = fmt::format("[perf] dwg-section name={} format={} time={:.1f}ms bytes={}",
-                                   name, format, ms.count(), bytes);
-    if (pages) line += fmt::format(" pages={}", *pages);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (!log_.on()) return;
+    const double ms = perf_millis(start_);
+    if (pages) {
+      log_.line("[perf] dwg-section name={} format={} time={:.1f}ms bytes={} pages={}", name,
+                format, ms, bytes, *pages);
+    } else {
+      log_.line("[perf] dwg-section name={} format={} time={:.1f}ms bytes={}", name, format, ms,
+                bytes);
+    }
   }
 
  private:
-  bool enabled_;
-  Clock::time_point start_;
+  PerfLog log_;
+  PerfClock::time_point start_ = PerfClock::now();
 };
 
 std::string exception_text(std::exception_ptr e) {

@@ -20,7 +20,7 @@
 #include "draftkit/io/dwg/file_header_reader.h"
 #include "draftkit/io/dwg/preview.h"
 #include "draftkit/io/dwg/summary_info.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -54,21 +54,17 @@ std::optional<DwgPreviewImage> find_preview(const std::vector<std::uint8_t>& fil
 }
 
 TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
-  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
   std::map<std::string, int> per_release;
   std::size_t files = 0, handles = 0, classes = 0, previews = 0, summaries = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (ext != ".dwg") continue;
-    auto bytes = read_file(entry.path());
+  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
+    auto bytes = read_file(path);
     if (bytes.size() < 6) continue;
     const std::string text(bytes.begin(), bytes.begin() + 6);
     const auto family = DwgVersion::from_version_string(text);
     const auto release = DxfVersion::parse(text);
     if (!family || !release || *family == DwgVersion::AC9) continue;
-    SCOPED_TRACE(entry.path().string());
+    SCOPED_TRACE(path.string());
     const auto file = bytes;
     DwgReader reader(std::move(bytes), {}, true);
     DwgFileHeader fh;
@@ -161,7 +157,7 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
 
     std::printf("%-7s classes=%3zu handles=%6zu INSUNITS=%d LTSCALE=%g MEASUREMENT=%d %s\n",
                 std::string(release->name()).c_str(), cls->size(), map.size(), header->INSUNITS,
-                header->LTSCALE, measurement, entry.path().filename().string().c_str());
+                header->LTSCALE, measurement, path.filename().string().c_str());
   }
   for (const auto& [r, n] : per_release) std::printf("%s: %d drawings\n", r.c_str(), n);
   std::printf("corpus: %zu drawings, %zu classes, %zu object-map handles, %zu previews, %zu "
@@ -245,17 +241,13 @@ const ComparedVariable kComparedVariables[] = {
 
 // Drawings saved as DWG and as text DXF of the same release agree on the values the report uses.
 TEST(CorpusSectionReaders, HeaderMatchesTheSameDrawingSavedAsDxf) {
-  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
   std::size_t compared = 0, variables = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (ext != ".dwg") continue;
-    fs::path dxf = entry.path();
+  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
+    fs::path dxf = path;
     dxf.replace_extension(".dxf");
     if (!fs::exists(dxf)) continue;
-    auto bytes = read_file(entry.path());
+    auto bytes = read_file(path);
     if (bytes.size() < 6) continue;
     const std::string text(bytes.begin(), bytes.begin() + 6);
     const auto family = DwgVersion::from_version_string(text);
@@ -264,7 +256,7 @@ TEST(CorpusSectionReaders, HeaderMatchesTheSameDrawingSavedAsDxf) {
     const auto values = dxf_header_values(dxf);
     const auto acadver = values.find("$ACADVER");
     if (acadver == values.end() || acadver->second != text) continue;
-    SCOPED_TRACE(entry.path().string());
+    SCOPED_TRACE(path.string());
     DwgReader reader(std::move(bytes), {}, true);
     DwgFileHeader fh;
     fh.version_text = text;
@@ -285,7 +277,7 @@ TEST(CorpusSectionReaders, HeaderMatchesTheSameDrawingSavedAsDxf) {
     }
     ++compared;
     std::printf("%s %s INSUNITS=%d LTSCALE=%g\n", text.c_str(),
-                entry.path().filename().string().c_str(), header->INSUNITS, header->LTSCALE);
+                path.filename().string().c_str(), header->INSUNITS, header->LTSCALE);
   }
   std::printf("compared %zu drawings with their DXF, %zu values\n", compared, variables);
 }

@@ -8,24 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "draftkit/document/drawing_properties.h"
 #include "draftkit/io/dxf/code_page.h"
 
 namespace draftkit::dwg {
-
-struct DwgSummaryInfo {
-  std::string title;
-  std::string subject;
-  std::string author;
-  std::string keywords;
-  std::string comments;
-  std::string last_saved_by;
-  std::string revision_number;
-  std::string hyperlink_base;
-  // Custom properties (name, value) in stored order.
-  std::vector<std::pair<std::string, std::string>> custom_properties;
-
-  friend bool operator==(const DwgSummaryInfo&, const DwgSummaryInfo&) = default;
-};
 
 // At most this many custom properties are read, whatever count the section gives.
 inline constexpr std::size_t kMaxSummaryProperties = 256;

@@ -1,5 +1,7 @@
 #include "draftkit/io/dxf/code_page.h"
 
+#include "draftkit/types/ascii_case.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
@@ -756,14 +758,6 @@ constexpr std::array<std::string_view, 44> kDwgCodePageNames = {{
     "UTF-8",     "ANSI_1258",
 }};
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 struct NamedEncoding {
   std::string_view name;
   std::optional<LegacyEncoding> encoding;  // none: the Unicode names
@@ -958,7 +952,7 @@ EncodedText LegacyEncoding::encode(std::string_view text) const {
 }
 
 std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = to_ascii_lower(name);
   for (const auto& entry : named_encodings()) {
     if (entry.name == lower) return entry.encoding;
   }
@@ -973,7 +967,7 @@ LegacyEncoding encoding_from_dwg_code_page(std::int32_t number) {
 }
 
 std::uint16_t dwg_code_page_index(std::string_view name) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = to_ascii_lower(name);
   for (const auto& entry : kDwgCodePageIndex) {
     if (entry.name == lower) return entry.index;
   }

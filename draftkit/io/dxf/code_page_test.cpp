@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draftkit/io/dxf/reader/dxf_reader.h"
-#include "draftkit/io/dxf/reader/dxf_test_text.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -1,5 +1,7 @@
 #include "draftkit/objects/associative/associative_names.h"
 
+#include "draftkit/types/ascii_case.h"
+
 #include <array>
 
 namespace draftkit {
@@ -86,10 +88,7 @@ std::optional<std::string_view> class_of_canonical(std::string_view canonical) n
 }  // namespace
 
 std::string associative_canonical_name(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
+  std::string upper = to_ascii_upper(name);
   if (upper.size() > 8 && upper.starts_with(kAcDbAssoc)) {
     upper = "ASSOC" + upper.substr(kAcDbAssoc.size());
   }

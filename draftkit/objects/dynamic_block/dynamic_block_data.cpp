@@ -1,5 +1,7 @@
 #include "draftkit/objects/dynamic_block/dynamic_block_data.h"
 
+#include "draftkit/types/ascii_case.h"
+
 #include <type_traits>
 #include <utility>
 
@@ -58,18 +60,6 @@ constexpr NameEntry kEmptyEntities[] = {
     {"VISIBILITYGRIPENTITY", DynamicBlockKind::VisibilityGripEntity},
     {"XYGRIPENTITY", DynamicBlockKind::XyGripEntity},
 };
-
-// Byte-wise ASCII upper-casing: only 'a'..'z' change, every other byte (non-ASCII included)
-// stays as it is.
-bool equals_ascii_upper(std::string_view name, std::string_view upper) noexcept {
-  if (name.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
 
 template <std::size_t I = 0>
 DynamicBlockData::Value empty_value_of(DynamicBlockKind kind) {
@@ -198,7 +188,7 @@ std::optional<DynamicBlockData> DynamicBlockData::empty_entity_from_dxf_name(
     std::string_view name) {
   if (name.empty()) return std::nullopt;
   for (const NameEntry& entry : kEmptyEntities) {
-    if (equals_ascii_upper(name, entry.name)) {
+    if (ascii_iequals(name, entry.name)) {
       return DynamicBlockData{empty_value_of(entry.kind)};
     }
   }

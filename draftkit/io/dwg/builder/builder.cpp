@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "draftkit/io/dwg/builder/build_state.h"
+#include "draftkit/io/dwg/perf_log.h"
 #include "draftkit/io/dwg/thread_pool.h"
 
 namespace draftkit::dwg {
@@ -31,25 +32,11 @@ void FailureReporter::report(std::string_view code, std::string message, std::ui
   push_read_diagnostic(diagnostics, std::move(diagnostic));
 }
 
+bool raw_all_requested() noexcept { return std::getenv("DRAFTKIT_RAW_ALL") != nullptr; }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double millis(Clock::time_point from, Clock::time_point to) {
-  if (to <= from) return 0.0;
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-struct Perf {
-  bool on = std::getenv("PERF") != nullptr;
-  template <class... Args>
-  void line(fmt::format_string<Args...> format, Args&&... args) const {
-    if (!on) return;
-    std::string text = fmt::format(format, std::forward<Args>(args)...);
-    text.push_back('\n');
-    std::fputs(text.c_str(), stderr);
-  }
-};
 
 // What pass 2 leaves for the post pass and the ownership phase.
 struct PendingCollections {
@@ -471,7 +458,7 @@ void sort_handles(std::vector<std::uint64_t>& handles) {
 
 DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& document,
                                                                const EntityVisitor* visitor) {
-  const Perf perf;
+  const PerfLog perf;
   const Clock::time_point total_start = Clock::now();
   auto progress = [this](std::uint16_t value) {
     if (progress_callback && *progress_callback) (*progress_callback)(value);
@@ -501,7 +488,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   }
   catalogue.failures.clear();
   progress(75);
-  perf.line("[perf] dwg-build catalog={:.1f}ms records={}", millis(phase_start, Clock::now()),
+  perf.line("[perf] dwg-build catalog={:.1f}ms records={}", perf_millis(phase_start),
             catalogue.entries.size());
   progress(110);
 
@@ -510,7 +497,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   TablePassOutput tables = run_table_pass(reader, catalogue.entries, document, reporter);
   counters.table_failures = tables.failures;
   perf.line("[perf] dwg-build pass1={:.1f}ms tables={} blocks={} owner-links={}",
-            millis(phase_start, Clock::now()), tables.parsed_count, document.block_records.len(),
+            perf_millis(phase_start), tables.parsed_count, document.block_records.len(),
             tables.owner_links.size());
 
   // 4. Dictionary pre-pass.
@@ -531,7 +518,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   context.classes = &classes;
   context.names = &tables.names;
   context.lighting_units_two = lighting_units_two;
-  context.raw_all = std::getenv("DRAFTKIT_RAW_ALL") != nullptr;
+  context.raw_all = raw_all_requested();
   context.entity_raw_records = visitor != nullptr;
   context.model_space_block_handle = document.header.MODEL_SPACE_BLOCK_HANDLE.value;
   context.paper_space_block_handle = document.header.PAPER_SPACE_BLOCK_HANDLE.value;
@@ -570,24 +557,24 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
       for (std::size_t c = 0; c < chunk_count; ++c) decode_one(c);
     }
     const Clock::time_point commit_start = Clock::now();
-    decode_ms += millis(decode_start, commit_start);
+    decode_ms += perf_millis(decode_start, commit_start);
     for (DecodedChunk& chunk : chunks) {
       commit_chunk(chunk, document, pending, counters, reporter, visitor, reader.release());
     }
-    commit_ms += millis(commit_start, Clock::now());
+    commit_ms += perf_millis(commit_start);
     done = saturating_add(done, length);
     progress(static_cast<std::uint16_t>(std::min<std::uint64_t>(
         110 + done / progress_total * 760 + (done % progress_total) * 760 / progress_total,
         870)));
   }
   perf.line("[perf] dwg-build pass2={:.1f}ms decode={:.1f}ms commit={:.1f}ms records={} threads={}",
-            millis(pass2_start, Clock::now()), decode_ms, commit_ms, n, threads);
+            perf_millis(pass2_start), decode_ms, commit_ms, n, threads);
 
   // 6. Post pass.
   progress(875);
   phase_start = Clock::now();
   run_post_pass(document, pending, counters, visitor);
-  perf.line("[perf] dwg-build post={:.1f}ms", millis(phase_start, Clock::now()));
+  perf.line("[perf] dwg-build post={:.1f}ms", perf_millis(phase_start));
   progress(925);
 
   // 7. Ownership.
@@ -595,7 +582,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   run_ownership(document, reader, catalogue.entries, tables, pending);
   const Clock::time_point ownership_end = Clock::now();
   perf.line("[perf] dwg-build ownership={:.1f}ms entities={} blocks={}",
-            millis(phase_start, ownership_end), document.entities.size(),
+            perf_millis(phase_start, ownership_end), document.entities.size(),
             document.block_records.len());
 
   // 8. Build summary, then the phases that follow it.
@@ -611,16 +598,16 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
                     counters.table_failures, counters.record_failures));
   }
   phase_start = Clock::now();
-  perf.line("[perf] dwg-build annotative={:.1f}ms", millis(phase_start, Clock::now()));
+  perf.line("[perf] dwg-build annotative={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
-  perf.line("[perf] dwg-build eed={:.1f}ms", millis(phase_start, Clock::now()));
+  perf.line("[perf] dwg-build eed={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
-  perf.line("[perf] dwg-build acis-order={:.1f}ms", millis(phase_start, Clock::now()));
+  perf.line("[perf] dwg-build acis-order={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
-  perf.line("[perf] dwg-build repair={:.1f}ms", millis(phase_start, Clock::now()));
+  perf.line("[perf] dwg-build repair={:.1f}ms", perf_millis(phase_start));
   const Clock::time_point end = Clock::now();
-  perf.line("[perf] dwg-build tail={:.1f}ms total={:.1f}ms", millis(ownership_end, end),
-            millis(total_start, end));
+  perf.line("[perf] dwg-build tail={:.1f}ms total={:.1f}ms", perf_millis(ownership_end, end),
+            perf_millis(total_start, end));
 
   DwgBuildResult result;
   result.notifications = std::move(notifications);

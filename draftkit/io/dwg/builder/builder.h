@@ -178,6 +178,10 @@ using RecordDecoder = void (*)(const DecodeContext& context, std::uint64_t expec
                                std::uint16_t raw_type, std::uint16_t type,
                                DwgMergedReader& reader, DecodedChunk& chunk);
 
+// Whether "DRAFTKIT_RAW_ALL" is set now (any value): the build then keeps a raw copy of every
+// record. The one place the variable is read; the table pass and pass 2 each ask at their start.
+[[nodiscard]] bool raw_all_requested() noexcept;
+
 // What every decoding task reads and nobody writes while pass 2 runs.
 struct DecodeContext {
   const DwgObjectReader* reader = nullptr;

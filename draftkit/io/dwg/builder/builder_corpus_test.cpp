@@ -11,7 +11,7 @@
 
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -78,8 +78,8 @@ std::optional<CadDocument> read_with_threads(const fs::path& path, int threads) 
 }
 
 TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
-  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
-  const fs::path corpus = draftkit::testing::corpus_dir();
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::test::corpus_dir();
   const auto references = reference_counts(corpus);
   std::size_t files = 0;
   std::size_t entities = 0;

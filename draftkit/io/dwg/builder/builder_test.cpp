@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {
 namespace {
 
-using testing::EntityPrefix;
-using testing::kAc1018;
+using test::EntityPrefix;
+using test::kAc1018;
 
 // A LINE record of the AC1018 layout with the given handle; `body` false leaves the body out.
-testing::BuiltRecord line_record(std::uint64_t handle, bool body = true) {
-  return testing::entity_record(kAc1018.family, kAc1018.release, kTypeLine, handle, EntityPrefix{},
-                                [body](testing::Body& b) {
+test::BuiltRecord line_record(std::uint64_t handle, bool body = true) {
+  return test::entity_record(kAc1018.family, kAc1018.release, kTypeLine, handle, EntityPrefix{},
+                                [body](test::Body& b) {
                                   if (!body) return;
                                   b.b(true).rd(1.0).dd(5.0, 1.0).rd(2.0).dd(6.0, 2.0);
                                   b.b(true).b(true);  // thickness 0, extrusion +z
@@ -33,7 +33,7 @@ struct Section {
   std::vector<std::uint8_t> bytes;
   RecordOffsetMap map;
 
-  Section& add(std::uint64_t handle, const testing::BuiltRecord& record) {
+  Section& add(std::uint64_t handle, const test::BuiltRecord& record) {
     map[handle] = static_cast<std::int64_t>(bytes.size());
     bytes.insert(bytes.end(), record.section.begin(), record.section.end());
     return *this;
@@ -219,12 +219,12 @@ TEST(NameLookups, AtCounterSuffix) {
 namespace draftkit::dwg {
 namespace {
 
-using testing::Body;
-using testing::ObjectPrefix;
+using test::Body;
+using test::ObjectPrefix;
 
-testing::BuiltRecord entity(std::uint16_t type, std::uint64_t handle, EntityPrefix prefix,
-                            const testing::BodyWriter& body) {
-  return testing::entity_record(kAc1018.family, kAc1018.release, type, handle, prefix, body);
+test::BuiltRecord entity(std::uint16_t type, std::uint64_t handle, EntityPrefix prefix,
+                            const test::BodyWriter& body) {
+  return test::entity_record(kAc1018.family, kAc1018.release, type, handle, prefix, body);
 }
 
 EntityPrefix owned_by(std::uint64_t owner) {
@@ -235,8 +235,8 @@ EntityPrefix owned_by(std::uint64_t owner) {
 }
 
 // A model-space block header that declares its entities 0x31 and 0x30, in that order.
-testing::BuiltRecord model_space_header() {
-  return testing::object_record(
+test::BuiltRecord model_space_header() {
+  return test::object_record(
       kAc1018.family, kAc1018.release, kTypeBlockHeader, 0x1F, ObjectPrefix{}, [](Body& b) {
         b.t("*Model_Space").b(false).bs(0).b(false);  // name and entry flags
         b.b(false).b(false).b(false).b(false).b(true);  // kind bits, loaded
@@ -297,8 +297,8 @@ TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclar
 namespace draftkit::dwg {
 namespace {
 
-testing::BuiltRecord block_header(std::uint64_t handle, std::string name) {
-  return testing::object_record(kAc1018.family, kAc1018.release, kTypeBlockHeader, handle,
+test::BuiltRecord block_header(std::uint64_t handle, std::string name) {
+  return test::object_record(kAc1018.family, kAc1018.release, kTypeBlockHeader, handle,
                                 ObjectPrefix{}, [name](Body& b) {
                                   b.t(name).b(false).bs(0).b(false);
                                   b.b(name.starts_with("*")).b(false).b(false).b(false).b(true);
@@ -310,7 +310,7 @@ testing::BuiltRecord block_header(std::uint64_t handle, std::string name) {
 TEST(DocumentBuild, AnonymousBlocksAreNumberedAndDuplicateNamesMadeUnique) {
   Section section;
   section
-      .add(0x1, testing::object_record(
+      .add(0x1, test::object_record(
                     kAc1018.family, kAc1018.release, kTypeBlockControl, 0x1, ObjectPrefix{},
                     [](Body& b) { b.bl(4).h(0x70).h(0x71).h(0x99).h(0x72).h(0).h(0); }))
       .add(0x70, block_header(0x70, "*D"))
@@ -348,7 +348,7 @@ TEST(DocumentBuild, FailuresAreReportedOnceEachAndSummarised) {
   with_xdata.xdata = {{0x12, {70, 1, 0}}};
   Section section;
   section.add(0x70, block_header(0x70, "Door"))
-      .add(0x80, testing::object_record(kAc1018.family, kAc1018.release, kTypeLayer, 0x80,
+      .add(0x80, test::object_record(kAc1018.family, kAc1018.release, kTypeLayer, 0x80,
                                         with_xdata, nullptr));
   section.map[0x2A] = -5;
   CadDocument document = CadDocument::create();
@@ -410,8 +410,8 @@ TEST(DocumentBuild, ProgressValues) {
 namespace draftkit::dwg {
 namespace {
 
-testing::BuiltRecord layer_record(std::uint64_t handle, std::string name, ObjectPrefix prefix = {}) {
-  return testing::object_record(kAc1018.family, kAc1018.release, kTypeLayer, handle, prefix,
+test::BuiltRecord layer_record(std::uint64_t handle, std::string name, ObjectPrefix prefix = {}) {
+  return test::object_record(kAc1018.family, kAc1018.release, kTypeLayer, handle, prefix,
                                 [name](Body& b) {
                                   b.t(name).b(false).bs(0).b(false);
                                   b.bs(16 | (3u << 5)).cmc(7, 0xC3000007);  // plotting, weight
@@ -431,7 +431,7 @@ TEST(DocumentBuild, LayersKeepTheirNamesUnderUniqueKeysAndTakeTransparencyFromEx
   Section section;
   section
       .add(0x90,
-           testing::object_record(kAc1018.family, kAc1018.release, kTypeAppid, 0x90, ObjectPrefix{},
+           test::object_record(kAc1018.family, kAc1018.release, kTypeAppid, 0x90, ObjectPrefix{},
                                   [](Body& b) {
                                     b.t("AcCmTransparency").b(false).bs(0).b(false);
                                     b.rc(0).h(0);
@@ -440,7 +440,7 @@ TEST(DocumentBuild, LayersKeepTheirNamesUnderUniqueKeysAndTakeTransparencyFromEx
       .add(0x81, layer_record(0x81, "Pipes @ 7"))
       .add(0x82, layer_record(0x82, "Walls", transparent))
       .add(0x83, layer_record(0x83, "WALLS"))
-      .add(0x30, testing::entity_record(kAc1018.family, kAc1018.release, kTypeLine, 0x30,
+      .add(0x30, test::entity_record(kAc1018.family, kAc1018.release, kTypeLine, 0x30,
                                         on_layer(0x81), [](Body& b) {
                                           b.b(true).rd(0.0).dd(1.0, 0.0).rd(0.0).dd(1.0, 0.0);
                                           b.b(true).b(true);
@@ -470,11 +470,11 @@ namespace draftkit::dwg {
 namespace {
 
 TEST(DictionaryPrePass, LightingUnitsTwo) {
-  auto dictionary = testing::object_record(
+  auto dictionary = test::object_record(
       kAc1018.family, kAc1018.release, kTypeDictionary, 0x10, ObjectPrefix{},
       [](Body& b) { b.bl(2).bs(0).rc(0).t("LIGHTINGUNITS2").h(0x12).t("lightingunits").h(0x11); });
   auto variable = [](std::uint64_t handle, std::string value) {
-    return testing::object_record(kAc1018.family, kAc1018.release, kTypeDictionaryVar, handle,
+    return test::object_record(kAc1018.family, kAc1018.release, kTypeDictionaryVar, handle,
                                   ObjectPrefix{}, [value](Body& b) { b.rc(0).t(value); });
   };
   struct Case {

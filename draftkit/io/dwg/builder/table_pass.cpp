@@ -111,15 +111,6 @@ Body read_body(DwgMergedReader& r, std::uint16_t type, Handle own, DwgVersion fa
   }
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // ---- Block-record names
 
 struct BlockHeaderRef {
@@ -146,7 +137,7 @@ std::optional<std::string> block_entity_name(const DwgObjectReader& reader, Hand
 
 bool is_numbered_form(std::string_view entity_name, std::string_view header_name) {
   if (entity_name.size() <= header_name.size()) return false;
-  if (!equals_ignoring_ascii_case(entity_name.substr(0, header_name.size()), header_name)) {
+  if (!ascii_iequals(entity_name.substr(0, header_name.size()), header_name)) {
     return false;
   }
   for (char c : entity_name.substr(header_name.size())) {
@@ -365,9 +356,9 @@ struct Committer {
     out.scalable = in.block_scaling.value_or(0) != 0;
     out.description = in.description.value_or("");
     out.layout = in.layout.value_or(Handle());
-    if (equals_ignoring_ascii_case(in.name, "*Model_Space")) {
+    if (ascii_iequals(in.name, "*Model_Space")) {
       document.header.MODEL_SPACE_BLOCK_HANDLE = p.handle;
-    } else if (equals_ignoring_ascii_case(in.name, "*Paper_Space")) {
+    } else if (ascii_iequals(in.name, "*Paper_Space")) {
       document.header.PAPER_SPACE_BLOCK_HANDLE = p.handle;
     }
     document.block_records.remove(in.name);
@@ -620,7 +611,7 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
   NameLookups& names = out.names;
   std::vector<ParsedEntry> parsed;
   std::vector<Handle> control_entries;
-  const bool raw_all = std::getenv("DRAFTKIT_RAW_ALL") != nullptr;
+  const bool raw_all = raw_all_requested();
   for (const CatalogEntry& entry : catalogue) {
     if (!is_table_type_code(entry.type)) continue;
     auto framed = reader.read_record_view_at(static_cast<std::int64_t>(entry.offset));
@@ -715,8 +706,8 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
               names.text_style_names.insert_or_assign(h, p.data.name);
             } else if constexpr (std::is_same_v<Data, t::DwgLinetypeData>) {
               names.linetype_names.insert_or_assign(h, p.data.name);
-              if (!equals_ignoring_ascii_case(p.data.name, "ByBlock") &&
-                  !equals_ignoring_ascii_case(p.data.name, "ByLayer")) {
+              if (!ascii_iequals(p.data.name, "ByBlock") &&
+                  !ascii_iequals(p.data.name, "ByLayer")) {
                 names.linetype_name_list.push_back(p.data.name);
               }
             } else if constexpr (std::is_same_v<Data, t::DwgDimStyleData>) {
@@ -821,7 +812,7 @@ bool read_lighting_units_two(const DwgObjectReader& reader,
     }
   }
   for (const auto& entry : entries) {
-    if (entry.name.size() != 13 || !equals_ignoring_ascii_case(entry.name, "LIGHTINGUNITS")) {
+    if (entry.name.size() != 13 || !ascii_iequals(entry.name, "LIGHTINGUNITS")) {
       continue;
     }
     const auto it = variables.find(entry.handle.value);

@@ -4,6 +4,7 @@
 
 #include "draftkit/io/dwg/builder/builder.h"
 #include "draftkit/io/dxf/code_page.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dwg {
 
@@ -132,12 +133,7 @@ std::optional<std::vector<XDataValue>> parse_xdata_values(std::span<const std::u
 bool is_noload_marker(std::vector<XDataValue> values) {
   if (values.size() != 1) return false;
   const auto* text = values[0].get_if<XDataValue::String>();
-  if (!text || text->value.size() != 6) return false;
-  std::string folded = text->value;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded == "noload";
+  return text != nullptr && ascii_iequals(text->value, "noload");
 }
 
 }  // namespace draftkit::dwg

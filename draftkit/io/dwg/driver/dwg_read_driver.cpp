@@ -21,6 +21,7 @@
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/io/dwg/file_header_ac18.h"
 #include "draftkit/io/dwg/file_header_reader.h"
+#include "draftkit/io/dwg/perf_log.h"
 #include "draftkit/io/dwg/preview.h"
 #include "draftkit/io/dwg/r12/r12_reader.h"
 #include "draftkit/io/dwg/summary_info.h"
@@ -57,25 +58,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "[perf] dwg-read …" lines on standard error while "PERF" is set, whatever its value.
-class PerfTimer {
- public:
-  PerfTimer() : enabled_(std::getenv("PERF") != nullptr) {}
-  bool enabled() const noexcept { return enabled_; }
-
-  static double millis_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  }
-  void write(const std::string& line) const {
-    if (!enabled_) return;
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-  }
-
- private:
-  bool enabled_;
-};
-
 void report_progress(const ProgressCallback& progress, std::uint16_t value) {
   if (progress && *progress) (*progress)(value);
 }
@@ -103,31 +85,6 @@ void rebase_object_map(DwgObjectMap& map, std::int64_t base) {
     }
     offset = rebased;
   }
-}
-
-PreviewImage to_document_preview(DwgPreviewImage image) {
-  PreviewImage out;
-  out.bytes = std::move(image.bytes);
-  switch (image.kind) {
-    case dwg::PreviewKind::Bmp: out.kind = draftkit::PreviewKind::Bmp; break;
-    case dwg::PreviewKind::Wmf: out.kind = draftkit::PreviewKind::Wmf; break;
-    case dwg::PreviewKind::Png: out.kind = draftkit::PreviewKind::Png; break;
-  }
-  return out;
-}
-
-SummaryInfo to_document_summary(DwgSummaryInfo info) {
-  SummaryInfo out;
-  out.title = std::move(info.title);
-  out.subject = std::move(info.subject);
-  out.author = std::move(info.author);
-  out.keywords = std::move(info.keywords);
-  out.comments = std::move(info.comments);
-  out.last_saved_by = std::move(info.last_saved_by);
-  out.revision_number = std::move(info.revision_number);
-  out.hyperlink_base = std::move(info.hyperlink_base);
-  out.custom_properties = std::move(info.custom_properties);
-  return out;
 }
 
 // The file-header failure path: in failsafe mode the default document, reported as an empty
@@ -163,7 +120,7 @@ Result<ReadOutcome> read_r12(DwgReader& reader) {
 }  // namespace
 
 Result<ReadOutcome> DwgReader::read() {
-  const PerfTimer perf;
+  const PerfLog perf;
   const Clock::time_point start_time = Clock::now();
   ReadDiagnostics diagnostics;
   report_progress(progress, kProgressStart);
@@ -198,9 +155,8 @@ Result<ReadOutcome> DwgReader::read() {
   if (auto header_read = read_file_header(*this, file_header); !header_read) {
     return file_header_failed(*this, std::move(diagnostics), header_read.error());
   }
-  perf.write(fmt::format("[perf] dwg-read header={:.1f}ms sections={} pages={}",
-                         PerfTimer::millis_since(header_time), file_header.sections.size(),
-                         file_header.page_map.size()));
+  perf.line("[perf] dwg-read header={:.1f}ms sections={} pages={}", perf_millis(header_time),
+            file_header.sections.size(), file_header.page_map.size());
 
   // The document, in the file's release.
   const DxfVersion release = DxfVersion::parse(version_text).value_or(DxfVersion::Unknown);
@@ -318,10 +274,10 @@ Result<ReadOutcome> DwgReader::read() {
     }
   }
   report_progress(progress, kProgressObjectsDone);
-  if (perf.enabled()) {
-    perf.write(fmt::format("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}",
-                           PerfTimer::millis_since(objects_time), object_map.size(),
-                           drawing_entity_count(document), document.objects.size()));
+  if (perf.on()) {
+    perf.line("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}",
+              perf_millis(objects_time), object_map.size(), drawing_entity_count(document),
+              document.objects.size());
   }
 
   // Solid-model data store; it may be missing without a message.
@@ -335,7 +291,7 @@ Result<ReadOutcome> DwgReader::read() {
     cursor = located->address + located->bytes.size();
     document.preview.reset();
     if (auto image = parse_preview(located->bytes, located->address)) {
-      document.preview = to_document_preview(std::move(*image));
+      document.preview = std::move(*image);
     }
   }
 
@@ -348,7 +304,7 @@ Result<ReadOutcome> DwgReader::read() {
   // Summary information; it may be missing without a message.
   if (auto section = get_section_buffer("AcDb:SummaryInfo", file_header)) {
     const bool wide = *family == DwgVersion::AC21 || *family == DwgVersion::AC24;
-    document.summary_info = to_document_summary(parse_summary_info(*section, wide, encoding));
+    document.summary_info = parse_summary_info(*section, wide, encoding);
   }
 
   if (*family == DwgVersion::AC12 || *family == DwgVersion::AC15) {
@@ -357,10 +313,10 @@ Result<ReadOutcome> DwgReader::read() {
   }
 
   document.notifications.extend(std::exchange(notifications, {}));
-  if (perf.enabled()) {
-    perf.write(fmt::format("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}",
-                           PerfTimer::millis_since(start_time), drawing_entity_count(document),
-                           document.objects.size(), document.classes.len()));
+  if (perf.on()) {
+    perf.line("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}",
+              perf_millis(start_time), drawing_entity_count(document), document.objects.size(),
+              document.classes.len());
   }
   report_progress(progress, kProgressDone);
 

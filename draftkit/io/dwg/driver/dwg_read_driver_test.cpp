@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "draftkit/io/dwg/dwg_test_files.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/io/dwg/dwg_files_test_support.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -401,12 +401,12 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& p) {
 }
 
 TEST(DwgReadDriverCorpus, EveryDrawingReadsWithPlausibleHeaderAndClasses) {
-  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "corpus absent";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
   namespace fs = std::filesystem;
   std::map<std::string, int> per_release;
   std::uint64_t handles = 0;
   std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
+  for (const auto& entry : fs::recursive_directory_iterator(draftkit::test::corpus_dir())) {
     if (!entry.is_regular_file()) continue;
     std::string ext = entry.path().extension().string();
     for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

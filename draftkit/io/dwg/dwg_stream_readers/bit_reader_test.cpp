@@ -5,12 +5,12 @@
 #include <functional>
 #include <limits>
 
-#include "draftkit/io/dwg/dwg_stream_readers/test_bits.h"
+#include "draftkit/io/dwg/dwg_stream_readers/bits_test_support.h"
 
 namespace draftkit::dwg {
 namespace {
 
-using testing::Bits;
+using test::Bits;
 
 DwgBitReader reader_over(const Bits& bits, DxfVersion release = DxfVersion::AC1018,
                          dxf::LegacyEncoding encoding = {}) {

@@ -10,8 +10,8 @@
 namespace draftkit::dwg {
 namespace {
 
-using testing::Bits;
-using testing::kClassesSentinel;
+using test::Bits;
+using test::kClassesSentinel;
 
 struct ClassSpec {
   std::uint16_t number;
@@ -22,9 +22,9 @@ struct ClassSpec {
 // One class record in the pre-AC1021 layout (texts inline as TV).
 void write_class(Bits& b, const ClassSpec& c, DxfVersion release) {
   b.bs(c.number).bs(7);
-  testing::tv(b, "App");
-  testing::tv(b, "AcDb" + c.dxf_name);
-  testing::tv(b, c.dxf_name);
+  test::tv(b, "App");
+  test::tv(b, "AcDb" + c.dxf_name);
+  test::tv(b, c.dxf_name);
   b.b("1").bs(c.item_class_id);
   if (release >= DxfVersion::AC1018) b.bl(3).bl(0x1F).bl(2).bl(0xAA).bl(0xBB);
 }
@@ -57,7 +57,7 @@ TEST(ClassesSection, ListEndsAtItsTerminators) {
     if (c.release >= DxfVersion::AC1018) b.bs(static_cast<std::uint16_t>(c.max_class)).byte(0).byte(0).b("0");
     for (const auto& cls : c.classes) write_class(b, cls, c.release);
     b.b(c.terminator).pad();
-    auto got = read(testing::framed(kClassesSentinel, b.vector(), false), c.release);
+    auto got = read(test::framed(kClassesSentinel, b.vector(), false), c.release);
     ASSERT_TRUE(got.has_value()) << got.error().message();
     EXPECT_EQ(got->size(), c.expected);
   }
@@ -68,7 +68,7 @@ TEST(ClassesSection, RecordFields) {
   b.bs(510).byte(0).byte(0).b("0");
   write_class(b, {500, "MYENTITY", 0x1F2}, DxfVersion::AC1018);
   write_class(b, {501, "MYOBJECT", 0x1F3}, DxfVersion::AC1018);
-  auto got = read(testing::framed(kClassesSentinel, b.pad().vector(), false), DxfVersion::AC1018);
+  auto got = read(test::framed(kClassesSentinel, b.pad().vector(), false), DxfVersion::AC1018);
   ASSERT_TRUE(got.has_value());
   ASSERT_EQ(got->size(), 2u);
   const DxfClass& e = (*got)[0];
@@ -89,7 +89,7 @@ TEST(ClassesSection, RecordFields) {
   // Before AC1018 the counts are not stored.
   Bits old;
   write_class(old, {500, "MYENTITY"}, DxfVersion::AC1015);
-  auto r15 = read(testing::framed(kClassesSentinel, old.pad().vector(), false), DxfVersion::AC1015);
+  auto r15 = read(test::framed(kClassesSentinel, old.pad().vector(), false), DxfVersion::AC1015);
   ASSERT_TRUE(r15.has_value());
   ASSERT_EQ(r15->size(), 1u);
   EXPECT_EQ((*r15)[0].instance_count, 0);
@@ -100,7 +100,7 @@ TEST(ClassesSection, SameNameInTwoCasesGivesTwoEntries) {
   Bits b;
   write_class(b, {500, "acdbfoo"}, DxfVersion::AC1015);
   write_class(b, {501, "AcDbFoo"}, DxfVersion::AC1015);
-  auto got = read(testing::framed(kClassesSentinel, b.pad().vector(), false), DxfVersion::AC1015);
+  auto got = read(test::framed(kClassesSentinel, b.pad().vector(), false), DxfVersion::AC1015);
   ASSERT_TRUE(got.has_value());
   ASSERT_EQ(got->size(), 2u);
   EXPECT_EQ((*got)[0].dxf_name, "acdbfoo");
@@ -108,7 +108,7 @@ TEST(ClassesSection, SameNameInTwoCasesGivesTwoEntries) {
 
   // The collection keeps both entries in stored order and finds the name in any letter case.
   auto collection = read_classes_section_data(
-      testing::framed(kClassesSentinel, b.vector(), false), DxfVersion::AC1015, 0, {});
+      test::framed(kClassesSentinel, b.vector(), false), DxfVersion::AC1015, 0, {});
   ASSERT_TRUE(collection.has_value());
   ASSERT_EQ(collection->len(), 2u);
   EXPECT_EQ(collection->classes()[1].class_number, 501);
@@ -121,17 +121,17 @@ TEST(ClassesSection, Ac1021TextsComeFromTheStringStream) {
   Bits strings;
   for (int k = 0; k < 2; ++k) {
     main.bs(static_cast<std::uint16_t>(500 + k)).bs(0).b("0").bs(0x1F2).bl(1).bl(0).bl(0).bl(0).bl(0);
-    testing::tu(strings, "ObjectDBX Classes");
-    testing::tu(strings, k == 0 ? "AcDbOne" : "AcDbTwo");
-    testing::tu(strings, k == 0 ? "ONE" : "TWO");
+    test::tu(strings, "ObjectDBX Classes");
+    test::tu(strings, k == 0 ? "AcDbOne" : "AcDbTwo");
+    test::tu(strings, k == 0 ? "ONE" : "TWO");
   }
   // Main bits up to the string data would read as a third record if the list did not end there.
-  auto data = testing::with_string_stream(main, strings);
+  auto data = test::with_string_stream(main, strings);
   for (auto [release, maintenance, high] :
        {std::tuple{DxfVersion::AC1021, 0, false}, std::tuple{DxfVersion::AC1024, 4, true},
         std::tuple{DxfVersion::AC1027, 3, false}, std::tuple{DxfVersion::AC1032, 0, true}}) {
     SCOPED_TRACE(DxfVersion(release).name());
-    auto got = read(testing::framed(kClassesSentinel, data, high), release,
+    auto got = read(test::framed(kClassesSentinel, data, high), release,
                     static_cast<std::uint8_t>(maintenance));
     ASSERT_TRUE(got.has_value()) << got.error().message();
     ASSERT_EQ(got->size(), 2u);
@@ -144,12 +144,12 @@ TEST(ClassesSection, Ac1021TextsComeFromTheStringStream) {
 
 TEST(ClassesSection, FrameFailures) {
   const std::vector<std::uint8_t> empty_data;
-  auto good = testing::framed(kClassesSentinel, empty_data, false);  // 38 bytes
+  auto good = test::framed(kClassesSentinel, empty_data, false);  // 38 bytes
   auto bad_sentinel = good;
   bad_sentinel[3] ^= 1;
   auto negative = good;
   negative[19] = 0x80;
-  auto short_trailer = testing::framed(kClassesSentinel, {1, 2, 3}, false, 17);
+  auto short_trailer = test::framed(kClassesSentinel, {1, 2, 3}, false, 17);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -180,7 +180,7 @@ TEST(ClassesSection, FrameFailures) {
     EXPECT_EQ(got.error().message(), c.message);
   }
   // Exactly 18 bytes after the data are enough.
-  auto exact = read(testing::framed(kClassesSentinel, {1, 2, 3}, false, 18), DxfVersion::AC1015);
+  auto exact = read(test::framed(kClassesSentinel, {1, 2, 3}, false, 18), DxfVersion::AC1015);
   EXPECT_TRUE(exact.has_value());
 }
 
@@ -191,7 +191,7 @@ TEST(ClassesSection, DamagedListsEndWithoutCrashing) {
     for (int round = 0; round < 200; ++round) {
       std::vector<std::uint8_t> data(rng() % 400);
       for (auto& byte : data) byte = static_cast<std::uint8_t>(rng());
-      auto got = read(testing::framed(kClassesSentinel, data, release == DxfVersion::AC1032),
+      auto got = read(test::framed(kClassesSentinel, data, release == DxfVersion::AC1032),
                       release);
       ASSERT_TRUE(got.has_value());
       // Every record starts with an 18-bit class number.

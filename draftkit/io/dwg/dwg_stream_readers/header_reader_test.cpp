@@ -14,8 +14,8 @@
 namespace draftkit::dwg {
 namespace {
 
-using testing::Bits;
-using testing::kHeaderSentinel;
+using test::Bits;
+using test::kHeaderSentinel;
 using V = DxfVersion;
 
 // The published header layout, row by row, written out again for the tests in the form of the
@@ -200,7 +200,7 @@ Written write_header(V release, const Values& values) {
           // Colour and book names of the current colour stay in the main stream.
           for (std::string_view text : {"Red", "Book"}) {
             if (!names) break;
-            merged ? testing::tu(main, text) : testing::tv(main, text);
+            merged ? test::tu(main, text) : test::tv(main, text);
           }
         } else {
           main.bs(static_cast<std::uint16_t>(u));
@@ -209,9 +209,9 @@ Written write_header(V release, const Values& values) {
         auto it = values.texts.find(name);
         const std::string text = it == values.texts.end() ? "" : it->second;
         if (merged) {
-          testing::tu(strings, text);
+          test::tu(strings, text);
         } else {
-          testing::tv(main, text);
+          test::tv(main, text);
         }
       } else if (code == "H") {
         handle(merged ? handles : main, u);
@@ -234,10 +234,10 @@ Written write_header(V release, const Values& values) {
   Bits all_bits;
   const std::size_t flag = 32 + main.size_in_bits() + strings.size_in_bits() + 16;
   all_bits.rl(static_cast<std::uint32_t>(flag + 1));
-  testing::append(all_bits, main);
-  testing::append(all_bits, strings);
+  test::append(all_bits, main);
+  test::append(all_bits, strings);
   all_bits.rs(static_cast<std::uint16_t>(strings.size_in_bits())).b("1");
-  testing::append(all_bits, handles);
+  test::append(all_bits, handles);
   out.main_bits = 32 + main.size_in_bits();
   out.data = all_bits.pad().vector();
   return out;
@@ -301,7 +301,7 @@ TEST(HeaderSection, EveryReleaseReadsItsLayout) {
     ASSERT_TRUE(reader->check_error().has_value()) << reader->check_error().error().message();
     EXPECT_EQ(reader->main().position_in_bits(), static_cast<std::int64_t>(w.main_bits));
 
-    auto got = read_header_section_data(testing::framed(kHeaderSentinel, w.data, r.high_word, 0),
+    auto got = read_header_section_data(test::framed(kHeaderSentinel, w.data, r.high_word, 0),
                                         v, r.maintenance, {});
     ASSERT_TRUE(got.has_value()) << got.error().message();
     EXPECT_EQ(*got, h);
@@ -425,7 +425,7 @@ TEST(HeaderSection, FlagsWord) {
     Values values = sample_values();
     values.numbers["FLAGS"] = c.flags;
     auto h = read_header_section_data(
-        testing::framed(kHeaderSentinel, write_header(V::AC1015, values).data, false, 0),
+        test::framed(kHeaderSentinel, write_header(V::AC1015, values).data, false, 0),
         V::AC1015, 0, {});
     ASSERT_TRUE(h.has_value()) << h.error().message();
     EXPECT_EQ(h->CELWEIGHT, c.celweight);
@@ -446,7 +446,7 @@ TEST(HeaderSection, PlotStyleHandleOnlyForTypeThree) {
       Values values = sample_values();
       values.numbers["CEPSNTYPE"] = type;
       auto h = read_header_section_data(
-          testing::framed(kHeaderSentinel, write_header(v, values).data, v == V::AC1032, 0), v, 0,
+          test::framed(kHeaderSentinel, write_header(v, values).data, v == V::AC1032, 0), v, 0,
           {});
       ASSERT_TRUE(h.has_value()) << h.error().message();
       EXPECT_EQ(h->CEPSNTYPE, type);
@@ -463,7 +463,7 @@ TEST(HeaderSection, ColourNamesOfTheCurrentColourAreReadFromTheMainStream) {
     Values values = sample_values();
     values.numbers["CECOLOR_NAMES"] = 1;
     const Written w = write_header(v, values);
-    auto h = read_header_section_data(testing::framed(kHeaderSentinel, w.data, v == V::AC1032, 0),
+    auto h = read_header_section_data(test::framed(kHeaderSentinel, w.data, v == V::AC1032, 0),
                                       v, 0, {});
     ASSERT_TRUE(h.has_value()) << h.error().message();
     EXPECT_EQ(h->CECOLOR, Color::from_index(5));
@@ -475,7 +475,7 @@ TEST(HeaderSection, ColourNamesOfTheCurrentColourAreReadFromTheMainStream) {
 
 TEST(HeaderSection, FrameFailures) {
   const std::vector<std::uint8_t> no_data;
-  const auto empty = testing::framed(kHeaderSentinel, no_data, false, 16);  // 36 bytes
+  const auto empty = test::framed(kHeaderSentinel, no_data, false, 16);  // 36 bytes
   auto bad_sentinel = empty;
   bad_sentinel[15] ^= 0x80;
   auto negative = empty;
@@ -532,7 +532,7 @@ TEST(HeaderSection, CutOrDamagedDataFailsCleanly) {
     // Every cut of the data is a Parse error, never a crash.
     for (std::size_t keep = 0; keep < data.size(); keep += 1 + data.size() / 40) {
       const std::vector<std::uint8_t> cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(keep));
-      auto got = read_header_section_data(testing::framed(kHeaderSentinel, cut, r.high_word, 0),
+      auto got = read_header_section_data(test::framed(kHeaderSentinel, cut, r.high_word, 0),
                                           r.release, r.maintenance, {});
       ASSERT_FALSE(got.has_value()) << keep;
       EXPECT_EQ(got.error().kind(), DxfErrorKind::Parse);
@@ -540,7 +540,7 @@ TEST(HeaderSection, CutOrDamagedDataFailsCleanly) {
     for (int round = 0; round < 60; ++round) {
       auto damaged = data;
       for (int k = 0; k < 6; ++k) damaged[rng() % damaged.size()] ^= static_cast<std::uint8_t>(rng());
-      (void)read_header_section_data(testing::framed(kHeaderSentinel, damaged, r.high_word, 0),
+      (void)read_header_section_data(test::framed(kHeaderSentinel, damaged, r.high_word, 0),
                                      r.release, r.maintenance, {});
     }
   }

@@ -4,12 +4,12 @@
 
 #include <limits>
 
-#include "draftkit/io/dwg/dwg_stream_readers/test_bits.h"
+#include "draftkit/io/dwg/dwg_stream_readers/bits_test_support.h"
 
 namespace draftkit::dwg {
 namespace {
 
-using testing::Bits;
+using test::Bits;
 
 // An AC1018 record framed as the object reader does: main and handle readers over one buffer.
 DwgMergedReader framed(const Bits& bits, std::int64_t handle_start) {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "draftkit/io/dwg/dwg_stream_readers/test_bits.h"
+#include "draftkit/io/dwg/dwg_stream_readers/bits_test_support.h"
 
-namespace draftkit::dwg::testing {
+namespace draftkit::dwg::test {
 
 inline constexpr std::array<std::uint8_t, 16> kHeaderSentinel = {
     0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9, 0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
@@ -70,4 +70,4 @@ inline std::vector<std::uint8_t> with_string_stream(const Bits& main, const Bits
   return out.vector();
 }
 
-}  // namespace draftkit::dwg::testing
+}  // namespace draftkit::dwg::test

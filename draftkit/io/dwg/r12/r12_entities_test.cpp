@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/r12/r12_test_file.h"
+#include "draftkit/io/dwg/r12/r12_file_test_support.h"
 
 namespace draftkit::dwg::r12 {
 namespace {
 
-using testing::Bytes;
-using testing::entity;
-using testing::Writer;
+using test::Bytes;
+using test::entity;
+using test::Writer;
 using Pairs = std::vector<std::pair<std::int32_t, std::string>>;
 
 constexpr double kHalfPi = 1.5707963267948966;
@@ -93,7 +93,7 @@ TEST(R12Entities, RecordsBecomeTheirDxfPairs) {
       {"jump", [] {
          Writer w;
          w.u8(18).u8(0).u16(10).u32(static_cast<std::uint32_t>(-20));
-         testing::append_crc(w.bytes);
+         test::append_crc(w.bytes);
          return w.bytes;
        }(),
        "JUMP", {{90, "-20"}}},
@@ -171,7 +171,7 @@ TEST(R12Entities, FailuresNameTheirCause) {
   Bytes skipped_bad_crc = entity(0x81, 0, 0, 0, {});
   skipped_bad_crc.back() ^= 1;
   Bytes line9 = Writer().u8(1).u8(0).u16(9).i16(0).u8(0).bytes;
-  testing::append_crc(line9);
+  test::append_crc(line9);
   Bytes length5 = Writer().u8(1).u8(0).u16(5).u8(0).bytes;
   struct Case {
     const char* what;

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/r12/r12_test_file.h"
+#include "draftkit/io/dwg/r12/r12_file_test_support.h"
 
 namespace draftkit::dwg::r12 {
 namespace {
 
-using testing::Bytes;
-using testing::FileBuilder;
-using testing::put_u16;
-using testing::put_u32;
+using test::Bytes;
+using test::FileBuilder;
+using test::put_u16;
+using test::put_u32;
 
 TEST(R12Header, CrcIsTheArcTableWithItsOwnStart) {
   // CRC-16/ARC of "123456789" is 0xBB3D from 0; this header starts at 0xC0C1.
@@ -109,7 +109,7 @@ TEST(R12Header, DescriptorWithoutRecordsIsNotChecked) {
 
 TEST(R12Header, VariablesFollowTheirRules) {
   FileBuilder b;
-  testing::put_f64(b.header, 306, 2.5);                  // $LTSCALE
+  test::put_f64(b.header, 306, 2.5);                  // $LTSCALE
   put_u16(b.header, 795, static_cast<std::uint16_t>(-5));  // $CECOLOR
   put_u16(b.header, 1329, 256);                          // $DIMCLRD
   put_u16(b.header, 1331, 0);                            // $DIMCLRE
@@ -121,7 +121,7 @@ TEST(R12Header, VariablesFollowTheirRules) {
   b.header[505] = 200;                                   // $DIMTAD
   const std::uint8_t seed[8] = {0, 0, 0, 0, 0, 0, 0x02, 0x0F};
   std::copy(std::begin(seed), std::end(seed), b.header.begin() + 1262);
-  testing::put_text(b.header, 404, "acad\\U+00e9");     // $MENU with an escape
+  test::put_text(b.header, 404, "acad\\U+00e9");     // $MENU with an escape
   auto header = read_header(b.build());
   ASSERT_TRUE(header) << header.error().message();
   const HeaderVariables& h = header->header;

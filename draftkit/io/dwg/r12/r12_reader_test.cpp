@@ -12,17 +12,17 @@
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dwg/r12/r12_test_file.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/io/dwg/r12/r12_file_test_support.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dwg::r12 {
 namespace {
 
-using testing::Bytes;
-using testing::entity;
-using testing::FileBuilder;
-using testing::table_record;
-using testing::Writer;
+using test::Bytes;
+using test::entity;
+using test::FileBuilder;
+using test::table_record;
+using test::Writer;
 
 Result<ReadOutcome> read_through_driver(Bytes bytes) {
   DwgReader reader(std::move(bytes), {}, true);
@@ -96,8 +96,8 @@ TEST(R12NameLists, DefaultsFillOnlyEmptyLists) {
 
 TEST(R12Reader, MinimalDrawingKeepsItsHeader) {
   FileBuilder b;
-  testing::put_f64(b.header, 306, 2.5);
-  testing::put_u16(b.header, 1017, 29);
+  test::put_f64(b.header, 306, 2.5);
+  test::put_u16(b.header, 1017, 29);
   const std::uint8_t seed[8] = {0, 0, 0, 0, 0, 0, 0x02, 0x0F};
   std::copy(std::begin(seed), std::end(seed), b.header.begin() + 1262);
   b.header[11] = 6;
@@ -197,9 +197,9 @@ TEST(R12Reader, ErrorsReachTheDriverUnchanged) {
   FileBuilder small_layer;
   small_layer.tables[kBlockTable].push_back(table_record(45, 0, "B", {}));
   Bytes file = small_layer.build();
-  testing::put_u16(file, 54, 36);
-  testing::put_u16(file, 56, 1);
-  testing::put_u32(file, 60, 1741);
+  test::put_u16(file, 54, 36);
+  test::put_u16(file, 56, 1);
+  test::put_u32(file, 60, 1741);
   small_layer.seal(file);
   outcome = read_through_driver(file);
   ASSERT_FALSE(outcome);
@@ -208,10 +208,10 @@ TEST(R12Reader, ErrorsReachTheDriverUnchanged) {
 
 // Every R12 drawing of the corpus, found by its release bytes.
 TEST(R12Reader, CorpusDrawingsRead) {
-  if (!draftkit::testing::corpus_available()) GTEST_SKIP() << "no corpus";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   std::size_t read = 0;
   for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
+       std::filesystem::recursive_directory_iterator(draftkit::test::corpus_dir())) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     char release[6] = {};

@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/r12/r12_reader.h"
-#include "draftkit/io/dwg/r12/r12_test_file.h"
+#include "draftkit/io/dwg/r12/r12_file_test_support.h"
 
 namespace draftkit::dwg::r12 {
 namespace {
 
-using testing::Bytes;
-using testing::FileBuilder;
-using testing::table_record;
-using testing::Writer;
+using test::Bytes;
+using test::FileBuilder;
+using test::table_record;
+using test::Writer;
 using Pairs = std::vector<std::pair<std::int32_t, std::string>>;
 
 Bytes concat(const std::vector<Bytes>& records) {

@@ -9,19 +9,11 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/table_records_common.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dxf {
 
 namespace {
-
-bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // What the BLOCK record gives its block record.
 struct BlockHeader {
@@ -67,10 +59,10 @@ Result<BlockHeader> read_block_header(DxfStreamReader& stream) {
 std::string block_name(const BlockHeader& header, const CadDocument& document) {
   std::string name = header.name.empty() ? header.second : header.name;
   std::string_view canonical;
-  if (equals_ascii_ignoring_case(name, "$model_space")) canonical = "*Model_Space";
-  if (equals_ascii_ignoring_case(name, "$paper_space")) canonical = "*Paper_Space";
+  if (ascii_iequals(name, "$model_space")) canonical = "*Model_Space";
+  if (ascii_iequals(name, "$paper_space")) canonical = "*Paper_Space";
   if (canonical.empty()) return name;
-  if (equals_ascii_ignoring_case(header.second, canonical) && document.block_records.contains(header.second)) {
+  if (ascii_iequals(header.second, canonical) && document.block_records.contains(header.second)) {
     return header.second;
   }
   if (document.block_records.contains(canonical)) return std::string(canonical);

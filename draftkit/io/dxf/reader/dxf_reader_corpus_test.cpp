@@ -10,24 +10,12 @@
 #include <vector>
 
 #include "draftkit/io/dxf/reader/dxf_reader.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
 namespace {
 
-std::vector<std::filesystem::path> corpus_dxf_files() {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(testing::corpus_dir(), ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    std::string ext = it->path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".dxf") files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+std::vector<std::filesystem::path> corpus_dxf_files() { return test::corpus_files({".dxf"}); }
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,7 +58,7 @@ KindCounts count_records(std::string bytes) {
 // A drawing cut at half has lost its end marker: the strict read fails with an error, the lenient
 // one keeps what it read; neither may crash or hang.
 TEST(DxfReaderCorpus, DrawingsCutAtHalfFailCleanly) {
-  if (!testing::corpus_available()) GTEST_SKIP() << "corpus not available";
+  if (!test::corpus_available()) GTEST_SKIP() << "corpus not available";
   const auto files = corpus_dxf_files();
   if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
   std::size_t lenient_reads = 0;
@@ -95,7 +83,7 @@ TEST(DxfReaderCorpus, DrawingsCutAtHalfFailCleanly) {
 }
 
 TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
-  if (!testing::corpus_available()) GTEST_SKIP() << "corpus not available";
+  if (!test::corpus_available()) GTEST_SKIP() << "corpus not available";
   const auto files = corpus_dxf_files();
   if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
   KindCounts total{};

@@ -9,7 +9,7 @@
 
 #include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/binary_reader.h"
-#include "draftkit/io/dxf/reader/dxf_test_text.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-#include "draftkit/io/dxf/reader/dxf_test_text.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 #include "draftkit/io/dxf/reader/section_reader.h"
 
 namespace draftkit::dxf {

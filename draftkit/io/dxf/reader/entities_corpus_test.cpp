@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "draftkit/io/dxf/reader/entities_drawn.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
 namespace {
@@ -116,7 +116,7 @@ SectionTally read_entities(std::string bytes) {
 }
 
 TEST(EntitiesCorpus, ModelSpaceCountsMatchTheDrawings) {
-  if (!testing::corpus_available()) GTEST_SKIP() << "corpus not present";
+  if (!test::corpus_available()) GTEST_SKIP() << "corpus not present";
   // Counts checked by reading the files: every record of the ENTITIES section without paper-space
   // 67 = 1, a POLYLINE with its VERTEX records and an INSERT with its ATTRIB records counting once.
   struct Case {
@@ -132,28 +132,28 @@ TEST(EntitiesCorpus, ModelSpaceCountsMatchTheDrawings) {
       {"libdxf/examples/all_R10_entities.dxf", 15},   {"libdxf/examples/qcad-example_R12.dxf", 30},
   };
   for (const Case& c : cases) {
-    const auto path = testing::corpus_dir() / c.path;
+    const auto path = test::corpus_dir() / c.path;
     if (!std::filesystem::exists(path)) continue;
     const SectionTally tally = read_entities(read_file(path));
     EXPECT_EQ(tally.error, "") << c.path;
     EXPECT_EQ(tally.model_space, c.model_space) << c.path;
     EXPECT_TRUE(tally.drawn_as_unknown.empty()) << c.path << ": " << tally.drawn_as_unknown.front();
   }
-  const auto hatches = testing::corpus_dir() / "ezdxf/examples_dxf/hatch_issues.dxf";
+  const auto hatches = test::corpus_dir() / "ezdxf/examples_dxf/hatch_issues.dxf";
   if (std::filesystem::exists(hatches)) {
     EXPECT_GE(read_entities(read_file(hatches)).hatch_paths, 4u);
   }
-  const auto polylines = testing::corpus_dir() / "dxf-parser/test/data/polylines.dxf";
+  const auto polylines = test::corpus_dir() / "dxf-parser/test/data/polylines.dxf";
   if (std::filesystem::exists(polylines)) {
     EXPECT_GT(read_entities(read_file(polylines)).polyline_vertices, 12u);
   }
 }
 
 TEST(EntitiesCorpus, EveryTextDrawingReadsWithoutError) {
-  if (!testing::corpus_available()) GTEST_SKIP() << "corpus not present";
+  if (!test::corpus_available()) GTEST_SKIP() << "corpus not present";
   std::size_t files = 0;
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(testing::corpus_dir(), ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(test::corpus_dir(), ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file() || it->file_size() > (4u << 20)) continue;
     std::string ext = it->path().extension().string();

@@ -5,31 +5,14 @@
 #include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/entities_support.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dxf {
 namespace {
 
 // Trimmed and ASCII upper-cased record name of a pair that follows a block reference.
 bool is_record_name(std::string_view text, std::string_view upper) noexcept {
-  const std::string_view name = trim_white_space(text);
-  if (name.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return ascii_iequals(trim_white_space(text), upper);
 }
 
 // Scales too small to invert become +1e-12, whatever their sign.
@@ -82,7 +65,7 @@ Result<Insert> read_insert_entity(SectionReader& reader) {
         if (const auto v = pair_i16(pair)) insert.row_count = static_cast<std::uint16_t>(*v < 1 ? 1 : *v);
         return true;
       case 100:
-        view_rep = equals_ignoring_ascii_case(trim_white_space(pair.text()), "AcDbViewRepBlockReference");
+        view_rep = ascii_iequals(trim_white_space(pair.text()), "AcDbViewRepBlockReference");
         return true;
       case 210: normal.set_x(pair); return true;
       case 220: normal.set_y(pair); return true;

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "draftkit/io/dxf/reader/dxf_test_text.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 
 namespace draftkit::dxf::test {

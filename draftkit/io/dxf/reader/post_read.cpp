@@ -17,6 +17,7 @@
 #include "draftkit/document/roundtrip_restores_legacy.h"
 #include "draftkit/objects/dictionary.h"
 #include "draftkit/objects/object_type.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dxf {
 
@@ -60,14 +61,6 @@ std::string entry_key(TableId table, std::string_view name) {
 
 void replace_handle(Handle& field, Handle from, Handle to) {
   if (field == from) field = to;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // The handles of every text style, for the dangling-style checks.
@@ -243,7 +236,7 @@ void repair_multileader_text_styles(CadDocument& document) {
 // an unused paper-space block record, in tab order, and both sides are linked.
 void repair_layout_block_records(CadDocument& document) {
   std::map<std::uint64_t, std::string> block_names;
-  for (const auto& [key, record] : document.block_records) block_names.emplace(record.handle.value, ascii_lower(record.name));
+  for (const auto& [key, record] : document.block_records) block_names.emplace(record.handle.value, to_ascii_lower(record.name));
 
   struct Repair {
     std::int16_t tab_order;
@@ -258,7 +251,7 @@ void repair_layout_block_records(CadDocument& document) {
     if (!block_names.empty() && block_names.contains(layout->block_record.value)) {
       used.insert(layout->block_record.value);
     } else {
-      repairs.push_back({layout->tab_order, key.value, equals_ascii_ignore_case(layout->name, "model")});
+      repairs.push_back({layout->tab_order, key.value, ascii_iequals(layout->name, "model")});
     }
   }
   if (repairs.empty()) return;

@@ -12,7 +12,7 @@
 
 #include "draftkit/document/object_access.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
-#include "draftkit/io/dxf/reader/dxf_test_text.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dxf {
 
@@ -212,28 +213,18 @@ constexpr std::array<ClassName, 18> kClassNames{{
 constexpr std::array<std::string_view, 6> kCustomEntityNames{
     "WALL", "MCSDBOBJECT", "NOTEPOSITION", "SPDSLEVELMARK", "SPDSRELATIONMARK", "ACAD_PROXY_ENTITY_WRAPPER"};
 
-bool equals_ascii_upper(std::string_view name, std::string_view upper) noexcept {
-  if (name.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string_view dxf_class_cpp_name(std::string_view name) {
   for (const ClassName& entry : kClassNames) {
-    if (equals_ascii_upper(name, entry.dxf_name)) return entry.class_name;
+    if (ascii_iequals(name, entry.dxf_name)) return entry.class_name;
   }
   return "AcDbObject";
 }
 
 bool is_custom_entity_name(std::string_view name) {
   for (std::string_view custom : kCustomEntityNames) {
-    if (equals_ascii_upper(name, custom)) return true;
+    if (ascii_iequals(name, custom)) return true;
   }
   return false;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "draftkit/io/dxf/reader/dxf_test_text.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 
 namespace draftkit::dxf {
 namespace {

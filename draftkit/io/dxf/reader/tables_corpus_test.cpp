@@ -12,7 +12,7 @@
 #include "draftkit/io/dxf/reader/header_section.h"
 #include "draftkit/io/dxf/reader/tables_section.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
 namespace {
@@ -55,9 +55,9 @@ Result<void> read_named_sections(XDataRecorder& stream, CadDocument& doc) {
 }
 
 TEST(TablesCorpus, EveryDxfReadsItsHeaderTablesAndBlocks) {
-  if (!testing::corpus_available()) GTEST_SKIP() << "corpus not present";
+  if (!test::corpus_available()) GTEST_SKIP() << "corpus not present";
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(testing::corpus_dir())) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(test::corpus_dir())) {
     if (!entry.is_regular_file()) continue;
     std::string ext = entry.path().extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

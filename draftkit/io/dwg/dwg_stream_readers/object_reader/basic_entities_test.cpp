@@ -8,7 +8,7 @@
 namespace draftkit::dwg::object_reader::entities {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 bool r14(const Body& b) {
   return b.family() <= DwgVersion::AC12;

@@ -7,7 +7,7 @@
 namespace draftkit::dwg::object_reader::tables {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 struct Block {
   bool xref = false;

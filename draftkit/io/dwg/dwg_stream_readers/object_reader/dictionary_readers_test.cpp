@@ -8,7 +8,7 @@
 namespace draftkit::dwg::object_reader::objects {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 constexpr Release kAc1012{DwgVersion::AC12, DxfVersion::AC1012};
 

@@ -8,7 +8,7 @@
 namespace draftkit::dwg::object_reader::entities {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 void write_common(Body& b) {
   if (b.family() >= DwgVersion::AC24) b.rc(1);

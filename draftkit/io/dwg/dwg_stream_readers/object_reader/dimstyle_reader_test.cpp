@@ -7,7 +7,7 @@
 namespace draftkit::dwg::object_reader::tables {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 void write_name_and_flags(Body& b) {
   b.t("ISO-25");

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
 
-namespace draftkit::dwg::testing {
+namespace draftkit::dwg::test {
 
 // Frames an entity record with the default prefix and `write` as its body, reads the common data
 // and then the body with `read`; expects a sound record whose main and handle data were consumed
@@ -44,4 +44,4 @@ void expect_every_cut_latches(Release rel, std::uint16_t type, const BodyWriter&
   }
 }
 
-}  // namespace draftkit::dwg::testing
+}  // namespace draftkit::dwg::test

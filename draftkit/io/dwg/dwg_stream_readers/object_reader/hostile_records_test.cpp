@@ -10,13 +10,13 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/mline_leader_mesh_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/text_entities.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 using BodyReader = std::function<void(DwgMergedReader&, DwgVersion, DxfVersion)>;
 
 const std::vector<BodyReader>& body_readers() {

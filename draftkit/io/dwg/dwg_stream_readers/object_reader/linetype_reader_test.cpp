@@ -9,7 +9,7 @@
 namespace draftkit::dwg::object_reader::tables {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 struct Dash {
   std::uint16_t shape_number;

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {
 namespace {
 
-using namespace testing;  // NOLINT
+using namespace test;  // NOLINT
 using Bytes = std::vector<std::uint8_t>;
 
 DwgObjectReader raw_reader(Bytes section, DxfVersion release) {

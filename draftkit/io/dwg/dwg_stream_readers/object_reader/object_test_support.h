@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/test_records.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
 
-namespace draftkit::dwg::testing {
+namespace draftkit::dwg::test {
 
 struct OpenedObject {
   DwgObjectReader reader;
@@ -54,4 +54,4 @@ auto object_read_with_message(Release rel, std::uint16_t type, const BodyWriter&
   return std::pair{std::move(result), first_message(o.record.reader)};
 }
 
-}  // namespace draftkit::dwg::testing
+}  // namespace draftkit::dwg::test

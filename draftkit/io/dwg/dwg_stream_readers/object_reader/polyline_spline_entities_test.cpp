@@ -8,7 +8,7 @@
 namespace draftkit::dwg::object_reader::entities {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 // Points (1, 2), (3, 2), (3, 5): raw as RD pairs, relative as RD then DD against the previous.
 void write_points(Body& b, bool raw) {

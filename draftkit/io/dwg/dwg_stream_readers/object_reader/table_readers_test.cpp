@@ -8,7 +8,7 @@
 namespace draftkit::dwg::object_reader::tables {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 constexpr Release kAc1027{DwgVersion::AC24, DxfVersion::AC1027};
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
@@ -16,7 +16,7 @@
 namespace draftkit::dwg::object_reader {
 namespace {
 
-using testing::CorpusDrawing;
+using test::CorpusDrawing;
 
 // Reads the body of a record of `type`; false for a type without a reader here.
 bool read_body(std::uint16_t type, DwgMergedReader& r, DwgVersion f, DxfVersion release) {
@@ -81,7 +81,7 @@ TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
   std::size_t drawings = 0, records = 0, failed = 0, off_end = 0, at_end = 0;
   std::map<std::string, std::size_t> per_release;
   std::map<std::string, std::size_t> per_kind;
-  testing::for_each_corpus_drawing([&](CorpusDrawing& d) {
+  test::for_each_corpus_drawing([&](CorpusDrawing& d) {
     RecordOffsetMap map;
     for (const auto& [h, offset] : d.offsets) map[h] = offset;
     auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);
@@ -137,7 +137,7 @@ TEST(TableRecordsCorpus, EveryRecordReadsToItsEnd) {
 // texts, owned-entity lists are as long as their counts, the block table names both spaces.
 TEST(TableRecordsCorpus, RecordValuesArePlausible) {
   std::size_t drawings = 0, text_dashes = 0, owned_lists = 0;
-  testing::for_each_corpus_drawing([&](CorpusDrawing& d) {
+  test::for_each_corpus_drawing([&](CorpusDrawing& d) {
     RecordOffsetMap map;
     for (const auto& [h, offset] : d.offsets) map[h] = offset;
     auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);

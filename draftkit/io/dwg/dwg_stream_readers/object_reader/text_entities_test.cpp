@@ -10,7 +10,7 @@
 namespace draftkit::dwg::object_reader::entities {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 // TEXT body with every optional field present (data flags 0 from AC1015).
 void write_text_body(Body& b) {

@@ -7,7 +7,7 @@
 namespace draftkit::dwg::object_reader::tables {
 namespace {
 
-using namespace dwg::testing;  // NOLINT
+using namespace dwg::test;  // NOLINT
 
 // Name, entry flags and the shared view geometry as the release stores them.
 void write_view_start(Body& b, std::string_view name) {

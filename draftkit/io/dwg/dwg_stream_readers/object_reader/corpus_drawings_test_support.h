@@ -10,7 +10,7 @@
 #include "draftkit/io/dxf/code_page.h"
 #include "draftkit/types/dxf_version.h"
 
-namespace draftkit::dwg::testing {
+namespace draftkit::dwg::test {
 
 struct CorpusDrawing {
   std::string path;
@@ -40,4 +40,4 @@ void for_each_corpus_drawing(Visit&& visit) {
   }
 }
 
-}  // namespace draftkit::dwg::testing
+}  // namespace draftkit::dwg::test

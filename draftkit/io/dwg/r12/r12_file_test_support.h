@@ -14,7 +14,7 @@
 #include "draftkit/io/dwg/r12/r12_header.h"
 #include "draftkit/io/dwg/r12/r12_records.h"
 
-namespace draftkit::dwg::r12::testing {
+namespace draftkit::dwg::r12::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -153,4 +153,4 @@ struct FileBuilder {
   }
 };
 
-}  // namespace draftkit::dwg::r12::testing
+}  // namespace draftkit::dwg::r12::test

@@ -16,7 +16,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/io/dwg/dwg_stream_writers/bit_writer.h"
 
-namespace draftkit::dwg::testing {
+namespace draftkit::dwg::test {
 
 inline void append_bits(DwgBitWriter& dst, const DwgBitWriter& src) {
   const std::vector<std::uint8_t> bytes = src.to_bytes_snapshot();
@@ -416,4 +416,4 @@ inline OpenedEntity open_entity(const BuiltRecord& rec, Release rel) {
   return {std::move(reader), std::move(record), std::move(common)};
 }
 
-}  // namespace draftkit::dwg::testing
+}  // namespace draftkit::dwg::test

@@ -1,6 +1,6 @@
-// The corpus loader of corpus_drawings.h. It lives apart from the record tests because the object
-// map decoder and the object reader name their map types alike.
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings.h"
+// The corpus loader of corpus_drawings_test_support.h. It lives apart from the record tests
+// because the object map decoder and the object reader name their map types alike.
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings_test_support.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,16 +11,16 @@
 #include "draftkit/io/dwg/dwg_stream_readers/classes_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "draftkit/io/dwg/file_header_reader.h"
-#include "draftkit/testing/corpus.h"
+#include "draftkit/testing/corpus_test_support.h"
 
-namespace draftkit::dwg::testing {
+namespace draftkit::dwg::test {
 
 namespace fs = std::filesystem;
 
 std::vector<std::string> corpus_dwg_paths() {
   std::vector<std::string> out;
-  if (!draftkit::testing::corpus_available()) return out;
-  for (const auto& entry : fs::recursive_directory_iterator(draftkit::testing::corpus_dir())) {
+  if (!draftkit::test::corpus_available()) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(draftkit::test::corpus_dir())) {
     if (!entry.is_regular_file()) continue;
     std::string ext = entry.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -65,4 +65,4 @@ bool load_corpus_drawing(const std::string& path, CorpusDrawing& out) {
   return true;
 }
 
-}  // namespace draftkit::dwg::testing
+}  // namespace draftkit::dwg::test

@@ -10,7 +10,7 @@
 
 #include "tarvik-lingua/platform.h"
 
-namespace lingua::testing {
+namespace lingua::test {
 
 class FakeClock final : public Clock {
  public:
@@ -134,4 +134,4 @@ class FakeTranslation final : public TranslationService {
   int sessions_opened = 0;
 };
 
-}  // namespace lingua::testing
+}  // namespace lingua::test

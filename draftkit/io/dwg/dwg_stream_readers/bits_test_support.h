@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace draftkit::dwg::testing {
+namespace draftkit::dwg::test {
 
 class Bits {
  public:
@@ -64,4 +64,4 @@ class Bits {
   std::size_t count_ = 0;
 };
 
-}  // namespace draftkit::dwg::testing
+}  // namespace draftkit::dwg::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace lingua::testing {
+namespace lingua::test {
 
 class TempDir {
  public:
@@ -46,4 +46,4 @@ inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-}  // namespace lingua::testing
+}  // namespace lingua::test
