@@ -396,8 +396,8 @@ TEST(Report, ReadDiagnosticsListedInOrderUpToTwenty) {
   };
   const json one = report_of(std::span(diagnostics).first(1));
   EXPECT_EQ(one.dump(),
-            R"({"diagnostics":[{"code":"record-read-failed","message":"record 0"}],)"
-            R"("reader":"tarvik-drawscan 0.1.0 (draftkit 0.6.4)","skipped":{}})");
+            R"j({"diagnostics":[{"code":"record-read-failed","message":"record 0"}],)j"
+            R"j("reader":"tarvik-drawscan 0.1.0 (draftkit 0.6.4)","skipped":{}})j");
   const json twenty = report_of(std::span(diagnostics).first(20));
   EXPECT_EQ(twenty["diagnostics"].size(), 20u);
   EXPECT_FALSE(twenty.contains("diagnosticsTotal"));

@@ -246,7 +246,9 @@ TEST_F(RunTest, CutDrawingsReportTheirDiagnostics) {
     const nlohmann::json report = cut.output()["report"];
     EXPECT_GE(report["diagnostics"].size(), 1u) << release << " " << file.second;
     EXPECT_LE(report["diagnostics"].size(), 20u) << release;
-    if (report.contains("diagnosticsTotal")) EXPECT_GT(report["diagnosticsTotal"], 20) << release;
+    if (report.contains("diagnosticsTotal")) {
+      EXPECT_GT(report["diagnosticsTotal"], 20) << release;
+    }
   }
 }
 
