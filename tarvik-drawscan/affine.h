@@ -15,7 +15,13 @@ struct Affine2D {
   static constexpr Affine2D identity() noexcept { return {}; }
 
   Point apply(Point p) const noexcept {
-    return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
+    if (std::isfinite(p.x) && std::isfinite(p.y)) [[likely]] {
+      return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
+    }
+    // 0 × NaN and 0 × ∞ are NaN: a coordinate that a zero coefficient leaves out must not spoil
+    // the other one, or a point with one bad coordinate loses both.
+    const auto term = [](double coefficient, double v) { return coefficient == 0.0 ? 0.0 : coefficient * v; };
+    return {term(m[0], p.x) + term(m[2], p.y) + m[4], term(m[1], p.x) + term(m[3], p.y) + m[5]};
   }
   Point apply_vector(Point v) const noexcept {
     return {m[0] * v.x + m[2] * v.y, m[1] * v.x + m[3] * v.y};

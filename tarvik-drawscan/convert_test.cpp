@@ -2,6 +2,7 @@
 
 #include <map>
 #include <numbers>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -379,6 +380,32 @@ TEST(Report, LayersAndTopLevel) {
   EXPECT_EQ(assemble_report(context, json::array(), json::array(),
                             std::numeric_limits<double>::infinity(), 1)["linetypeScale"].dump(),
             "null");
+}
+
+TEST(Report, ReadDiagnosticsListedInOrderUpToTwenty) {
+  draftkit::ReadDiagnostics diagnostics;
+  for (int i = 0; i < 25; ++i) {
+    diagnostics.push_back(draftkit::ReadDiagnostic::make(
+        "record-read-failed", draftkit::ReadStage::Records, "record " + std::to_string(i)));
+  }
+  const auto report_of = [](std::span<const draftkit::ReadDiagnostic> list) {
+    Scene scene;
+    ReportContext context = scene.context();
+    return assemble_report(context, json::array(), json::array(), 1.0, 4,
+                           draftkit::ReadDiagnostics(list.begin(), list.end()))["report"];
+  };
+  const json one = report_of(std::span(diagnostics).first(1));
+  EXPECT_EQ(one.dump(),
+            R"j({"diagnostics":[{"code":"record-read-failed","message":"record 0"}],)j"
+            R"j("reader":"tarvik-drawscan 0.1.0 (draftkit 0.6.4)","skipped":{}})j");
+  const json twenty = report_of(std::span(diagnostics).first(20));
+  EXPECT_EQ(twenty["diagnostics"].size(), 20u);
+  EXPECT_FALSE(twenty.contains("diagnosticsTotal"));
+  const json all = report_of(diagnostics);
+  ASSERT_EQ(all["diagnostics"].size(), 20u);
+  EXPECT_EQ(all["diagnostics"][19]["message"], "record 19");
+  EXPECT_EQ(all["diagnosticsTotal"].dump(), "25");
+  EXPECT_FALSE(report_of({}).contains("diagnostics"));
 }
 
 // The report loop hands every written tree back to the context's pool and the next entities are

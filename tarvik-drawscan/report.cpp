@@ -1,5 +1,6 @@
 #include "tarvik-drawscan/report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -94,13 +95,24 @@ nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layer
 
 nlohmann::json assemble_report(ReportContext& context, nlohmann::json entities,
                                nlohmann::json layers, double linetype_scale,
-                               std::int16_t insunits) {
+                               std::int16_t insunits,
+                               const draftkit::ReadDiagnostics& diagnostics) {
   nlohmann::json skipped = nlohmann::json::object();
   for (const auto& [kind, count] : context.skipped) skipped[kind] = count;
+  nlohmann::json report = {{"reader", kReaderName}, {"skipped", std::move(skipped)}};
+  if (!diagnostics.empty()) {
+    nlohmann::json listed = nlohmann::json::array();
+    const std::size_t shown = std::min(diagnostics.size(), kMaxReportedDiagnostics);
+    for (std::size_t i = 0; i < shown; ++i) {
+      listed.push_back({{"code", diagnostics[i].code}, {"message", diagnostics[i].message}});
+    }
+    report["diagnostics"] = std::move(listed);
+    if (diagnostics.size() > shown) report["diagnosticsTotal"] = diagnostics.size();
+  }
   return {{"entities", std::move(entities)},
           {"layers", std::move(layers)},
           {"linetypeScale", number_json(linetype_scale)},
-          {"report", {{"reader", kReaderName}, {"skipped", std::move(skipped)}}},
+          {"report", std::move(report)},
           {"sharedBlocks", std::move(context.shared_blocks)},
           {"units", units_name(insunits)},
           {"version", kReportVersion}};

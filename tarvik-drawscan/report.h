@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "draftkit/entities/entity_type.h"
+#include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/tables/block_record.h"
 #include "draftkit/tables/layer.h"
 #include "draftkit/tables/symbol_table.h"
@@ -55,10 +56,17 @@ void count_skipped(ReportContext& context, std::string_view kind);
 nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layers,
                              const std::set<std::string>& used_layers);
 
+// At most this many read diagnostics are listed in the report; "diagnosticsTotal" counts them all
+// when there were more.
+inline constexpr std::size_t kMaxReportedDiagnostics = 20;
+
 // The top-level object. The shared block definitions are moved out of the context, not copied:
-// they can be a large part of the report.
+// they can be a large part of the report. When the read left diagnostics (a DWG read that lost
+// something), "report" lists them as {"code", "message"} in the reader's order; a read without
+// any writes exactly the keys it always did.
 nlohmann::json assemble_report(ReportContext& context, nlohmann::json entities,
                                nlohmann::json layers, double linetype_scale,
-                               std::int16_t insunits);
+                               std::int16_t insunits,
+                               const draftkit::ReadDiagnostics& diagnostics = {});
 
 }  // namespace drawscan

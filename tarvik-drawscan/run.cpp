@@ -125,13 +125,12 @@ Result<CadDocument> read_dxf(std::shared_ptr<const draftkit::dxf::DxfInput> inpu
   return draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
 }
 
-Result<CadDocument> read_dwg(std::vector<std::uint8_t> bytes) {
-  // Failsafe: a damaged stage leaves a diagnostic and the read goes on; an unknown release or an
-  // unreadable file header gives an empty drawing. Only the document is reported.
+// Failsafe: a damaged stage leaves a diagnostic and the read goes on; an unknown release or an
+// unreadable file header gives an empty drawing. The diagnostics go into the report, so that a
+// damaged file is not taken for a healthy one.
+Result<draftkit::ReadOutcome> read_dwg(std::vector<std::uint8_t> bytes) {
   draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
-  auto outcome = reader.read();
-  if (!outcome) return std::unexpected(outcome.error());
-  return std::move(outcome->document);
+  return reader.read();
 }
 
 // The model-space entities to draw, in the order the block record lists them. Entities that
@@ -162,7 +161,7 @@ std::vector<const draftkit::EntityType*> drawn_model_space(CadDocument& document
 // took many times the file's size and most of the run. The rest of the report is one small tree
 // whose members after "entities" (its first key in sorted order) follow the written entities.
 void write_report(const CadDocument& document, std::span<const draftkit::EntityType* const> drawn,
-                  JsonWriter& out) {
+                  const draftkit::ReadDiagnostics& diagnostics, JsonWriter& out) {
   ReportContext context(DrawingLookup{
       [&](std::string_view name) { return document.block_records.get(name); },
       [&](draftkit::Handle handle) { return document.entity(handle); }});
@@ -183,7 +182,8 @@ void write_report(const CadDocument& document, std::span<const draftkit::EntityT
   out.raw("]");
   nlohmann::json layers = layer_entries(document.layers, context.used_layers);
   const nlohmann::json rest = assemble_report(context, nlohmann::json::array(), std::move(layers),
-                                              document.header.LTSCALE, document.header.INSUNITS);
+                                              document.header.LTSCALE, document.header.INSUNITS,
+                                              diagnostics);
   for (const auto& [key, value] : rest.get_ref<const nlohmann::json::object_t&>()) {
     if (key == "entities") continue;
     out.raw(",");
@@ -210,6 +210,8 @@ RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t c
   constexpr std::string_view kUnreadable = "도면 파일을 읽지 못했습니다: ";
   const bool dxf = is_dxf_path(path);
   Result<CadDocument> document = std::unexpected(draftkit::DxfError::io(""));
+  // Only a DWG read reports what it lost; the DXF read here is strict and fails instead.
+  draftkit::ReadDiagnostics diagnostics;
   if (dxf) {
     auto input = open_dxf_input(std::string(path));
     if (!input) return write_error(sink, kUnreadable, input.error());
@@ -217,7 +219,13 @@ RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t c
   } else {
     auto bytes = read_whole_file<std::vector<std::uint8_t>>(std::string(path));
     if (!bytes) return write_error(sink, kUnreadable, bytes.error());
-    document = read_dwg(std::move(*bytes));
+    auto outcome = read_dwg(std::move(*bytes));
+    if (outcome) {
+      diagnostics = std::move(outcome->stats.diagnostics);
+      document = std::move(outcome->document);
+    } else {
+      document = std::unexpected(std::move(outcome.error()));
+    }
   }
   if (!document) {
     return write_error(sink, dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
@@ -226,7 +234,7 @@ RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t c
   const std::vector<const draftkit::EntityType*> drawn = drawn_model_space(*document);
   auto drawing = std::make_shared<const CadDocument>(std::move(*document));
   JsonWriter out(sink, chunk);
-  write_report(*drawing, drawn, out);
+  write_report(*drawing, drawn, diagnostics, out);
   out.flush();
   return RunStatus{0, std::move(drawing)};
 }

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "draftkit/io/dwg/r12/r12_file_test_support.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace drawscan {
@@ -57,15 +61,47 @@ TEST_F(RunTest, DwgHeadersDecideBetweenErrorAndEmptyDrawing) {
             R"({"error":"DWG 읽기 실패: IO error: failed to fill whole buffer"})");
   EXPECT_EQ(short_file.exit_status, 1);
 
+  // A release the reader does not know is an empty drawing, exit status 0, whose report says why.
   const RunResult unknown = run_drawing(write("odd.dwg", "XX9999 and more bytes"));
-  EXPECT_EQ(unknown.output().dump().find("error"), std::string::npos);
   EXPECT_EQ(unknown.exit_status, 0);
-  EXPECT_EQ(unknown.output()["entities"].dump(), "[]");
-  EXPECT_EQ(unknown.output()["layers"].dump(), "[]");
-  EXPECT_EQ(unknown.output()["version"], 3);
   EXPECT_EQ(unknown.text,
-            R"j({"entities":[],"layers":[],"linetypeScale":1.0,"report":{"reader":"tarvik-drawscan 0.1.0 )j"
-            R"j((draftkit 0.6.4)","skipped":{}},"sharedBlocks":{},"units":"mm","version":3})j");
+            R"j({"entities":[],"layers":[],"linetypeScale":1.0,"report":{"diagnostics":[{"code":)j"
+            R"j("file-header-read-failed","message":"Failsafe: file header read failed, returning )j"
+            R"j(partial document: Unsupported CAD version: \"XX9999\""}],"reader":"tarvik-drawscan )j"
+            R"j(0.1.0 (draftkit 0.6.4)","skipped":{}},"sharedBlocks":{},"units":"mm","version":3})j");
+}
+
+// Releases older than R12 and bytes that are no drawing at all are not read; each gives the
+// empty report with the diagnostic of the unknown release, never the report of a healthy file.
+TEST_F(RunTest, UnreadableReleasesSayWhy) {
+  std::string random(64, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : random) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"r10.dwg", "AC1006" + std::string(200, '\0')},
+      {"r25.dwg", "AC2.10" + std::string(200, '\x01')},
+      {"noise.dwg", random},
+      {"text.dwg", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run_drawing(write(c.name, c.bytes));
+    EXPECT_EQ(result.exit_status, 0) << c.name;
+    const nlohmann::json report = result.output();
+    EXPECT_EQ(report["entities"].dump(), "[]") << c.name;
+    ASSERT_EQ(report["report"]["diagnostics"].size(), 1u) << result.text;
+    EXPECT_EQ(report["report"]["diagnostics"][0]["code"], "file-header-read-failed") << c.name;
+    EXPECT_NE(report["report"]["diagnostics"][0]["message"].get<std::string>().find(
+                  "Unsupported CAD version: "),
+              std::string::npos)
+        << c.name;
+    EXPECT_FALSE(report["report"].contains("diagnosticsTotal")) << c.name;
+  }
 }
 
 TEST_F(RunTest, BinaryDxfSentinel) {
@@ -100,6 +136,28 @@ TEST_F(RunTest, TextDxfEndToEnd) {
   const RunResult broken = run_drawing(write("broken.dxf", "0\nSECTION\n2\nENTITIES\n0\n"));
   EXPECT_EQ(broken.exit_status, 1);
   EXPECT_TRUE(broken.output()["error"].get<std::string>().starts_with("DXF 읽기 실패: "));
+  // Cut before its end marker, a text DXF is an error too: the read is strict.
+  const RunResult cut = run_drawing(write("cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n"));
+  EXPECT_EQ(cut.output().dump(),
+            R"({"error":"DXF 읽기 실패: Parse error: drawing stream ended before the EOF marker"})");
+  // A DXF read never carries diagnostics in its report.
+  EXPECT_FALSE(result.output()["report"].contains("diagnostics"));
+}
+
+// Each coordinate of a point is rounded on its own: a coordinate that is not a number, or is
+// infinite, becomes 0 without taking the other one with it; one too large to scale is null.
+TEST_F(RunTest, PointCoordinatesRoundedOneByOne) {
+  const std::string dxf =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n8\n0\n10\n-0.00005\n20\nnan\n30\n0\n11\n1e305\n21\n-INF\n31\n0\n"
+      "0\nLINE\n8\n0\n10\nInfinity\n20\n1.23456789\n30\n0\n11\n0.00005\n21\nNaN\n31\n0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const RunResult result = run_drawing(write("odd_numbers.dxf", dxf));
+  ASSERT_EQ(result.exit_status, 0) << result.text;
+  const nlohmann::json entities = result.output()["entities"];
+  ASSERT_EQ(entities.size(), 2u) << result.text;
+  EXPECT_EQ(entities[0]["points"].dump(), R"([{"x":-0.0001,"y":0.0},{"x":null,"y":0.0}])");
+  EXPECT_EQ(entities[1]["points"].dump(), R"([{"x":0.0,"y":1.2346},{"x":0.0001,"y":0.0}])");
 }
 
 // A drawing of several mebibytes: the file is mapped and the pages read past are handed back as
@@ -162,6 +220,94 @@ TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
     }
   }
   EXPECT_TRUE(hidden_listed);
+}
+
+// The smallest corpus DWG of each release from AC1012 on, cut at half its length: exit status 0,
+// what the first half holds, and the diagnostics that tell the cut file from a healthy one.
+TEST_F(RunTest, CutDrawingsReportTheirDiagnostics) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  std::map<std::string, std::pair<std::uintmax_t, fs::path>> smallest;
+  for (const auto& entry : fs::recursive_directory_iterator(draftkit::test::corpus_dir())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string release(6, '\0');
+    if (!in.read(release.data(), 6) || !release.starts_with("AC10") || release < "AC1012") continue;
+    const std::uintmax_t size = entry.file_size();
+    auto [it, added] = smallest.try_emplace(release, size, entry.path());
+    if (!added && size < it->second.first) it->second = {size, entry.path()};
+  }
+  ASSERT_FALSE(smallest.empty());
+  for (const auto& [release, file] : smallest) {
+    std::ifstream in(file.second, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(bytes.size() / 2);
+    const RunResult cut = run_drawing(write("half.dwg", bytes));
+    EXPECT_EQ(cut.exit_status, 0) << release << " " << cut.text.substr(0, 200);
+    // A file whose second half the reader never reads (CIRCLE.DWG, AC1014) loses nothing the
+    // report shows: its report is the whole file's, byte for byte.
+    if (cut.text == run_drawing(file.second.string()).text) continue;
+    const nlohmann::json report = cut.output()["report"];
+    EXPECT_GE(report["diagnostics"].size(), 1u) << release << " " << file.second;
+    EXPECT_LE(report["diagnostics"].size(), 20u) << release;
+    if (report.contains("diagnosticsTotal")) {
+      EXPECT_GT(report["diagnosticsTotal"], 20) << release;
+    }
+  }
+}
+
+// R12 dimensions name their blocks by table index; the table stores anonymous names bare ("*D")
+// and finds each definition by its offset in the blocks section, whose BLOCK entity may carry
+// the bare name or none at all. Each dimension draws its own block.
+TEST_F(RunTest, R12DimensionsDrawTheirBlocks) {
+  namespace r12 = draftkit::dwg::r12;
+  namespace fixture = draftkit::dwg::r12::test;
+  using fixture::entity;
+  using fixture::Writer;
+  const auto line = [](double x, double y) {
+    return entity(1, 4, 0, 0, Writer().f64(0).f64(0).f64(x).f64(y).bytes);
+  };
+  const auto dimension = [](std::int16_t block) {
+    return entity(23, 0, 0, 0, Writer().i16(block).f64(0).f64(0).f64(0).f64(1).f64(1).bytes);
+  };
+  const std::vector<fixture::Bytes> first = {
+      entity(12, 0, 0, 1u << 2, Writer().f64(0).f64(0).text("*D").bytes), line(1, 0), entity(13, 0, 0, 0, {})};
+  const std::vector<fixture::Bytes> second = {
+      entity(12, 0, 0, 0, Writer().f64(0).f64(0).bytes), line(0, 2), entity(13, 0, 0, 0, {})};
+  fixture::FileBuilder b;
+  std::uint32_t offset = 0;
+  for (const auto* definition : {&first, &second}) {
+    b.tables[r12::kBlockTable].push_back(fixture::table_record(
+        45, 65, "*D", Writer().u32(0x40000000u | offset).i16(-1).i16(-1).bytes));
+    for (const auto& record : *definition) {
+      b.blocks.push_back(record);
+      offset += static_cast<std::uint32_t>(record.size());
+    }
+  }
+  b.entities = {dimension(0), dimension(1)};
+  const fixture::Bytes file = b.build();
+  const RunResult result = run_drawing(write("dims.dwg", std::string(file.begin(), file.end())));
+  ASSERT_EQ(result.exit_status, 0) << result.text;
+  const nlohmann::json report = result.output();
+  EXPECT_EQ(report["report"]["skipped"].dump(), "{}");
+  ASSERT_EQ(report["entities"].size(), 2u) << result.text;
+  EXPECT_EQ(report["entities"][0]["sharedBlock"], "*D0");
+  EXPECT_EQ(report["entities"][1]["sharedBlock"], "*D1");
+  const nlohmann::json& blocks = report["sharedBlocks"];
+  ASSERT_EQ(blocks["*D0"]["entities"].size(), 1u) << result.text;
+  EXPECT_EQ(blocks["*D0"]["entities"][0]["points"].dump(), R"([{"x":0.0,"y":0.0},{"x":1.0,"y":0.0}])");
+  ASSERT_EQ(blocks["*D1"]["entities"].size(), 1u) << result.text;
+  EXPECT_EQ(blocks["*D1"]["entities"][0]["points"].dump(), R"([{"x":0.0,"y":0.0},{"x":0.0,"y":2.0}])");
+}
+
+// The model space's BLOCK entry of this file carries the name "*U" and belongs (330) to the
+// model space's block record: the record keeps its name and its entities are drawn.
+TEST_F(RunTest, ModelSpaceSurvivesAnOddBlockName) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  const fs::path path = draftkit::test::corpus_dir() / "libredwg/test/test-data/example_r14.dxf";
+  if (!fs::exists(path)) GTEST_SKIP() << "no example_r14.dxf";
+  const RunResult result = run_drawing(path.string());
+  ASSERT_EQ(result.exit_status, 0) << result.text.substr(0, 200);
+  EXPECT_GE(result.output()["entities"].size(), 50u);
 }
 
 // The program streams the report in pieces; the tests read it whole. Both must be the same text,

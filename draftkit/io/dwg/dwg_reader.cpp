@@ -66,7 +66,8 @@ std::vector<std::uint8_t> DwgReader::read_zero_padded(std::uint64_t offset, std:
   const std::uint64_t total = data.size();
   if (offset < total) {
     const std::uint64_t have = std::min(n, total - offset);
-    std::memcpy(out.data(), data.data() + offset, static_cast<std::size_t>(have));
+    // An empty page has no buffer: memcpy must not see its null pointer.
+    if (have > 0) std::memcpy(out.data(), data.data() + offset, static_cast<std::size_t>(have));
     cursor = offset + have;
   } else {
     cursor = total;

@@ -290,6 +290,31 @@ TEST(Ac21Sections, MissingPageUnderFailsafe) {
   }
 }
 
+TEST(Ac21Sections, ZeroSizePageAddsNothing) {
+  // A page whose sizes are 0 reads no coded bytes at all: the empty read must not reach memcpy
+  // with the null buffer of an empty vector (the sanitizers stop on that).
+  const Drawing d = drawing();
+  for (const bool failsafe : {true, false}) {
+    Opened o(d.file, failsafe);
+    o.header.sections[0].pages[1].compressed_size = 0;
+    o.header.sections[0].pages[1].decompressed_size = 0;
+    auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
+    ASSERT_TRUE(h.has_value()) << h.error().message();
+    Bytes expected(d.header_bytes.begin(), d.header_bytes.begin() + 40);
+    expected.insert(expected.end(), d.header_bytes.begin() + 80, d.header_bytes.end());
+    EXPECT_EQ(*h, expected);
+  }
+  {
+    // Compressed size 0 with a non-zero expanded size decodes an empty input.
+    Opened o(d.file, true);
+    o.header.sections[0].pages[1].compressed_size = 0;
+    auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->size(), 100u);
+    EXPECT_EQ(Bytes(h->begin(), h->begin() + 40), Bytes(d.header_bytes.begin(), d.header_bytes.begin() + 40));
+  }
+}
+
 TEST(Ac21Sections, SameBytesWhateverThePoolSize) {
   Ac21File f;
   Ac21Descriptor s{"AcDb:AcDbObjects", 0, 0x7400, 4, {}};

@@ -231,10 +231,15 @@ Result<ReadOutcome> DwgReader::read() {
                         "Failed to extract handles section: " + section.error().message());
     } else {
       ++sections_fetched;
-      // The object-map decoder never fails: a damaged map ends with what was read, so
-      // "handles-decode-failed" has no cause here.
+      // The object-map decoder never fails: a damaged map ends with what was read. A map with
+      // no entry at all, though, skips the objects stage below, so it is reported: without it
+      // a drawing that lost every record would read like an empty one.
       object_map = read_handles(*section);
       rebase_object_map(object_map, file_header.object_section_base);
+      if (object_map.empty()) {
+        report_read_error(notifications, diagnostics, "handles-decode-failed", ReadStage::Handles,
+                          kSection, "Failed to read handles: the object map has no entries");
+      }
     }
   }
   report_progress(progress, kProgressObjects);

@@ -419,7 +419,8 @@ Result<std::vector<EntityRecord>> read_entity_section(std::span<const std::uint8
                                                       std::uint32_t prelude,
                                                       const SectionSentinels& sentinels,
                                                       const R12NameLists& names,
-                                                      std::string_view code_page) {
+                                                      std::string_view code_page,
+                                                      std::vector<std::uint32_t>* offsets) {
   std::vector<EntityRecord> records;
   if (size == 0) return records;
   if (start < prelude) return std::unexpected(invalid("AC1009 section starts before file"));
@@ -471,6 +472,7 @@ Result<std::vector<EntityRecord>> read_entity_section(std::span<const std::uint8
       const std::int32_t target = cursor.i32();
       if (!cursor.ok()) return std::unexpected(truncated());
       record.add(90, int_text(target));
+      if (offsets != nullptr) offsets->push_back(static_cast<std::uint32_t>(offset));
       records.push_back(std::move(record));
       offset += length;
       continue;
@@ -530,6 +532,7 @@ Result<std::vector<EntityRecord>> read_entity_section(std::span<const std::uint8
         !fields) {
       return std::unexpected(fields.error());
     }
+    if (offsets != nullptr) offsets->push_back(static_cast<std::uint32_t>(offset));
     records.push_back(std::move(record));
     offset += length;
   }

@@ -36,13 +36,16 @@ inline constexpr SectionSentinels kEntitiesSentinels{kEntitiesStart, inverted(kE
 inline constexpr SectionSentinels kBlocksSentinels{kBlocksStart, inverted(kBlocksStart)};
 inline constexpr SectionSentinels kExtrasSentinels{kExtrasStart, inverted(kExtrasStart)};
 
-// The records of the section whose content is `size` bytes from `start`, in file order.
+// The records of the section whose content is `size` bytes from `start`, in file order. When
+// `offsets` is given, it receives the section offset of each record returned, in the same order
+// (block table records find their definitions by it).
 Result<std::vector<EntityRecord>> read_entity_section(std::span<const std::uint8_t> file,
                                                       std::uint32_t start, std::uint32_t size,
                                                       std::uint32_t prelude,
                                                       const SectionSentinels& sentinels,
                                                       const R12NameLists& names,
-                                                      std::string_view code_page);
+                                                      std::string_view code_page,
+                                                      std::vector<std::uint32_t>* offsets = nullptr);
 
 // Appends the pairs of one extended-data block.
 Result<void> read_extended_data(std::span<const std::uint8_t> bytes, const R12NameLists& names,

@@ -1,5 +1,10 @@
 #include "draftkit/io/dwg/r12/r12_reader.h"
 
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -79,6 +84,57 @@ constexpr Handle HeaderVariables::* kCarriedHandles[] = {
     &HeaderVariables::BYBLOCK_LINETYPE_HANDLE,
     &HeaderVariables::CONTINUOUS_LINETYPE_HANDLE,
 };
+
+// Anonymous blocks are stored as "*D", "*X", "*U", … without the number that tells them apart;
+// every dimension's "*D" block would otherwise be the same block. Each takes its table index.
+void number_anonymous_blocks(std::vector<EntityRecord>& block_table) {
+  for (std::size_t i = 0; i < block_table.size(); ++i) {
+    for (auto& [code, value] : block_table[i].pairs) {
+      if (code != 2) continue;
+      const bool bare = value.size() == 2 && value[0] == '*' &&
+                        ((value[1] >= 'A' && value[1] <= 'Z') || (value[1] >= 'a' && value[1] <= 'z'));
+      if (bare) value += int_text(static_cast<std::int64_t>(i));
+      break;
+    }
+  }
+}
+
+// Inserts and dimensions name their block by table index, and a table record finds its
+// definition by the definition's offset in the blocks section (its 90 value, low 30 bits). The
+// BLOCK entity itself may carry no name, or the bare anonymous one: it takes the name of the
+// record that points at it, which is the name the references use. An offset that no record, or
+// more than one, claims leaves the entity's own name.
+void name_block_definitions(std::vector<EntityRecord>& blocks, std::span<const std::uint32_t> offsets,
+                            const std::vector<EntityRecord>& block_table,
+                            const std::vector<std::string>& block_names) {
+  std::map<std::uint32_t, std::size_t> owner;  // definition offset -> table index
+  std::set<std::uint32_t> shared;
+  for (std::size_t i = 0; i < block_table.size() && i < block_names.size(); ++i) {
+    for (const auto& [code, value] : block_table[i].pairs) {
+      if (code != 90) continue;
+      std::uint64_t stored = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), stored);
+      if (error != std::errc{} || end != value.data() + value.size()) break;
+      const auto offset = static_cast<std::uint32_t>(stored & 0x3FFFFFFFu);
+      if (!owner.try_emplace(offset, i).second) shared.insert(offset);
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < blocks.size() && k < offsets.size(); ++k) {
+    EntityRecord& block = blocks[k];
+    if (block.name != "BLOCK" || shared.contains(offsets[k])) continue;
+    const auto found = owner.find(offsets[k]);
+    if (found == owner.end()) continue;
+    const std::string& name = block_names[found->second];
+    auto named = std::find_if(block.pairs.begin(), block.pairs.end(),
+                              [](const auto& pair) { return pair.first == 2; });
+    if (named != block.pairs.end()) {
+      named->second = name;
+    } else {
+      block.add(2, name);
+    }
+  }
+}
 
 }  // namespace
 
@@ -188,6 +244,7 @@ Result<R12Text> write_r12_text(std::span<const std::uint8_t> file) {
     if (!records) return std::unexpected(records.error());
     tables[i] = std::move(*records);
   }
+  number_anonymous_blocks(tables[kBlockTable]);
   R12NameLists names = collect_name_lists(tables);
   fill_default_names(names);
 
@@ -197,10 +254,12 @@ Result<R12Text> write_r12_text(std::span<const std::uint8_t> file) {
   if (!entities) return std::unexpected(entities.error());
   std::vector<EntityRecord> blocks;
   if (header->blocks_size != 0) {
+    std::vector<std::uint32_t> offsets;
     auto read = read_entity_section(file, header->blocks_start, header->blocks_size, 16,
-                                    kBlocksSentinels, names, code_page);
+                                    kBlocksSentinels, names, code_page, &offsets);
     if (!read) return std::unexpected(read.error());
     blocks = std::move(*read);
+    name_block_definitions(blocks, offsets, tables[kBlockTable], names.blocks);
   }
   if (header->extras_size != 0) {
     auto extras = read_entity_section(file, header->extras_start, header->extras_size, 16,

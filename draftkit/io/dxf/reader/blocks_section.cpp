@@ -22,6 +22,7 @@ struct BlockHeader {
   std::string xref_path;
   std::string description;
   Handle handle;
+  Handle owner;  // 330
   PointCodes base;
   std::int16_t flags = 0;
 };
@@ -46,6 +47,9 @@ Result<BlockHeader> read_block_header(DxfStreamReader& stream) {
       case 5:
         if (const auto h = parse_exact_hex(p.text())) header.handle = Handle{*h};
         break;
+      case 330:
+        if (const auto h = p.as_handle()) header.owner = Handle{*h};
+        break;
       case 70:
         if (const auto v = table_value::i16(p)) header.flags = *v;
         break;
@@ -66,6 +70,38 @@ std::string block_name(const BlockHeader& header, const CadDocument& document) {
     return header.second;
   }
   if (document.block_records.contains(canonical)) return std::string(canonical);
+  return name;
+}
+
+// The handles of the model-space and paper-space block records, with their names.
+using LayoutRecords = std::vector<std::pair<Handle, std::string>>;
+
+LayoutRecords layout_records(const CadDocument& document) {
+  LayoutRecords layouts;
+  for (const auto& [key, record] : document.block_records) {
+    if (!record.handle.is_null() && (record.is_model_space() || record.is_paper_space())) {
+      layouts.emplace_back(record.handle, record.name);
+    }
+  }
+  return layouts;
+}
+
+// A BLOCK entry whose name no block record has, belonging to a layout's record, names that record:
+// some writers give the model space's entry an anonymous name ("*U"), and taken as it stands it
+// would leave the model space empty and its entities in a block nothing draws.
+std::string layout_block_name(std::string name, const BlockHeader& header, const CadDocument& document,
+                              const LayoutRecords& layouts, SectionReader& reader, ReadDiagnostics* notes) {
+  if (header.owner.is_null() || document.block_records.contains(name)) return name;
+  for (const auto& [handle, layout_name] : layouts) {
+    if (handle != header.owner) continue;
+    if (notes != nullptr) {
+      push_read_diagnostic(*notes, ReadDiagnostic::at_file_byte(
+                                       reader.stream(), "block-name-replaced", ReadStage::Sections,
+                                       "BLOCK entry named '" + name + "' belongs to the block record " +
+                                           layout_name + ", which keeps its name"));
+    }
+    return layout_name;
+  }
   return name;
 }
 
@@ -109,11 +145,15 @@ Result<BlockEnd> read_endblk_entity(DxfStreamReader& stream) {
   }
 }
 
-Result<bool> read_block(SectionReader& reader, CadDocument& document) {
+namespace {
+
+Result<bool> read_definition(SectionReader& reader, CadDocument& document, const LayoutRecords& layouts,
+                             ReadDiagnostics* notes) {
   DxfStreamReader& stream = reader.stream();
   auto header = read_block_header(stream);
   if (!header) return std::unexpected(std::move(header.error()));
-  const std::string name = block_name(*header, document);
+  const std::string name =
+      layout_block_name(block_name(*header, document), *header, document, layouts, reader, notes);
 
   std::vector<EntityType> entities;
   Handle end_handle;
@@ -186,8 +226,16 @@ Result<bool> read_block(SectionReader& reader, CadDocument& document) {
   return true;
 }
 
-Result<void> read_blocks_section(SectionReader& reader, CadDocument& document) {
+}  // namespace
+
+Result<bool> read_block(SectionReader& reader, CadDocument& document, ReadDiagnostics* notes) {
+  return read_definition(reader, document, layout_records(document), notes);
+}
+
+Result<void> read_blocks_section(SectionReader& reader, CadDocument& document, ReadDiagnostics* notes) {
   reader.set_version(document.version);
+  // The layout records as the tables gave them, taken once for the whole section.
+  const LayoutRecords layouts = layout_records(document);
   std::uint64_t completed = 0;
   const auto finish = [&](Result<void> result) {
     reader.add_records(completed);
@@ -200,7 +248,7 @@ Result<void> read_blocks_section(SectionReader& reader, CadDocument& document) {
     if ((*pair)->raw_code() != 0) continue;
     if ((*pair)->text() == "ENDSEC") return finish({});
     if ((*pair)->text() != "BLOCK") continue;
-    auto stored = read_block(reader, document);
+    auto stored = read_definition(reader, document, layouts, notes);
     if (!stored) return finish(std::unexpected(std::move(stored.error())));
     if (*stored) ++completed;
   }

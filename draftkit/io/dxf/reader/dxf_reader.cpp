@@ -196,7 +196,7 @@ class SectionLoop {
       }
       case SectionKind::Blocks: {
         SectionReader reader(stream_);
-        read = read_blocks_section(reader, document_);
+        read = read_blocks_section(reader, document_, &state_.diagnostics);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
       }

@@ -210,6 +210,42 @@ TEST(DxfReaderDriver, DefaultEntryHandleCollisionIsRenumbered) {
   EXPECT_LT(renumbered.value, doc.next_handle);
 }
 
+// Some writers store the model space's record and its BLOCK entry under an anonymous name ("*U"),
+// the true name kept in extended data. The model space keeps its name, its BLOCK entry and its
+// entities; the odd name is noted. A plain block owned by another record keeps its own name.
+TEST(DxfReaderDriver, ModelSpaceKeepsItsNameUnderAnAnonymousOne) {
+  const ReadOutcome outcome = read_ok(
+      dxf_text({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "BLOCK_RECORD"}, {5, "1"},
+                {0, "BLOCK_RECORD"}, {5, "1F"}, {330, "1"}, {2, "*U"},
+                {1001, "ACDBDYNAMICBLOCKTRUENAME2"}, {1000, "*MODEL_SPACE"},
+                {0, "BLOCK_RECORD"}, {5, "2A"}, {330, "1"}, {2, "Door"},
+                {0, "ENDTAB"}, {0, "ENDSEC"},
+                {0, "SECTION"}, {2, "BLOCKS"},
+                {0, "BLOCK"}, {5, "20"}, {330, "1F"}, {2, "*U"}, {70, "1"}, {3, "*U"},
+                {0, "ENDBLK"}, {5, "21"}, {330, "1F"},
+                {0, "BLOCK"}, {5, "30"}, {330, "1F"}, {2, "Door"}, {70, "0"},
+                {0, "LINE"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "2"},
+                {0, "ENDBLK"}, {5, "31"},
+                {0, "ENDSEC"},
+                {0, "SECTION"}, {2, "ENTITIES"},
+                {0, "LINE"}, {5, "40"}, {330, "1F"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"},
+                {0, "ENDSEC"}}) +
+      kEof);
+  const CadDocument& doc = outcome.document;
+  const BlockRecord* model = doc.block_records.get("*Model_Space");
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->handle, Handle{0x1F});
+  EXPECT_EQ(model->block_begin, Handle{0x20});
+  EXPECT_EQ(model->entities, std::vector<Handle>{Handle{0x40}});
+  EXPECT_EQ(doc.block_records.get("*U"), nullptr);
+  ASSERT_NE(doc.block_records.get("Door"), nullptr);
+  EXPECT_EQ(doc.block_records.get("Door")->entities.size(), 1u);
+  ASSERT_EQ(outcome.stats.diagnostics.size(), 1u);
+  EXPECT_EQ(outcome.stats.diagnostics[0].code, "block-name-replaced");
+  EXPECT_EQ(outcome.stats.diagnostics[0].message,
+            "BLOCK entry named '*U' belongs to the block record *Model_Space, which keeps its name");
+}
+
 // ---- Text and binary forms of one drawing.
 
 std::string binary_dxf(std::initializer_list<std::pair<int, std::string_view>> pairs) {

@@ -17,6 +17,8 @@ Result<void> read_block_record_record(DxfStreamReader& stream, TablesTarget& tar
   std::vector<Handle> reactors;
   std::optional<std::vector<std::int16_t>> design_center;
   bool units_seen = false;
+  bool true_name_group = false;  // inside the extended data that gives an anonymous name's block
+  std::optional<std::string> true_name;
   Result<void> read = for_each_record_pair(stream, [&](DxfCodePair& pair) -> Result<void> {
     switch (pair.raw_code()) {
       case 2:
@@ -60,9 +62,11 @@ Result<void> read_block_record_record(DxfStreamReader& stream, TablesTarget& tar
         break;
       case 1001:
         design_center.reset();
+        true_name_group = pair.text() == "ACDBDYNAMICBLOCKTRUENAME" || pair.text() == "ACDBDYNAMICBLOCKTRUENAME2";
         break;
       case 1000:
         if (pair.text() == "DesignCenter Data") design_center.emplace();
+        if (true_name_group && !true_name) true_name = std::string(pair.text());
         break;
       case 1070:
         if (design_center) {
@@ -78,6 +82,14 @@ Result<void> read_block_record_record(DxfStreamReader& stream, TablesTarget& tar
     return {};
   });
   if (!read) return read;
+
+  // A record stored under an anonymous name whose true name is the model space or a paper space
+  // is that layout's record: its BLOCK entry and its entities name it by handle.
+  if (true_name && !record.is_model_space() && !record.is_paper_space()) {
+    BlockRecord layout;
+    layout.name = *true_name;
+    if (layout.is_model_space() || layout.is_paper_space()) record.name = std::move(layout.name);
+  }
 
   if (!reactors.empty() && !record.handle.is_null()) {
     target.reactor_lists.insert_or_assign(record.handle, std::move(reactors));
