@@ -167,11 +167,11 @@ TEST(StyleRoundTrips, RestoresReachTheObjectMap) {
 
   restore_style_roundtrips(doc);
 
-  const VisualStyle* restored = object_at<VisualStyle>(doc, Handle{0x710});
+  const VisualStyle* restored = object<VisualStyle>(doc, 0x710);
   ASSERT_NE(restored, nullptr);
   ASSERT_EQ(restored->properties.size(), 58u);
   EXPECT_EQ(restored->properties[3].operation, 0);
-  const TableStyle* style = object_at<TableStyle>(doc, Handle{0x720});
+  const TableStyle* style = object<TableStyle>(doc, 0x720);
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(style->row_styles[0].data_type, 4);
   EXPECT_EQ(style->row_styles[0].format, "%lu2");

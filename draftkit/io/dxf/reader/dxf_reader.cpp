@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/dxf/reader/blocks_section.h"
 #include "draftkit/io/dxf/reader/header_section.h"
