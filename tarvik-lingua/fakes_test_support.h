@@ -41,12 +41,13 @@ class FakeFrontmost final : public FrontmostApplication {
 
 class FakeImages final : public ImageLoader {
  public:
-  std::optional<GreyImage> load_first_image(const std::string& path) override {
-    auto it = images.find(path);
-    if (it == images.end()) return std::nullopt;
-    return it->second;
+  ImageLoad load_first_image(const std::string& path) override {
+    if (auto it = images.find(path); it != images.end()) return {ImageLoad::Outcome::image, it->second};
+    if (not_images.contains(path)) return {ImageLoad::Outcome::not_an_image, {}};
+    return {};
   }
   std::map<std::string, GreyImage> images;
+  std::set<std::string> not_images;  // regular files that hold no image; any other path is no file
 };
 
 class FakeRecognizer final : public TextRecognizer {

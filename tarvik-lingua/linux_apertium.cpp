@@ -1,8 +1,11 @@
 #include "tarvik-lingua/linux_apertium.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <unistd.h>
 
 #include "tarvik-lingua/process.h"
@@ -63,7 +66,74 @@ std::string find_in_path(const std::string& name) {
   return {};
 }
 
+constexpr std::string_view kEscaped = "\\[]^$/@<>{}";
+constexpr std::string_view kBlank = " \t\n\r~";
+
+// Blanks go through the pipeline untouched: one space as it is, any other run in brackets. A run
+// holding an empty line ends a sentence, as does the end of the text.
+void append_blank_run(std::string& out, std::string_view run) {
+  if (run == " ") {
+    out += ' ';
+  } else {
+    out += '[';
+    out += run;
+    out += ']';
+  }
+}
+
 }  // namespace
+
+std::string deformat_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 8);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (kBlank.find(c) != std::string_view::npos) {
+      std::size_t end = i;
+      while (end < text.size() && kBlank.find(text[end]) != std::string_view::npos) ++end;
+      const std::string_view run = text.substr(i, end - i);
+      if (end == text.size()) {
+        out += ".[]";
+        append_blank_run(out, run);
+        return out;
+      }
+      if (run.find("\n\n") != std::string_view::npos || run.find("\r\n\r\n") != std::string_view::npos) {
+        out += ".[]";
+      }
+      append_blank_run(out, run);
+      i = end;
+      continue;
+    }
+    // A NUL is dropped, but it still ends a run of blanks.
+    if (c != '\0') {
+      if (kEscaped.find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+    ++i;
+  }
+  out += ".[]";
+  return out;
+}
+
+std::string reformat_text(std::string_view output) {
+  std::string out;
+  out.reserve(output.size());
+  std::size_t i = 0;
+  while (i < output.size()) {
+    const char c = output[i];
+    if (c == '\\' && i + 1 < output.size() && kEscaped.find(output[i + 1]) != std::string_view::npos) {
+      out += output[i + 1];
+      i += 2;
+    } else if (output.substr(i, 3) == ".[]") {
+      i += 3;  // the sentence end the input side added
+    } else {
+      if (c != '[' && c != ']') out += c;
+      ++i;
+    }
+  }
+  return out;
+}
 
 std::optional<std::pair<std::string, std::string>> pair_of_mode(const std::string& mode) {
   const std::size_t dash = mode.find('-');
@@ -78,6 +148,9 @@ ApertiumService::ApertiumService(std::string program, std::string data_dir)
     : program_(std::move(program)), data_dir_(std::move(data_dir)) {
   if (program_.empty()) program_ = find_in_path("apertium");
   else if (::access(program_.c_str(), X_OK) != 0) program_.clear();
+  if (!program_.empty()) {
+    pipeline_tool_ = (std::filesystem::path(program_).parent_path() / "apertium-wblank-mode").string();
+  }
   if (data_dir_.empty()) {
     const char* env = std::getenv("APERTIUM_DATADIR");
     data_dir_ = env != nullptr && *env != '\0' ? env : "/usr/share/apertium";
@@ -117,6 +190,119 @@ std::shared_ptr<TranslationSession> ApertiumService::open_session(const std::str
   return session;
 }
 
+struct ApertiumService::Engine {
+  std::string mode;
+  std::string script;  // the pair's pipeline in null-flush mode, made at the first start
+  std::optional<ChildProcess> child;
+  std::string pending;  // output read past the end of a text
+  SerialQueue queue;    // last: its worker stops before the engine is killed and reaped
+};
+
+ApertiumService::~ApertiumService() = default;
+
+ApertiumService::Engine& ApertiumService::engine_of(const std::string& mode) {
+  std::lock_guard lock(engines_mutex_);
+  std::unique_ptr<Engine>& engine = engines_[mode];
+  if (!engine) {
+    engine = std::make_unique<Engine>();
+    engine->mode = mode;
+  }
+  return *engine;
+}
+
+bool ApertiumService::start(Engine& engine) {
+  engine.child.reset();
+  engine.pending.clear();
+  if (engine.script.empty()) {
+    // The mode file is installed data, and the mode name one of the installed ones.
+    const std::string mode_file = (std::filesystem::path(data_dir_) / "modes" / (engine.mode + ".mode")).string();
+    auto made = run_process({pipeline_tool_, "-z", mode_file}, "", kApertiumTimeLimit, std::size_t{1} << 20);
+    if (!made || made->timed_out || made->output_capped || made->status != 0 || made->out.empty()) {
+      return false;
+    }
+    engine.script = std::move(made->out);
+  }
+  ignore_sigpipe();
+  SpawnOptions options;
+  options.pipe_stdin = true;
+  options.pipe_stdout = true;
+  options.environment = {"LC_CTYPE=C.UTF-8"};
+  // The launcher's own arguments to the pipeline: "-n" for unknown words without their "*" mark,
+  // and no tagger option.
+  auto child = ChildProcess::spawn({"bash", "-c", engine.script, "apertium-engine", "-n", ""}, options);
+  if (!child) return false;
+  engine.child.emplace(std::move(*child));
+  ::fcntl(engine.child->stdin_fd(), F_SETFL, ::fcntl(engine.child->stdin_fd(), F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+namespace {
+
+enum class Exchange { done, died, failed };
+
+// Writes one text with its NUL and reads the engine's output up to the NUL that ends it.
+Exchange exchange(ChildProcess& child, std::string_view input, std::string& pending, std::string& out,
+                  std::size_t cap) {
+  const auto deadline = std::chrono::steady_clock::now() + kApertiumTimeLimit;
+  bool any_output = false;
+  char buffer[65536];
+  for (;;) {
+    if (const std::size_t end = pending.find('\0'); end != std::string::npos) {
+      out.assign(pending, 0, end);
+      pending.erase(0, end + 1);
+      return Exchange::done;
+    }
+    if (pending.size() > cap) return Exchange::failed;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return Exchange::failed;
+    pollfd fds[2] = {{child.stdout_fd(), POLLIN, 0}, {child.stdin_fd(), POLLOUT, 0}};
+    const nfds_t count = input.empty() ? 1 : 2;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    if (::poll(fds, count, static_cast<int>(std::min<long long>(left + 1, 1000))) < 0) {
+      if (errno == EINTR) continue;
+      return Exchange::failed;
+    }
+    if (count > 1 && fds[1].revents != 0) {
+      const ssize_t n = ::write(child.stdin_fd(), input.data(), input.size());
+      if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
+      else if (n < 0 && errno != EAGAIN && errno != EINTR) return any_output ? Exchange::failed : Exchange::died;
+    }
+    if (fds[0].revents != 0) {
+      const ssize_t n = ::read(child.stdout_fd(), buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return any_output ? Exchange::failed : Exchange::died;
+      any_output = true;
+      pending.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+}  // namespace
+
+TranslationResult ApertiumService::translate_in(Engine& engine, const std::string& text) {
+  const std::string input = deformat_text(text) + '\0';
+  const std::size_t cap = std::max<std::size_t>(std::size_t{64} << 10, text.size() * 16 + 4096);
+  // An engine that died since its last text (killed from outside, say) is started again once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!engine.child || engine.child->wait_for(Duration::zero())) {
+      if (!start(engine)) return std::unexpected(TranslationFailure{});
+    }
+    std::string raw;
+    const Exchange result = exchange(*engine.child, input, engine.pending, raw, cap);
+    if (result == Exchange::done) {
+      std::string out = reformat_text(raw);
+      // The engine ends its output with a line feed the input did not have.
+      if (!out.empty() && out.back() == '\n' && (text.empty() || text.back() != '\n')) out.pop_back();
+      return std::vector<std::string>{std::move(out)};
+    }
+    // Past the time limit, past the output cap or broken mid-text: this text fails, and the engine
+    // is killed and reaped now and started afresh for the next one.
+    engine.child.reset();
+    if (result == Exchange::failed) break;
+  }
+  return std::unexpected(TranslationFailure{});
+}
+
 void ApertiumService::translate(const std::shared_ptr<TranslationSession>& session,
                                 const std::string& text, std::function<void(TranslationResult)> done) {
   const auto* apertium = dynamic_cast<const ApertiumSession*>(session.get());
@@ -124,21 +310,8 @@ void ApertiumService::translate(const std::shared_ptr<TranslationSession>& sessi
     done(std::unexpected(TranslationFailure{}));
     return;
   }
-  worker_.submit([program = program_, data_dir = data_dir_, mode = apertium->mode, text,
-                  done = std::move(done)] {
-    // "-u": unknown words come out as they are, without Apertium's "*" mark.
-    const std::size_t cap = std::max<std::size_t>(std::size_t{64} << 10, text.size() * 16 + 4096);
-    auto result = run_process({program, "-d", data_dir, "-u", "-f", "txt", mode}, text,
-                              kApertiumTimeLimit, cap);
-    if (!result || result->timed_out || result->output_capped || result->status != 0) {
-      done(std::unexpected(TranslationFailure{}));
-      return;
-    }
-    std::string out = std::move(result->out);
-    // The engine ends its output with a line feed the input did not have.
-    if (!out.empty() && out.back() == '\n' && (text.empty() || text.back() != '\n')) out.pop_back();
-    done(std::vector<std::string>{std::move(out)});
-  });
+  Engine& engine = engine_of(apertium->mode);
+  engine.queue.submit([this, &engine, text, done = std::move(done)] { done(translate_in(engine, text)); });
 }
 
 }  // namespace lingua

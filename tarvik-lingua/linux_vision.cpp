@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -83,28 +87,79 @@ std::string trimmed(const char* text) {
 
 LeptonicaImageLoader::LeptonicaImageLoader() { quiet_leptonica(); }
 
-std::optional<GreyImage> LeptonicaImageLoader::load_first_image(const std::string& path) {
+namespace {
+
+struct FileBytes {
+  bool regular_file = false;
+  std::optional<std::vector<l_uint8>> bytes;  // nullopt: unreadable or too big
+};
+
+FileBytes read_regular_file(const std::string& path) {
+  FileBytes result;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return result;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return result;
+  }
+  result.regular_file = true;
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kMaxImageFileBytes) {
+    ::close(fd);
+    return result;
+  }
+  std::vector<l_uint8> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  // The size is that of the open; a file that grows meanwhile is read to that size, one that
+  // shrinks to its new end.
+  while (filled < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return result;
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(filled);
+  result.bytes = std::move(bytes);
+  return result;
+}
+
+}  // namespace
+
+ImageLoad LeptonicaImageLoader::load_first_image(const std::string& path) {
+  const FileBytes file = read_regular_file(path);
+  if (!file.regular_file) return {};
+  ImageLoad failed{ImageLoad::Outcome::not_an_image, {}};
+  if (!file.bytes || file.bytes->empty()) return failed;
+  const std::vector<l_uint8>& bytes = *file.bytes;
   l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, iscmap = 0;
-  if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &iscmap) != 0) return std::nullopt;
+  if (pixReadHeaderMem(bytes.data(), bytes.size(), &format, &w, &h, &bps, &spp, &iscmap) != 0) {
+    return failed;
+  }
   if (w <= 0 || h <= 0 ||
       static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxImagePixels) {
-    return std::nullopt;
+    return failed;
   }
-  PixPtr pix(pixRead(path.c_str()));  // the first page or frame of a file with several
-  if (!pix) return std::nullopt;
+  PixPtr pix(pixReadMem(bytes.data(), bytes.size()));  // the first page or frame of a file with several
+  if (!pix) return failed;
   if (pixGetDepth(pix.get()) == 32 && pixGetSpp(pix.get()) == 4) {
     PixPtr flat(pixAlphaBlendUniform(pix.get(), 0xffffff00));
     if (flat) pix = std::move(flat);
   }
   PixPtr grey(pixConvertTo8(pix.get(), 0));
-  if (!grey) return std::nullopt;
+  if (!grey) return failed;
   const l_int32 gw = pixGetWidth(grey.get());
   const l_int32 gh = pixGetHeight(grey.get());
   if (gw <= 0 || gh <= 0 ||
       static_cast<std::uint64_t>(gw) * static_cast<std::uint64_t>(gh) > kMaxImagePixels) {
-    return std::nullopt;
+    return failed;
   }
-  GreyImage image;
+  ImageLoad load{ImageLoad::Outcome::image, {}};
+  GreyImage& image = load.image;
   image.width = static_cast<std::uint32_t>(gw);
   image.height = static_cast<std::uint32_t>(gh);
   image.pixels.resize(std::size_t{image.width} * image.height);
@@ -115,7 +170,7 @@ std::optional<GreyImage> LeptonicaImageLoader::load_first_image(const std::strin
     std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
     for (l_int32 x = 0; x < gw; ++x) row[x] = static_cast<std::uint8_t>(GET_DATA_BYTE(line, x));
   }
-  return image;
+  return load;
 }
 
 TesseractRecognizer::TesseractRecognizer(std::string data_path) : data_path_(std::move(data_path)) {

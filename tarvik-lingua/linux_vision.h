@@ -16,12 +16,16 @@ namespace lingua {
 
 // Largest image accepted, in pixels; a bigger one (or a header claiming one) is no image to us.
 inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{64} << 20;
+// Largest image file read; room for 64 megapixels of uncompressed 16-bit colour with alpha.
+inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{512} << 20;
 
 class LeptonicaImageLoader final : public ImageLoader {
  public:
   LeptonicaImageLoader();
-  // The first image of the file as 8-bit grey; transparency is flattened onto white.
-  std::optional<GreyImage> load_first_image(const std::string& path) override;
+  // The first image of the file as 8-bit grey; transparency is flattened onto white. The file is
+  // opened without waiting (a pipe with no writer never blocks the queue) and must be a regular
+  // file before a byte is read; the image library only ever sees the bytes, never the path.
+  ImageLoad load_first_image(const std::string& path) override;
 };
 
 // One engine, created at the first recognition and kept loaded for the life of the recogniser

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "tarvik-lingua/linux_files.h"
+#include "tarvik-lingua/main_loop.h"
 #include "tarvik-lingua/process.h"
 #include "tarvik-lingua/recognition.h"
 #include "tarvik-lingua/lingua_test_support.h"
@@ -120,6 +124,54 @@ TEST_F(VisionTest, BlankImageTextFileAndOversizedHeader) {
 
   ocr_and_expect(dir_.file("missing.png"), R"({"error":"image","id":6})");
   warm_ocr(recognizer_);  // a blank 64 x 32 image: nothing to find, nothing to break
+}
+
+// Paths the system could resolve to another file, and entries that are no regular file: each gets
+// "image" at once, and nothing is read or removed.
+TEST_F(VisionTest, OnlyARegularFileAtExactlyThePathIsRead) {
+  const std::string image = render("scan.png", 400, 120, {{20, 80, "KEEP"}});
+  const std::string fifo = dir_.file("pipe.png");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir_.file("folder.png"));
+  fs::create_symlink(dir_.file("gone.png"), dir_.file("dangling.png"));
+  fs::create_symlink(fifo, dir_.file("to-pipe.png"));
+  const std::string notes = dir_.file("notes.txt");
+  test::write_file(notes, "words");
+
+  // The service's working folder holds scan.png; a missing folder must not lead there.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_.path());
+  const std::string paths[] = {std::string(image + std::string(1, '\0') + ".other"), image + "/",
+                               "/no/such/folder/scan.png", fifo, dir_.file("to-pipe.png"),
+                               dir_.file("folder.png"), dir_.file("dangling.png"), "/dev/zero"};
+  SerialQueue work;
+  std::promise<std::string> done;
+  const auto started = std::chrono::steady_clock::now();
+  work.submit([&] {
+    std::string written;
+    ReplyChannel out([&](std::string_view line) { written.append(line); });
+    std::int64_t id = 0;
+    for (const std::string& path : paths) ocr(++id, path, backends_, out);
+    ocr(++id, notes, backends_, out);  // the next job, a regular file that is no image
+    done.set_value(written);
+  });
+  auto replies = done.get_future();
+  const bool in_time = replies.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+  if (!in_time) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // free a blocked reader
+  fs::current_path(previous);
+  EXPECT_TRUE(in_time) << "a job waited " << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - started)
+                                                  .count()
+                       << " ms";
+  std::string expected;
+  for (int id = 1; id <= 9; ++id) expected += R"({"error":"image","id":)" + std::to_string(id) + "}\n";
+  EXPECT_EQ(replies.get(), expected);
+  EXPECT_TRUE(fs::exists(image));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(dir_.file("to-pipe.png")));
+  EXPECT_TRUE(fs::is_directory(dir_.file("folder.png")));
+  EXPECT_TRUE(fs::is_symlink(dir_.file("dangling.png")));
+  EXPECT_FALSE(fs::exists(notes));  // a file was read, so it is removed
 }
 
 }  // namespace

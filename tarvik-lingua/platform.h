@@ -47,12 +47,19 @@ struct GreyImage {
   std::vector<std::uint8_t> pixels;
 };
 
-// Opens an image file and returns its first image; nullopt when the file cannot be opened, is no
-// image, or holds no image at index 0.
+// What opening an image file gave: its first image, a regular file that holds no readable image,
+// or no regular file at all (missing, a folder, a pipe, a device), in which case nothing was read.
+struct ImageLoad {
+  enum class Outcome { image, not_an_image, no_file };
+  Outcome outcome = Outcome::no_file;
+  GreyImage image;  // set when the outcome is `image`
+};
+
+// Opens an image file and decodes its first image. The path is used exactly as given.
 class ImageLoader {
  public:
   virtual ~ImageLoader() = default;
-  virtual std::optional<GreyImage> load_first_image(const std::string& path) = 0;
+  virtual ImageLoad load_first_image(const std::string& path) = 0;
 };
 
 // A box normalised to the image size with the origin at the lower-left corner, as recognition

@@ -1,17 +1,32 @@
 #include "tarvik-lingua/recognition.h"
 
 namespace lingua {
+namespace {
 
-nlohmann::json recognise_file(std::int64_t id, const std::string& path,
-                              RecognitionBackends& backends) {
-  std::optional<GreyImage> image = backends.images.load_first_image(path);
-  if (!image) return {{"id", id}, {"error", "image"}};
+struct Recognition {
+  nlohmann::json reply;
+  bool remove_file = true;  // false when no regular file was found and nothing was read
+};
+
+// A NUL would cut the path short and a trailing slash would let the system name something else
+// than what was asked for; either way the path names no image file.
+bool exact_file_path(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos && path.back() != '/';
+}
+
+Recognition recognise(std::int64_t id, const std::string& path, RecognitionBackends& backends) {
+  ImageLoad load;
+  if (exact_file_path(path)) load = backends.images.load_first_image(path);
+  if (load.outcome != ImageLoad::Outcome::image) {
+    return {{{"id", id}, {"error", "image"}}, load.outcome == ImageLoad::Outcome::not_an_image};
+  }
+  const GreyImage& image = load.image;
 
   RecognitionRequest request;
   request.language_correction = true;
   request.automatically_detects_language = true;
-  auto observations = backends.recognizer.perform(*image, request);
-  if (!observations) return {{"id", id}, {"error", "ocr"}};
+  auto observations = backends.recognizer.perform(image, request);
+  if (!observations) return {{{"id", id}, {"error", "ocr"}}};
 
   nlohmann::json lines = nlohmann::json::array();
   for (const TextObservation& observation : *observations) {
@@ -24,12 +39,20 @@ nlohmann::json recognise_file(std::int64_t id, const std::string& path,
                      {"w", box.width},
                      {"h", box.height}});
   }
-  return {{"id", id}, {"lines", std::move(lines)}};
+  return {{{"id", id}, {"lines", std::move(lines)}}};
+}
+
+}  // namespace
+
+nlohmann::json recognise_file(std::int64_t id, const std::string& path,
+                              RecognitionBackends& backends) {
+  return recognise(id, path, backends).reply;
 }
 
 void ocr(std::int64_t id, const std::string& path, RecognitionBackends& backends, ReplyChannel& out) {
-  out.send(recognise_file(id, path, backends));
-  backends.files.remove(path);
+  Recognition result = recognise(id, path, backends);
+  out.send(result.reply);
+  if (result.remove_file) backends.files.remove(path);
 }
 
 void warm_ocr(TextRecognizer& recognizer) {

@@ -23,7 +23,8 @@ struct RecognitionBackends {
 // {"id","error":"image"|"ocr"}.
 nlohmann::json recognise_file(std::int64_t id, const std::string& path, RecognitionBackends& backends);
 
-// Sends the reply, then removes the file on every path.
+// Sends the reply, then removes the file, unless the path named no regular file: then nothing was
+// read and nothing is removed.
 void ocr(std::int64_t id, const std::string& path, RecognitionBackends& backends, ReplyChannel& out);
 
 // One recognition on a blank 64 x 32 grey image; results and errors are ignored.

@@ -29,17 +29,34 @@ class RecognitionTest : public ::testing::Test {
   ReplyChannel out{[this](std::string_view l) { events.emplace_back(l.substr(0, l.size() - 1)); }};
 };
 
-TEST_F(RecognitionTest, EveryOutcomeRepliesOnceThenRemovesTheFile) {
+TEST_F(RecognitionTest, EveryOutcomeRepliesOnceThenRemovesAReadFile) {
+  images.not_images.insert("/img/notes.txt");
   ocr(1, "/img/missing.png", backends, out);
+  ocr(2, "/img/notes.txt", backends, out);
   recognizer.fail = true;
-  ocr(2, "/img/a.png", backends, out);
-  recognizer.fail = false;
   ocr(3, "/img/a.png", backends, out);
+  recognizer.fail = false;
+  ocr(4, "/img/a.png", backends, out);
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "{\"error\":\"image\",\"id\":1}", "remove /img/missing.png",
-                        "{\"error\":\"ocr\",\"id\":2}", "remove /img/a.png",
-                        "{\"id\":3,\"lines\":[]}", "remove /img/a.png"}));
+                        "{\"error\":\"image\",\"id\":1}",  // no file: nothing to remove
+                        "{\"error\":\"image\",\"id\":2}", "remove /img/notes.txt",
+                        "{\"error\":\"ocr\",\"id\":3}", "remove /img/a.png",
+                        "{\"id\":4,\"lines\":[]}", "remove /img/a.png"}));
   EXPECT_EQ(recognizer.requests.size(), 2u);  // no recognition without an image
+}
+
+TEST_F(RecognitionTest, PathsThatCouldNameAnotherFileAreNeitherReadNorRemoved) {
+  // Each of these, taken loosely, would reach /img/a.png.
+  const std::string with_nul("/img/a.png\0.other", 18);
+  int id = 0;
+  for (const std::string& path : {with_nul, std::string("/img/a.png/"), std::string()}) {
+    images.images[path] = images.images["/img/a.png"];  // even a loader that would find it is not asked
+    ocr(++id, path, backends, out);
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"{\"error\":\"image\",\"id\":1}",
+                                              "{\"error\":\"image\",\"id\":2}",
+                                              "{\"error\":\"image\",\"id\":3}"}));
+  EXPECT_TRUE(recognizer.requests.empty());
 }
 
 TEST_F(RecognitionTest, BoxesTurnToTopLeftOriginAndCandidatelessLinesAreSkipped) {

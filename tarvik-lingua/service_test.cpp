@@ -84,7 +84,7 @@ TEST_F(ServiceTest, OcrRepliesComeInCommandOrderEachFollowedByRemoval) {
   settle();
   EXPECT_EQ(take(), (std::vector<std::string>{R"({"id":1,"lines":[]})", R"({"error":"image","id":2})",
                                               R"({"id":3,"lines":[]})"}));
-  EXPECT_EQ(files.removed, (std::vector<std::string>{"/tmp/a.png", "/tmp/none.png", "/tmp/a.png"}));
+  EXPECT_EQ(files.removed, (std::vector<std::string>{"/tmp/a.png", "/tmp/a.png"}));
 }
 
 TEST_F(ServiceTest, WatchAndCancelRunOnTheMainLoop) {

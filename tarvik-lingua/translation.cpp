@@ -18,6 +18,10 @@ struct Local::Run {
   std::vector<std::string> texts;
   std::size_t next = 0;
   std::int64_t gen = 0;
+  // The first text with a source guess. It counts as started when the command arrives, as it would
+  // if the run had not waited behind earlier ones, so a run queued behind others still translates
+  // it; its later texts stop as soon as a newer run or a "cancel" comes.
+  std::size_t first = 0;
 };
 
 std::string pair_key(const std::string& source, const std::string& target) {
@@ -62,19 +66,31 @@ void Local::run(std::int64_t id, std::string target, std::vector<std::string> te
   run->target = std::move(target);
   run->texts = std::move(texts);
   run->gen = ++translate_gen_;
-  step(run);
+  while (run->first < run->texts.size() && !source(run->texts[run->first])) ++run->first;
+  runs_.push_back(std::move(run));
+  if (runs_.size() == 1) serve();
 }
 
-void Local::step(const std::shared_ptr<Run>& run) {
+void Local::serve() {
+  while (!runs_.empty()) {
+    const std::shared_ptr<Run> run = runs_.front();
+    if (advance(run)) return;
+    out_.send({{"id", run->id}, {"done", true}});
+    runs_.pop_front();
+  }
+}
+
+bool Local::advance(const std::shared_ptr<Run>& run) {
   while (run->next < run->texts.size()) {
     const std::size_t i = run->next++;
     // Compared only at the start of a text: a translation under way still completes.
-    if (translate_gen_ != run->gen) continue;
+    if (i != run->first && translate_gen_ != run->gen) continue;
     std::optional<std::string> from = source(run->texts[i]);
     if (!from) continue;
+    // Both answers below come back through the loop, never from inside this call.
     session(*from, run->target, [this, run, i](std::shared_ptr<TranslationSession> s) {
       if (!s) {
-        step(run);
+        serve();
         return;
       }
       service_.translate(s, run->texts[i], [this, run, i](TranslationResult result) {
@@ -82,13 +98,13 @@ void Local::step(const std::shared_ptr<Run>& run) {
           if (result && !result->empty()) {
             out_.send({{"id", run->id}, {"i", i}, {"text", result->front()}});
           }
-          step(run);
+          serve();
         });
       });
     });
-    return;
+    return true;
   }
-  out_.send({{"id", run->id}, {"done", true}});
+  return false;
 }
 
 void Local::warm(const std::string& target) {

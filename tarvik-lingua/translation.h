@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +18,9 @@
 
 namespace lingua {
 
-// Every member runs on the main loop's thread; the service's answers are moved back onto it.
+// Every member runs on the main loop's thread; the service's answers are moved back onto it. Runs are
+// served one at a time in the order their commands arrived, so every reply of a command comes
+// before any reply of a later one.
 class Local {
  public:
   Local(TranslationService& service, LanguageGuesser& guesser, MainLoop& loop, ReplyChannel& out)
@@ -41,7 +44,10 @@ class Local {
 
  private:
   struct Run;
-  void step(const std::shared_ptr<Run>& run);
+  // Works through the queued runs until one waits for the service or none is left.
+  void serve();
+  // Starts the run's next text that is to be translated; false when the run has none left.
+  bool advance(const std::shared_ptr<Run>& run);
 
   TranslationService& service_;
   LanguageGuesser& guesser_;
@@ -49,6 +55,7 @@ class Local {
   ReplyChannel& out_;
   std::int64_t translate_gen_ = 0;
   std::map<std::string, std::shared_ptr<TranslationSession>> sessions_;
+  std::deque<std::shared_ptr<Run>> runs_;  // the front one is being served
 };
 
 // The pair key of the session cache: source, ">", target.

@@ -87,6 +87,20 @@ TEST_F(TranslationTest, NewerRunStopsTheOlderOneAfterItsCurrentText) {
                         R"({"done":true,"id":2})"}));
 }
 
+TEST_F(TranslationTest, RunsAreAnsweredInCommandOrder) {
+  service.immediate = false;
+  local.run(1, "es", {"Bonjour", "Hello"});  // waits for the French pair's status
+  local.run(2, "es", {});
+  local.run(3, "es", {"zzz", "Hello", "Hello"});
+  settle();
+  // Run 3's first translatable text counts as started when it came, though it waited; run 1 was
+  // superseded before its second text.
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        R"({"done":true,"id":1})", R"({"done":true,"id":2})",
+                        R"({"i":1,"id":3,"text":"<en>es:Hello"})",
+                        R"({"i":2,"id":3,"text":"<en>es:Hello"})", R"({"done":true,"id":3})"}));
+}
+
 TEST_F(TranslationTest, CancelStartsNoNewTextButDoneStillComes) {
   local.cancel_translations();  // nothing running: only the counter moves
   EXPECT_EQ(local.translate_gen(), 1);
