@@ -34,10 +34,11 @@ function(draftkit_area name)
     add_library(${lib} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${lib} ${scope} ${CMAKE_SOURCE_DIR})
+  target_include_directories(${lib} ${scope} $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${lib} ${scope} fmt::fmt ${AREA_DEPS})
   if(sources)
-    target_link_libraries(${lib} PRIVATE draftkit_warnings)
+    target_link_libraries(${lib} PRIVATE $<BUILD_INTERFACE:draftkit_warnings>)
   endif()
   set_property(GLOBAL APPEND PROPERTY DRAFTKIT_AREAS ${lib})
 

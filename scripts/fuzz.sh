@@ -26,7 +26,8 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS="-O1 -g" -DDRAFTKIT_FUZZ=ON -DDRAFTKIT_TESTS=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only" -DDRAFTKIT_FUZZ=ON \
+    -DDRAFTKIT_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --parallel "${FUZZ_BUILD_PARALLEL:-$(nproc)}" --target "${targets[@]}"
 
