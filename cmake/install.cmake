@@ -50,7 +50,8 @@ foreach(lib IN LISTS link_order)
   endif()
   string(APPEND DRAFTKIT_PC_LIBS " -l${name}")
 endforeach()
-string(STRIP "${DRAFTKIT_PC_LIBS}" DRAFTKIT_PC_LIBS)
+# A group, so the linker also finds what an area takes from one listed before it.
+set(DRAFTKIT_PC_LIBS "-Wl,--start-group${DRAFTKIT_PC_LIBS} -Wl,--end-group")
 # pkg-config names of the imported targets; header-only ones (tsl) and ICU's data (part of
 # icu-uc) have none.
 set(pc_requires)
