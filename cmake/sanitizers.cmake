@@ -1,5 +1,6 @@
 if(DRAFTKIT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+  set(DRAFTKIT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                              -fno-omit-frame-pointer)
+  add_compile_options(${DRAFTKIT_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libtbb-dev nlohmann-json3-dev libabsl-dev
           libtsl-ordered-map-dev libfmt-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
           "$@")
-if [ -f "$(dirname "$0")/deps.extra" ]; then
+# deps.extra lists the language service's packages; DRAFTKIT_BUILD_LINGUA=OFF builds without it.
+if [ "${DRAFTKIT_BUILD_LINGUA:-ON}" != OFF ] && [ -f "$(dirname "$0")/deps.extra" ]; then
   # shellcheck disable=SC2207
   packages+=($(grep -v '^#' "$(dirname "$0")/deps.extra"))
 fi

@@ -24,9 +24,12 @@ scripts/deps.sh ccache clang-19 libclang-rt-19-dev
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS="-O1 -g" -DDRAFTKIT_FUZZ=ON -DDRAFTKIT_TESTS=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only" -DDRAFTKIT_FUZZ=ON \
+    -DDRAFTKIT_PCH=ON \
+    -DDRAFTKIT_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --parallel "${FUZZ_BUILD_PARALLEL:-$(nproc)}" --target "${targets[@]}"
 

@@ -9,9 +9,14 @@ build=${BUILD_DIR:-build/test}
 # Lets ccache share compiled objects between checkouts in different folders.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# ccache caches files compiled with a precompiled header only when told these may differ.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
-        -DDRAFTKIT_SANITIZE=ON -DDRAFTKIT_WERROR=ON -DDRAFTKIT_TESTS=ON
+  # -g1: line tables for the sanitizers' stack traces without the costly variable locations.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
+        -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
+        -DDRAFTKIT_SANITIZE=ON -DDRAFTKIT_WERROR=ON -DDRAFTKIT_TESTS=ON -DDRAFTKIT_PCH=ON \
+        -DDRAFTKIT_BUILD_LINGUA="${DRAFTKIT_BUILD_LINGUA:-ON}"
 fi
 cmake --build "$build" --parallel "$(nproc)" "$@"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -16,12 +16,14 @@
 #include "draftkit/tables/block_record.h"
 #include "draftkit/tables/layer.h"
 #include "draftkit/tables/symbol_table.h"
+#include "draftkit/version.h"
 #include "tarvik-drawscan/affine.h"
 #include "tarvik-drawscan/tree_pool.h"
 
 namespace drawscan {
 
-inline constexpr std::string_view kReaderName = "tarvik-drawscan 0.1.0 (draftkit 0.6.4)";
+inline constexpr std::string_view kReaderName =
+    "tarvik-drawscan 0.1.0 (draftkit " DRAFTKIT_VERSION_STRING ")";
 inline constexpr int kReportVersion = 3;
 
 // What the converter reads of the drawing: block records by name (case folded by the lookup)
