@@ -100,7 +100,10 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
     auto outcome = DxfReader(std::move(*stream), std::move(options)).read_with_stats();
     ASSERT_TRUE(outcome.has_value()) << path << ": " << outcome.error().message();
     EXPECT_TRUE(outcome->stats.reader_flags[1]) << path << ": no end marker";
-    EXPECT_TRUE(outcome->stats.diagnostics.empty()) << path;
+    // A layout block record that kept its name under an odd BLOCK name is noted, not a loss.
+    for (const auto& d : outcome->stats.diagnostics) {
+      EXPECT_EQ(d.code, "block-name-replaced") << path << ": " << d.message;
+    }
     KindCounts got{};
     for (const SharedEntity& e : outcome->document.entities) {
       switch (e->kind()) {
