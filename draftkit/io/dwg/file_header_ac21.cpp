@@ -108,6 +108,12 @@ Result<std::vector<std::uint8_t>> read_ac21_system_page(DwgReader& reader, std::
     return std::unexpected(DxfError::invalid_format(fmt::format(
         "Invalid page uncompressed size: {} (compressed={})", uncompressed, compressed)));
   }
+  // Every buffer byte comes from at least one coded byte, so a page larger than the whole file is
+  // a damaged size or correction factor; it would only size zero-filled buffers.
+  if (n > reader.size()) {
+    return std::unexpected(DxfError::invalid_format(fmt::format(
+        "System page buffer size {} exceeds the file size {}", n, reader.size())));
+  }
   std::uint64_t offset = 0;
   if (__builtin_add_overflow(address, kAc21PageBase, &offset)) offset = UINT64_MAX;
   const auto coded = reader.read_zero_padded(offset, layout->coded_size);

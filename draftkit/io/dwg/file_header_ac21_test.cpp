@@ -162,6 +162,16 @@ TEST(Ac21FileHeader, SystemPages) {
   EXPECT_EQ(
       vast.error().message(),
       "Invalid file format: Invalid page uncompressed size: 18446744073709551600 (compressed=16)");
+  // A page larger than the whole file, by its size or its correction factor, is damaged: no buffer
+  // is sized from it.
+  auto larger = read_ac21_system_page(reader, 0, 0x480 + 256, 0x480 + 256, 1);
+  ASSERT_FALSE(larger.has_value());
+  EXPECT_EQ(larger.error().message(),
+            "Invalid file format: System page buffer size 1408 exceeds the file size 1407");
+  auto factor = read_ac21_system_page(reader, 0, 16, 16, 100);
+  ASSERT_FALSE(factor.has_value());
+  EXPECT_EQ(factor.error().message(),
+            "Invalid file format: System page buffer size 1600 exceeds the file size 1407");
   // Coded bytes past the end of the file read as zeros.
   auto past = read_ac21_system_page(reader, 0x10000, 13, 13, 2);
   ASSERT_TRUE(past.has_value());
