@@ -121,8 +121,6 @@ function(draftkit_area name)
     endif()
     target_link_libraries(${name}_test PRIVATE ${lib} ${AREA_TEST_DEPS} test_support
                           draftkit_warnings GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name}_test PRIVATE
-      DRAFTKIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     if(DRAFTKIT_PCH)
       list(LENGTH tests test_count)
       set(test_pch)

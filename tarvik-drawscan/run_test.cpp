@@ -313,7 +313,7 @@ TEST_F(RunTest, ModelSpaceSurvivesAnOddBlockName) {
 // The program streams the report in pieces; the tests read it whole. Both must be the same text,
 // exactly what the library would print for the parsed report, however small the pieces.
 TEST(RunStreaming, PiecesJoinToTheReturnedText) {
-  const fs::path source = DRAFTKIT_SOURCE_DIR;
+  const fs::path source = draftkit::test::source_dir();
   std::vector<fs::path> drawings = {source / "examples" / "sample.dxf", source / "no such file.dxf"};
   if (draftkit::test::corpus_available()) {
     const fs::path corpus = draftkit::test::corpus_dir();
