@@ -1,0 +1,218 @@
+#include "draftkit/entities/acis/types.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "draftkit/entities/acis/sat_text.h"
+
+namespace draftkit::acis {
+
+namespace {
+
+template <typename T>
+T little_endian(const std::vector<std::uint8_t>& bytes, std::size_t offset = 0) noexcept {
+  using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
+               std::conditional_t<sizeof(T) == 2, std::uint16_t,
+               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+  Bits bits = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<Bits>(Bits{bytes[offset + i]} << (8 * i));
+  return std::bit_cast<T>(bits);
+}
+
+std::optional<std::int64_t> integer_of_float(double x) noexcept {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (!std::isfinite(x) || x != std::trunc(x) || std::fabs(x) > kTwo63) return std::nullopt;
+  if (x == kTwo63) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(x);
+}
+
+// Bytes of the length prefix of a binary text tag, 0 for tags that hold no text.
+std::size_t text_prefix(std::uint8_t tag) noexcept {
+  switch (tag) {
+    case 7: case 13: case 14: return 1;
+    case 8: return 2;
+    case 9: case 18: return 4;
+    default: return 0;
+  }
+}
+
+void append_integer(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void append_float_display(std::string& out, double x) {
+  if (std::isfinite(x) && x == std::trunc(x)) {
+    // The exact value of an integral double: at most 309 digits.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 0);
+    out.append(buffer, result.ptr);
+    out += ".0";
+    return;
+  }
+  append_plain_decimal(out, x);
+}
+
+void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToken& token) {
+  const auto& bytes = raw.bytes;
+  const std::size_t vectors = (raw.tag == 22 && bytes.size() == 16)                          ? 2
+                              : ((raw.tag == 19 || raw.tag == 20) && bytes.size() == 24) ? 3
+                                                                                          : 0;
+  if (vectors != 0) {
+    for (std::size_t i = 0; i < vectors; ++i) {
+      if (i != 0) out += ' ';
+      append_plain_decimal(out, little_endian<double>(bytes, 8 * i));
+    }
+    return;
+  }
+  if (const auto integer = token.as_integer()) return append_integer(out, *integer);
+  if (const auto real = token.as_float()) return append_plain_decimal(out, *real);
+  if (const std::size_t prefix = text_prefix(raw.tag); prefix != 0 && bytes.size() >= prefix) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + prefix,
+                                bytes.size() - prefix);
+    if (is_valid_utf8(text)) {
+      if (raw.tag != 13 && raw.tag != 14) {
+        out += '@';
+        append_integer(out, static_cast<std::int64_t>(text.size()));
+        out += ' ';
+      }
+      out += text;
+      return;
+    }
+  }
+  if (raw.tag == 15) return void(out += '{');
+  if (raw.tag == 16) return void(out += '}');
+  constexpr char kHex[] = "0123456789abcdef";
+  out += "<sab:";
+  out += kHex[raw.tag >> 4];
+  out += kHex[raw.tag & 0xF];
+  out += ':';
+  append_integer(out, static_cast<std::int64_t>(bytes.size()));
+  out += '>';
+}
+
+}  // namespace
+
+std::string SatPointer::text() const {
+  std::string out = "$";
+  append_integer(out, index);
+  return out;
+}
+
+std::optional<std::int64_t> SatToken::as_integer() const noexcept {
+  if (const auto* v = get_if<Integer>()) return v->value;
+  if (const auto* v = get_if<Float>()) return integer_of_float(v->value);
+  const auto* raw = get_if<RawSab>();
+  if (raw == nullptr) return std::nullopt;
+  const std::size_t size = raw->bytes.size();
+  switch (raw->tag) {
+    case 2: if (size == 1) return little_endian<std::int8_t>(raw->bytes); break;
+    case 3: if (size == 2) return little_endian<std::int16_t>(raw->bytes); break;
+    case 4: case 21: if (size == 4) return little_endian<std::int32_t>(raw->bytes); break;
+    case 5: if (size == 4) return integer_of_float(little_endian<float>(raw->bytes)); break;
+    case 6: if (size == 8) return integer_of_float(little_endian<double>(raw->bytes)); break;
+    case 23: if (size == 8) return little_endian<std::int64_t>(raw->bytes); break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> SatToken::as_float() const noexcept {
+  if (const auto* v = get_if<Integer>()) return static_cast<double>(v->value);
+  if (const auto* v = get_if<Float>()) return v->value;
+  const auto* raw = get_if<RawSab>();
+  if (raw == nullptr) return std::nullopt;
+  const std::size_t size = raw->bytes.size();
+  switch (raw->tag) {
+    case 5: if (size == 4) return little_endian<float>(raw->bytes); break;
+    case 6: if (size == 8) return little_endian<double>(raw->bytes); break;
+    case 2: case 3: case 4: case 21: case 23:
+      if (const auto integer = as_integer()) return static_cast<double>(*integer);
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+void SatToken::append_text(std::string& out) const {
+  switch (kind()) {
+    case SatTokenKind::Word: out += std::get<Word>(value).text; break;
+    case SatTokenKind::Pointer:
+      out += '$';
+      append_integer(out, std::get<SatPointer>(value).index);
+      break;
+    case SatTokenKind::Integer: append_integer(out, std::get<Integer>(value).value); break;
+    case SatTokenKind::Float: append_float_display(out, std::get<Float>(value).value); break;
+    case SatTokenKind::CountedString: {
+      const std::string& text = std::get<CountedString>(value).text;
+      out += '@';
+      append_integer(out, static_cast<std::int64_t>(text.size()));
+      out += ' ';
+      out += text;
+      break;
+    }
+    case SatTokenKind::Position: {
+      const Vector3& p = std::get<Position>(value).value;
+      append_plain_decimal(out, p.x);
+      out += ' ';
+      append_plain_decimal(out, p.y);
+      out += ' ';
+      append_plain_decimal(out, p.z);
+      break;
+    }
+    case SatTokenKind::True: out += "TRUE"; break;
+    case SatTokenKind::False: out += "FALSE"; break;
+    case SatTokenKind::Terminator: out += '#'; break;
+    case SatTokenKind::Keyword: out += std::get<Keyword>(value).text; break;
+    case SatTokenKind::RawSab: append_raw_sab(out, std::get<RawSab>(value), *this); break;
+  }
+}
+
+std::string SatToken::text() const {
+  std::string out;
+  append_text(out);
+  return out;
+}
+
+std::string_view last_name_part(std::string_view type_name) noexcept {
+  const std::size_t dash = type_name.rfind('-');
+  return dash == std::string_view::npos ? type_name : type_name.substr(dash + 1);
+}
+
+std::optional<SatDocument> SatDocument::numbered_by_position() const {
+  bool numbered = true;
+  for (std::size_t i = 0; i < records.size() && numbered; ++i) numbered = records[i].index == i;
+  if (numbered) return std::nullopt;
+
+  // (index, position), sorted so that the first record of a repeated index comes first.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_index;
+  by_index.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    by_index.emplace_back(records[i].index, static_cast<std::uint32_t>(i));
+  std::sort(by_index.begin(), by_index.end());
+  const auto position_of = [&](std::int32_t pointer) -> std::int32_t {
+    if (pointer < 0) return -1;
+    const auto target = static_cast<std::uint32_t>(pointer);
+    const auto it = std::lower_bound(by_index.begin(), by_index.end(), std::pair{target, 0u});
+    return it != by_index.end() && it->first == target ? static_cast<std::int32_t>(it->second) : -1;
+  };
+
+  SatDocument copy = *this;
+  for (std::size_t i = 0; i < copy.records.size(); ++i) {
+    SatRecord& record = copy.records[i];
+    record.index = static_cast<std::uint32_t>(i);
+    record.attribute = position_of(record.attribute);
+    for (SatToken& token : record.tokens) {
+      if (auto* pointer = std::get_if<SatPointer>(&token.value)) pointer->index = position_of(pointer->index);
+    }
+    record.source_text.reset();
+  }
+  return copy;
+}
+
+}  // namespace draftkit::acis
