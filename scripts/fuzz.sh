@@ -3,7 +3,8 @@
 #   scripts/fuzz.sh [seconds] [targets...]
 # Default: 60 seconds, every target. Seeds come from the shared corpus of real drawings
 # (DRAFTKIT_CORPUS, default ../shared/corpus beside the repository), read where they lie, plus
-# the small drawings in examples/ and the kept inputs of fuzz/findings/<target>/.
+# the small drawings in examples/, the seeds of fuzz/seeds/<target>/ (targets whose input is no
+# drawing) and the kept inputs of fuzz/findings/<target>/.
 # Environment: FUZZ_KEEP_GOING=1 goes on after a timeout (kept, still a failure), FUZZ_BUILD_DIR (default build/fuzz), FUZZ_JOBS parallel targets (default 1),
 # FUZZ_SEED_MAX_BYTES / FUZZ_SEED_COUNT bound the corpus seeds per target (default 128 KB / all:
 # the fuzzer keeps its corpus in memory, inside the 512 MB it may use),
@@ -16,7 +17,7 @@ cd "$root"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 all_targets=(fuzz_dxf_text fuzz_dxf_binary fuzz_dwg_ac15 fuzz_dwg_ac18 fuzz_dwg_ac21 fuzz_dwg_ac24
-             fuzz_dwg_r12 fuzz_bit_reader fuzz_code_page fuzz_report)
+             fuzz_dwg_r12 fuzz_bit_reader fuzz_code_page fuzz_report fuzz_sat)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -84,9 +85,11 @@ run_target() {
   mkdir -p "$work/corpus"
   {
     corpus_seeds "$target"
-    if [ "$target" != fuzz_bit_reader ] && [ "$target" != fuzz_code_page ]; then
-      find examples -maxdepth 1 -type f 2>/dev/null || true
-    fi
+    case "$target" in
+      fuzz_bit_reader | fuzz_code_page | fuzz_sat) ;;
+      *) find examples -maxdepth 1 -type f 2>/dev/null || true ;;
+    esac
+    find "fuzz/seeds/$target" -type f 2>/dev/null || true
     find "fuzz/findings/$target" -type f 2>/dev/null || true
   } | paste -sd, >"$work/seeds"
   local seeds=()

@@ -3,6 +3,8 @@
 // read and print the same whatever the host's settings.
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,6 +47,12 @@ std::optional<std::int32_t> parse_signed_decimal32(std::string_view word) noexce
 // it, optional exponent) or "inf" / "infinity" / "nan" in any case with an optional sign.
 // Values beyond the range of a double become an infinity or a zero of the same sign.
 std::optional<double> parse_real(std::string_view word) noexcept;
+
+template <std::integral T>
+void append_decimal(std::string& out, T value) {
+  char buffer[24];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
 
 // The shortest decimal without exponent that reads back as the same value; "inf", "-inf", "NaN".
 void append_plain_decimal(std::string& out, double value);

@@ -40,12 +40,6 @@ std::size_t text_prefix(std::uint8_t tag) noexcept {
   }
 }
 
-void append_integer(std::string& out, std::int64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
 void append_float_display(std::string& out, double x) {
   if (std::isfinite(x) && x == std::trunc(x)) {
     // The exact value of an integral double: at most 309 digits.
@@ -70,7 +64,7 @@ void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToke
     }
     return;
   }
-  if (const auto integer = token.as_integer()) return append_integer(out, *integer);
+  if (const auto integer = token.as_integer()) return append_decimal(out, *integer);
   if (const auto real = token.as_float()) return append_plain_decimal(out, *real);
   if (const std::size_t prefix = text_prefix(raw.tag); prefix != 0 && bytes.size() >= prefix) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + prefix,
@@ -78,7 +72,7 @@ void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToke
     if (is_valid_utf8(text)) {
       if (raw.tag != 13 && raw.tag != 14) {
         out += '@';
-        append_integer(out, static_cast<std::int64_t>(text.size()));
+        append_decimal(out, text.size());
         out += ' ';
       }
       out += text;
@@ -92,7 +86,7 @@ void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToke
   out += kHex[raw.tag >> 4];
   out += kHex[raw.tag & 0xF];
   out += ':';
-  append_integer(out, static_cast<std::int64_t>(bytes.size()));
+  append_decimal(out, bytes.size());
   out += '>';
 }
 
@@ -100,7 +94,7 @@ void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToke
 
 std::string SatPointer::text() const {
   std::string out = "$";
-  append_integer(out, index);
+  append_decimal(out, index);
   return out;
 }
 
@@ -144,14 +138,14 @@ void SatToken::append_text(std::string& out) const {
     case SatTokenKind::Word: out += std::get<Word>(value).text; break;
     case SatTokenKind::Pointer:
       out += '$';
-      append_integer(out, std::get<SatPointer>(value).index);
+      append_decimal(out, std::get<SatPointer>(value).index);
       break;
-    case SatTokenKind::Integer: append_integer(out, std::get<Integer>(value).value); break;
+    case SatTokenKind::Integer: append_decimal(out, std::get<Integer>(value).value); break;
     case SatTokenKind::Float: append_float_display(out, std::get<Float>(value).value); break;
     case SatTokenKind::CountedString: {
       const std::string& text = std::get<CountedString>(value).text;
       out += '@';
-      append_integer(out, static_cast<std::int64_t>(text.size()));
+      append_decimal(out, text.size());
       out += ' ';
       out += text;
       break;

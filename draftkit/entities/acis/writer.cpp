@@ -12,13 +12,6 @@ namespace draftkit::acis {
 
 namespace {
 
-template <typename T>
-void append_decimal(std::string& out, T value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
 void append_sat_number(std::string& out, double x) {
   if (x == 0.0) {
     out += std::signbit(x) ? "-0" : "0";
