@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "draftkit/io/dwg/r12/r12_file_test_support.h"
+#include "draftkit/io/dxf/reader/xdata_recorder.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace drawscan {
@@ -308,6 +309,68 @@ TEST_F(RunTest, ModelSpaceSurvivesAnOddBlockName) {
   const RunResult result = run_drawing(path.string());
   ASSERT_EQ(result.exit_status, 0) << result.text.substr(0, 200);
   EXPECT_GE(result.output()["entities"].size(), 50u);
+}
+
+// The ACAD_TABLE records of a drawing's ENTITIES section that the report shows: not in paper
+// space (67 = 1) and not invisible (60 = 1), both read before the first cell (171).
+std::size_t visible_model_space_tables(std::string bytes) {
+  auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
+  if (!stream) return 0;
+  std::size_t tables = 0;
+  bool in_entities = false;
+  bool after_section = false;
+  bool in_table = false;
+  bool table_level = false;
+  bool hidden = false;
+  for (;;) {
+    auto next = stream->read_pair();
+    if (!next || !*next) break;
+    const draftkit::dxf::DxfCodePair& pair = **next;
+    const int code = pair.raw_code();
+    if (after_section) {
+      in_entities = code == 2 && pair.text() == "ENTITIES";
+      after_section = false;
+      continue;
+    }
+    if (code != 0) {
+      if (!in_table || !table_level) continue;
+      if (code == 171) table_level = false;
+      if ((code == 67 || code == 60) && pair.as_i64() == 1) hidden = true;
+      continue;
+    }
+    if (in_table && !hidden) ++tables;
+    in_table = false;
+    if (!in_entities) {
+      after_section = pair.text() == "SECTION";
+      continue;
+    }
+    if (pair.text() == "ENDSEC") in_entities = false;
+    in_table = pair.text() == "ACAD_TABLE";
+    table_level = true;
+    hidden = false;
+  }
+  if (in_table && !hidden) ++tables;
+  return tables;
+}
+
+// Every DXF drawing of the corpus reads, and each table the drawing shows is counted as one.
+TEST_F(RunTest, CorpusDrawingsCountTheirTables) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  std::size_t tables = 0;
+  for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
+    // Release 1.4 wrote no group pairs at all.
+    const std::string folder = path.parent_path().filename().string();
+    if (folder == "r1.4" || folder == "r1_4") continue;
+    const RunResult result = run_drawing(path.string());
+    ASSERT_EQ(result.exit_status, 0) << path << ": " << result.text.substr(0, 200);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const std::size_t expected = visible_model_space_tables(std::move(bytes));
+    const nlohmann::json skipped = result.output()["report"]["skipped"];
+    EXPECT_EQ(skipped.value("table", std::size_t{0}), expected) << path;
+    tables += expected;
+  }
+  EXPECT_GT(tables, 0u);
 }
 
 // The program streams the report in pieces; the tests read it whole. Both must be the same text,

@@ -22,11 +22,11 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // The record names these readers serve; none of them may fall back to an unknown record.
-constexpr std::array<std::string_view, 27> kDrawnNames{
+constexpr std::array<std::string_view, 28> kDrawnNames{
     "INSERT", "POLYLINE", "LWPOLYLINE", "TEXT", "MTEXT", "ATTRIB", "ATTDEF", "SPLINE", "HELIX",
     "ELLIPSE", "SOLID", "TRACE", "XLINE", "RAY", "3DFACE", "SHAPE", "HATCH", "MPOLYGON", "DIMENSION",
     "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "LEADER", "TOLERANCE", "ACIDBLOCKREFERENCE",
-    "ACDBVIEWREPBLOCKREFERENCE", "LINE", "CIRCLE"};
+    "ACDBVIEWREPBLOCKREFERENCE", "LINE", "CIRCLE", "ACAD_TABLE"};
 
 struct SectionTally {
   std::size_t model_space = 0;  // entities not in paper space

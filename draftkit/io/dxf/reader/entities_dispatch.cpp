@@ -246,6 +246,8 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_leader_entity(*this));
     case EntityReaderId::Tolerance:
       return as_dispatched(read_tolerance_entity(*this));
+    case EntityReaderId::Table:
+      return as_dispatched(read_table_entity(*this));
     default:
       // Listed, but its reader is not part of this build: kept as an unknown record.
       return DispatchedEntity{};

@@ -1,8 +1,8 @@
 // Readers of the drawn DXF entity kinds: block references with their attributes, polylines,
 // texts, attributes, splines and helices, the simple fixed-layout kinds, hatches, dimensions,
-// leaders and tolerances. Each is entered after the record's (0, name) pair, reads its pairs
-// through the section reader's stream, gives the code-0 pair that ends the record back and hands
-// the codes it does not take to the common entity codes.
+// leaders, tolerances and tables. Each is entered after the record's (0, name) pair, reads its
+// pairs through the section reader's stream, gives the code-0 pair that ends the record back and
+// hands the codes it does not take to the common entity codes.
 #pragma once
 
 #include <string_view>
@@ -14,6 +14,7 @@
 #include "draftkit/entities/hatch_entities.h"
 #include "draftkit/entities/polyline_entities.h"
 #include "draftkit/entities/spline_entities.h"
+#include "draftkit/entities/table_entities.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/io/dxf/reader/section_reader.h"
 #include "draftkit/types/dxf_version.h"
@@ -62,5 +63,9 @@ Result<Dimension> read_arc_dimension_entity(SectionReader& reader, std::string_v
 
 Result<Leader> read_leader_entity(SectionReader& reader);
 Result<Tolerance> read_tolerance_entity(SectionReader& reader);
+
+// ACAD_TABLE and TABLE: settings and overrides, then the cells placed into rows by the declared
+// column count; the merged ranges come from the cells' merge extents.
+Result<Table> read_table_entity(SectionReader& reader);
 
 }  // namespace draftkit::dxf

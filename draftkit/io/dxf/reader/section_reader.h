@@ -33,6 +33,9 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcep
                                                            : a + b;
 }
 
+// The empty table rows one section may add in all (a single record may take them all).
+inline constexpr std::size_t kPaddedTableRowBudget = 65536;
+
 // Where an entity record is read: some kinds are read in the ENTITIES section only.
 enum class EntityScope : std::uint8_t { Entities, Block };
 
@@ -58,6 +61,15 @@ class SectionReader {
   // document. A few record layouts depend on it (spline edges of hatches).
   DxfVersion version() const noexcept { return version_; }
   void set_version(DxfVersion version) noexcept { version_ = version; }
+
+  // Empty table rows a table record may still add beyond what its file data fills: every record
+  // may pad its rows up to a declared count, and without a budget a few bytes per record would add
+  // up to gigabytes. Returns how many of `wanted` rows the section grants.
+  std::size_t take_padded_rows(std::size_t wanted) noexcept {
+    const std::size_t granted = wanted < padded_rows_left_ ? wanted : padded_rows_left_;
+    padded_rows_left_ -= granted;
+    return granted;
+  }
 
   // Where the entities of this section are made: the slabs of the read, or (none) the general
   // heap one by one. The cursor may go before the entities made through it.
@@ -110,6 +122,7 @@ class SectionReader {
   SlabCursor* slabs_ = nullptr;
   std::uint64_t record_count_ = 0;
   DxfVersion version_ = DxfVersion::Unknown;
+  std::size_t padded_rows_left_ = kPaddedTableRowBudget;
 };
 
 // Called after a 102 pair that opens a group: drops pairs up to and including the first
