@@ -65,6 +65,15 @@ void read_custom_data(DwgMergedReader& r, DwgVersion family, std::vector<TableCu
   }
 }
 
+// What columns and rows both carry: custom data, a cell style and its id.
+template <class Line>
+void read_line_format(DwgMergedReader& r, DwgVersion family, Line& line) {
+  line.custom_data_value = read_bl(r);
+  read_custom_data(r, family, line.custom_data);
+  line.cell_style = read_table_cell_style(r);
+  line.cell_style_id = read_bl(r);
+}
+
 CellContentGeometry read_geometry(DwgMergedReader& r) {
   CellContentGeometry g;
   g.first_point = r.read_3bit_double();
@@ -494,10 +503,7 @@ DwgTableContentData read_table_content(DwgMergedReader& r, DwgVersion family) {
   for (std::int64_t k = 0; more_items(r, k, columns); ++k) {
     TableColumn column;
     column.name = r.read_text();
-    column.custom_data_value = read_bl(r);
-    read_custom_data(r, family, column.custom_data);
-    column.cell_style = read_table_cell_style(r);
-    column.cell_style_id = read_bl(r);
+    read_line_format(r, family, column);
     column.width = r.read_bit_double();
     d.columns.push_back(std::move(column));
   }
@@ -511,10 +517,7 @@ DwgTableContentData read_table_content(DwgMergedReader& r, DwgVersion family) {
     for (std::int64_t c = 0; more_items(r, c, cells); ++c) {
       row.cells.push_back(read_content_cell(r, family));
     }
-    row.custom_data_value = read_bl(r);
-    read_custom_data(r, family, row.custom_data);
-    row.cell_style = read_table_cell_style(r);
-    row.cell_style_id = read_bl(r);
+    read_line_format(r, family, row);
     row.height = r.read_bit_double();
     d.rows.push_back(std::move(row));
   }
