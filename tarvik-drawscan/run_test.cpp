@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "draftkit/document/read_outcome.h"
+#include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/r12/r12_file_test_support.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
 #include "draftkit/testing/corpus_test_support.h"
@@ -254,6 +256,41 @@ TEST_F(RunTest, CutDrawingsReportTheirDiagnostics) {
       EXPECT_GT(report["diagnosticsTotal"], 20) << release;
     }
   }
+}
+
+// Every ACAD_TABLE record of the corpus drawings decodes: none fails, none is kept as an unknown
+// entity, and the report counts each one in model space as a table.
+TEST(RunCorpus, DwgTablesAreCountedAsTables) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  std::size_t tables = 0;
+  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    // Releases before AC1012 are read by the R12 path and hold no table records.
+    if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) < "AC1012") continue;
+    SCOPED_TRACE(path.string());
+    draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
+    auto outcome = reader.read();
+    if (!outcome) continue;
+    for (const draftkit::ReadDiagnostic& d : outcome->stats.diagnostics) {
+      EXPECT_FALSE(d.code == "record-decode-failed" && d.record_type == "-16") << d.message;
+    }
+    std::uint64_t in_model_space = 0;
+    for (const draftkit::EntityType& entity : outcome->document.model_space_entities()) {
+      if (entity.get_if<draftkit::Table>() != nullptr) ++in_model_space;
+      if (const auto* unknown = entity.get_if<draftkit::UnknownEntity>()) {
+        EXPECT_NE(unknown->name, "ACAD_TABLE");
+      }
+    }
+    if (in_model_space == 0) continue;
+    tables += in_model_space;
+    const RunResult result = run_drawing(path.string());
+    ASSERT_EQ(result.exit_status, 0);
+    const nlohmann::json skipped = result.output()["report"]["skipped"];
+    EXPECT_EQ(skipped.value("table", std::uint64_t{0}), in_model_space) << skipped.dump();
+  }
+  EXPECT_GT(tables, 0u);
 }
 
 // R12 dimensions name their blocks by table index; the table stores anonymous names bare ("*D")

@@ -120,6 +120,11 @@ struct TableCell {
   std::uint8_t edge_flags = 0;
   std::uint32_t cell_flags = 0;
   bool auto_fit = false;
+  // The merge settings the older ACAD_TABLE layout stores in each cell, kept as read; the spans
+  // below come from the merged ranges.
+  bool merged_value = false;
+  std::int32_t merged_width = 0;
+  std::int32_t merged_height = 0;
   std::uint32_t column_span = 1;
   std::uint32_t row_span = 1;
   // Inside a merged range but not its top-left cell.
@@ -233,6 +238,8 @@ struct Table {
   EntityCommon common;
   std::optional<Handle> table_style_handle;
   std::optional<Handle> block_record_handle;
+  // A handle the newer DWG record layout stores ahead of its content, kept as read.
+  std::optional<Handle> leading_handle;
   std::string block_name;
   std::optional<CellStyle> cell_style;  // the table's own
   std::string name;

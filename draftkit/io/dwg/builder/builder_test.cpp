@@ -1,6 +1,7 @@
 #include "draftkit/io/dwg/builder/builder.h"
 #include "draftkit/io/dwg/builder/build_state.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ test::BuiltRecord line_record(std::uint64_t handle, bool body = true) {
 struct Section {
   std::vector<std::uint8_t> bytes;
   RecordOffsetMap map;
+  DxfVersion release = kAc1018.release;
 
   Section& add(std::uint64_t handle, const test::BuiltRecord& record) {
     map[handle] = static_cast<std::int64_t>(bytes.size());
@@ -39,7 +41,7 @@ struct Section {
     return *this;
   }
   DwgObjectReader reader() const {
-    return std::move(*DwgObjectReader::create(bytes, kAc1018.release, map, {}));
+    return std::move(*DwgObjectReader::create(bytes, release, map, {}));
   }
 };
 
@@ -187,6 +189,82 @@ TEST(ChunkDecoding, SignedTypeCodesInFailureTexts) {
       "Could not read record at handle 0x2A, type_code=-28: "));
   EXPECT_TRUE(chunk.failures[1].message.starts_with(
       "Could not read record at handle 0x2B, type_code=-1: "));
+}
+
+// A newer-layout ACAD_TABLE record: two columns and two rows of empty cells, one merged range
+// over all four cells, and the given break flow direction.
+test::BuiltRecord table_record(test::Release rel, std::uint64_t handle, std::uint32_t flow) {
+  return test::entity_record(
+      rel.family, rel.release, kTypeAcadTable, handle, EntityPrefix{}, [&](test::Body& b) {
+        b.bd3({1, 2, 0}).bb(3).bd(0).bd3({0, 0, 1}).b(false).h(0);
+        b.rc(0).h(0).bl(0);
+        if (rel.release < DxfVersion::AC1027) {
+          b.b(true);
+        } else {
+          b.bl(7);
+        }
+        const auto no_style = [&b] { b.bl(1).bs(0); };
+        b.t("").t("").bl(2);
+        for (int column = 0; column < 2; ++column) {
+          b.t("").bl(0).bl(0);
+          no_style();
+          b.bl(0).bd(2);
+        }
+        b.bl(2);
+        for (int row = 0; row < 2; ++row) {
+          b.bl(2);
+          for (int column = 0; column < 2; ++column) {
+            b.bl(0).t("").bl(0).bl(0).bl(0).bl(0);
+            no_style();
+            b.bl(0).bl(0);
+          }
+          b.bl(0).bl(0);
+          no_style();
+          b.bl(0).bd(1);
+        }
+        b.bl(0);
+        no_style();
+        b.bl(1).bl(0).bl(0).bl(1).bl(1).h(0x77);
+        b.bs(0).bd3({1, 0, 0}).bl(1).bl(0).bl(flow).bd(0).bl(0).bl(0).bl(0).bl(0);
+      });
+}
+
+TEST(TableArm, FlowDirectionVersionValueAndMergedRanges) {
+  struct Case {
+    test::Release rel;
+    std::uint32_t flow;
+    std::int16_t expected;
+  };
+  for (const Case c : {Case{test::kAc1024, 2, 2}, Case{test::kAc1024, 4, 4},
+                       Case{test::kAc1032, 3, 1}, Case{test::kAc1032, 0, 1}}) {
+    SCOPED_TRACE(fmt::format("{} flow {}", c.rel.release.name(), c.flow));
+    Section section;
+    section.release = c.rel.release;
+    section.add(0x2A, table_record(c.rel, 0x2A, c.flow));
+    ChunkFixture f(std::move(section));
+    const std::vector<CatalogEntry> entries = {f.entry(0x2A, kTypeAcadTable)};
+    const DecodedChunk chunk = decode_chunk(entries, f.context);
+    ASSERT_TRUE(chunk.failures.empty()) << chunk.failures[0].message;
+    ASSERT_EQ(chunk.entities.size(), 1u);
+    const auto* table = chunk.entities[0]->get_if<Table>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->flow_direction, c.expected);
+    EXPECT_EQ(table->insertion_point, Vector3(1, 2, 0));
+    EXPECT_EQ(table->table_style_handle, Handle(0x77));
+    EXPECT_FALSE(table->block_record_handle.has_value());
+    if (c.rel.release == DxfVersion::AC1024) {
+      EXPECT_TRUE(table->version_flag);
+      EXPECT_EQ(table->version_value, 0u);
+    } else {
+      EXPECT_FALSE(table->version_flag);
+      EXPECT_EQ(table->version_value, 7u);
+    }
+    EXPECT_EQ(table->merged_ranges, (std::vector<CellRange>{{0, 0, 1, 1}}));
+    ASSERT_EQ(table->rows.size(), 2u);
+    EXPECT_EQ(table->rows[0].cells[0].row_span, 2u);
+    EXPECT_EQ(table->rows[0].cells[0].column_span, 2u);
+    EXPECT_TRUE(table->rows[1].cells[1].is_merged);
+  }
 }
 
 TEST(RecordDecoder, LineWeightIndexes) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/acad_table_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dimension_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/mline_leader_mesh_entities.h"
@@ -367,6 +368,93 @@ void arm_hatch(Arm& arm, bool mpolygon) {
     }
   }
   arm.emit(std::move(hatch));
+}
+
+// ---- Tables
+
+std::optional<Handle> handle_if_set(Handle h) {
+  if (h.is_null()) return std::nullopt;
+  return h;
+}
+
+TableOverride override_from(const e::DwgTableOverrides& in, const NameLookups& names) {
+  TableOverride out;
+  out.flags = in.mask;
+  out.horizontal_margin = in.horizontal_cell_margin;
+  out.vertical_margin = in.vertical_cell_margin;
+  out.flow_direction = in.flow_direction;
+  out.title_suppressed = in.title_suppressed;
+  out.header_suppressed = in.header_suppressed;
+  out.content_colors = in.row_text_colors;
+  out.background_fill_flags = in.fill_none;
+  out.background_colors = in.fill_colors;
+  out.alignments = in.alignments;
+  out.text_style_names.reserve(in.text_style_handles.size());
+  for (const Handle h : in.text_style_handles) {
+    out.text_style_names.push_back(names.text_style_name_or_standard(h.value));
+  }
+  out.text_heights = in.text_heights;
+  return out;
+}
+
+// Which optional parts of the older layout the record carried.
+enum TablePresence : std::uint32_t {
+  kTableOverrides = 1,
+  kBorderColors = 2,
+  kBorderLineWeights = 4,
+  kBorderVisibility = 8,
+};
+
+void arm_table(Arm& arm) {
+  auto in = e::read_table(arm.r, arm.family(), arm.release());
+  Table table(Vector3{}, 3, 3);
+  const e::DwgInsertData& insert = in.block_reference;
+  table.insertion_point = insert.insertion_point;
+  table.normal = insert.extrusion;
+  table.block_record_handle = handle_if_set(insert.block_header_handle);
+  if (table.block_record_handle) {
+    table.block_name = arm.names().block_name_or_anonymous(insert.block_header_handle.value);
+  }
+  e::DwgTableContentData& content = in.content;
+  table.name = std::move(content.name);
+  table.description = std::move(content.description);
+  table.columns = std::move(content.columns);
+  table.rows = std::move(content.rows);
+  table.cell_style = std::move(content.table_cell_style);
+  table.reference_handles = std::move(content.field_references);
+  table.merged_ranges = std::move(content.merged_ranges);
+  table.table_style_handle = handle_if_set(content.table_style_handle);
+  table.leading_handle = handle_if_set(in.leading_handle);
+  table.value_flags = in.table_value_flags;
+  table.horizontal_direction = in.horizontal_direction;
+  const std::int32_t flow = in.break_flow_direction;
+  table.flow_direction = flow == 2 || flow == 4 ? static_cast<std::int16_t>(flow) : 1;
+  if (in.table_overrides) {
+    table.table_override = override_from(*in.table_overrides, arm.names());
+    table.presence_flags |= kTableOverrides;
+  }
+  if (in.border_colors) {
+    table.border_color_override = BorderColorOverride{in.border_colors->mask,
+                                                      std::move(in.border_colors->values)};
+    table.presence_flags |= kBorderColors;
+  }
+  if (in.border_line_weights) {
+    table.border_line_weight_override = BorderLineWeightOverride{
+        in.border_line_weights->mask, std::move(in.border_line_weights->values)};
+    table.presence_flags |= kBorderLineWeights;
+  }
+  if (in.border_visibility) {
+    table.border_visibility_override = BorderVisibilityOverride{
+        in.border_visibility->mask, std::move(in.border_visibility->values)};
+    table.presence_flags |= kBorderVisibility;
+  }
+  if (arm.release() == DxfVersion::AC1024) {
+    table.version_flag = in.layout_flag != 0;
+  } else {
+    table.version_value = static_cast<std::uint32_t>(in.layout_flag);
+  }
+  table.normalize_merged_ranges();
+  arm.emit(std::move(table));
 }
 
 // ---- Unknown
@@ -784,6 +872,9 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(out));
       return;
     }
+    case kTypeAcadTable:
+      arm_table(arm);
+      return;
     case kTypeCamera: {
       ExtendedEntity out;
       out.payload = CameraPayload{arm.r.read_handle()};
