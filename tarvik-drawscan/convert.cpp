@@ -11,7 +11,6 @@ namespace {
 
 using draftkit::EntityKind;
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 template <class Vertices>
 std::vector<Point> xy_points(const Vertices& vertices, auto location) {

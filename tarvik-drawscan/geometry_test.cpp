@@ -12,7 +12,6 @@
 namespace drawscan {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 void expect_near(Point actual, Point expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
@@ -25,24 +24,24 @@ TEST(Tessellation, SegmentCountsAreBounded) {
   const struct {
     double sweep;
     std::size_t segments;
-  } cases[] = {{0.01, 2}, {kPi / 2, 12}, {2 * kPi, 48}, {-kPi, 24},
-               {100 * 2 * kPi, 720}, {nan, 2}, {inf, 720}, {0.0, 2}};
+  } cases[] = {{0.01, 2}, {std::numbers::pi / 2, 12}, {2 * std::numbers::pi, 48}, {-std::numbers::pi, 24},
+               {100 * 2 * std::numbers::pi, 720}, {nan, 2}, {inf, 720}, {0.0, 2}};
   for (const auto& c : cases) EXPECT_EQ(segment_count(c.sweep), c.segments) << c.sweep;
 }
 
 TEST(Tessellation, SweepNormalisationEndsOnHugeValues) {
-  EXPECT_NEAR(sweep_above(0.0, 1e-12), 2 * kPi, 1e-12);
-  EXPECT_NEAR(sweep_above(-10.0, 1e-12), -10.0 + 4 * kPi, 1e-12);
+  EXPECT_NEAR(sweep_above(0.0, 1e-12), 2 * std::numbers::pi, 1e-12);
+  EXPECT_NEAR(sweep_above(-10.0, 1e-12), -10.0 + 4 * std::numbers::pi, 1e-12);
   EXPECT_DOUBLE_EQ(sweep_above(1.0, 1e-12), 1.0);
   const double huge = sweep_above(-1e300, 1e-12);
   EXPECT_GT(huge, 1e-12);
-  EXPECT_LE(huge, 2 * kPi + 1e-12);
-  EXPECT_NEAR(sweep_below(kPi / 2, -1e-9), kPi / 2 - 2 * kPi, 1e-12);
+  EXPECT_LE(huge, 2 * std::numbers::pi + 1e-12);
+  EXPECT_NEAR(sweep_below(std::numbers::pi / 2, -1e-9), std::numbers::pi / 2 - 2 * std::numbers::pi, 1e-12);
   EXPECT_TRUE(std::isnan(sweep_above(std::nan(""), 0.0)));
 }
 
 TEST(Tessellation, FullCircleRepeatsItsFirstPoint) {
-  const auto points = tessellate_arc({1, 2}, 3, 0, 2 * kPi);
+  const auto points = tessellate_arc({1, 2}, 3, 0, 2 * std::numbers::pi);
   ASSERT_EQ(points.size(), 49u);
   expect_near(points.front(), {4, 2}, "start");
   expect_near(points.back(), {4, 2}, "end");
@@ -75,7 +74,7 @@ TEST(Tessellation, EllipseSweeps) {
   ASSERT_EQ(full.size(), 49u);
   expect_near(full[12], {0, 1}, "minor axis");
   // Clockwise from 0 to pi/2 sweeps -3pi/2: 36 segments ending at the top.
-  const auto clockwise = tessellate_ellipse_arc(false, {0, 0}, {2, 0}, 0.5, 0, kPi / 2);
+  const auto clockwise = tessellate_ellipse_arc(false, {0, 0}, {2, 0}, 0.5, 0, std::numbers::pi / 2);
   ASSERT_EQ(clockwise.size(), 37u);
   expect_near(clockwise[12], {0, -1}, "clockwise passes below");
   expect_near(clockwise.back(), {0, 1}, "end");
@@ -170,7 +169,7 @@ TEST(Affine, CompositionAndDerivedQuantities) {
   EXPECT_DOUBLE_EQ(p.x, 10.0);
   EXPECT_DOUBLE_EQ(p.y, 23.0);
   EXPECT_DOUBLE_EQ(scale.length_factor(), std::sqrt(6.0));
-  EXPECT_DOUBLE_EQ(rotate.rotation(), kPi / 2);
+  EXPECT_DOUBLE_EQ(rotate.rotation(), std::numbers::pi / 2);
   EXPECT_TRUE((Affine2D{{1, 0, 0, 1, 5, 6}}).is_linear_identity());
   EXPECT_FALSE(scale.is_linear_identity());
 }

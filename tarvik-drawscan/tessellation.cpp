@@ -8,7 +8,6 @@ namespace drawscan {
 namespace {
 
 constexpr double kStep = std::numbers::pi / 24.0;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::size_t kMaxSegments = 720;
 constexpr std::size_t kMaxSplineSamples = 600;
 

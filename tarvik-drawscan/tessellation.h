@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,8 @@
 namespace drawscan {
 
 using Point = draftkit::Vector2;
+
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // A polyline vertex in its entity's own coordinates.
 struct BulgePoint {

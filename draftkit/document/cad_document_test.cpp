@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/document/cad_document.h"
+#include "draftkit/document/document_test_support.h"
 
 namespace draftkit {
 namespace {
 
-Dictionary dictionary(std::uint64_t handle, std::uint64_t owner, std::vector<DictionaryEntry> entries) {
-  Dictionary d;
-  d.handle = Handle{handle};
-  d.owner = Handle{owner};
-  d.entries = std::move(entries);
-  return d;
-}
+using test::dictionary;
 
 TEST(ExtensionDictionary, LookUpOrder) {
   CadDocument doc = CadDocument::create();

@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "draftkit/document/cad_document.h"
+#include "draftkit/document/document_test_support.h"
 #include "draftkit/document/change_recorder.h"
 
 namespace draftkit {
 namespace {
 
-Line line(std::uint64_t handle, std::uint64_t owner = 0, double x = 0.0) {
-  Line l;
-  l.common.handle = Handle{handle};
-  l.common.owner_handle = Handle{owner};
-  l.start = Vector3{x, 0.0, 0.0};
-  return l;
-}
+using test::line;
 
 Handle add(CadDocument& doc, EntityType entity) {
   auto result = doc.add_entity(std::move(entity));

@@ -4,18 +4,16 @@
 #include <vector>
 
 #include "draftkit/document/cad_document.h"
+#include "draftkit/document/document_test_support.h"
 #include "draftkit/document/object_access.h"
 
 namespace draftkit {
 namespace {
 
-using document_detail::record_of;
+using test::entry;
+using test::object;
 
-template <class T>
-T* object(CadDocument& doc, Handle handle) {
-  auto it = doc.objects.find(handle);
-  return it == doc.objects.end() ? nullptr : record_of<T>(it.value());
-}
+using document_detail::record_of;
 
 std::vector<Handle> layouts_naming(CadDocument& doc, Handle block) {
   std::vector<Handle> found;
@@ -155,8 +153,6 @@ TEST(XRecordNames, SortedPairsLeaveTheLastName) {
   doc.resolve_xrecord_names();
   EXPECT_EQ(object<XRecord>(doc, Handle{0x100})->name, "B");
 }
-
-XRecordEntry entry(std::int32_t code, XRecordValue value) { return XRecordEntry{std::move(value), code}; }
 
 TEST(XRecordBackedProperties, AdvancedMaterialAndCheckerMaps) {
   CadDocument doc = CadDocument::create();

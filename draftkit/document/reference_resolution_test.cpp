@@ -5,18 +5,17 @@
 #include <vector>
 
 #include "draftkit/document/cad_document.h"
+#include "draftkit/document/document_test_support.h"
 #include "draftkit/document/object_access.h"
 
 namespace draftkit {
 namespace {
 
-using document_detail::record_of;
+using test::dictionary;
+using test::line;
+using test::object;
 
-template <class T>
-T* object(CadDocument& doc, std::uint64_t handle) {
-  auto it = doc.objects.find(Handle{handle});
-  return it == doc.objects.end() ? nullptr : record_of<T>(it.value());
-}
+using document_detail::record_of;
 
 Layer layer(const char* name, std::uint64_t handle) {
   Layer l;
@@ -25,27 +24,11 @@ Layer layer(const char* name, std::uint64_t handle) {
   return l;
 }
 
-Dictionary dictionary(std::uint64_t handle, std::uint64_t owner,
-                      std::vector<DictionaryEntry> entries = {}) {
-  Dictionary d;
-  d.handle = Handle{handle};
-  d.owner = Handle{owner};
-  d.entries = std::move(entries);
-  return d;
-}
-
 XRecord xrecord(std::uint64_t handle, std::uint64_t owner) {
   XRecord x;
   x.handle = Handle{handle};
   x.owner = Handle{owner};
   return x;
-}
-
-Line line(std::uint64_t handle, std::uint64_t owner = 0) {
-  Line l;
-  l.common.handle = Handle{handle};
-  l.common.owner_handle = Handle{owner};
-  return l;
 }
 
 // Entities join the list as a DXF reader leaves them: the store's own owner defaults are

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "draftkit/document/document_test_support.h"
 #include "draftkit/document/object_access.h"
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/document/roundtrip_restores.h"
@@ -12,15 +13,10 @@
 namespace draftkit {
 namespace {
 
+using test::entry;
+using test::object;
+
 using document_detail::record_of;
-
-XRecordEntry entry(std::int32_t code, XRecordValue value) { return XRecordEntry{std::move(value), code}; }
-
-template <class T>
-T* object(CadDocument& doc, std::uint64_t handle) {
-  auto it = doc.objects.find(Handle{handle});
-  return it == doc.objects.end() ? nullptr : record_of<T>(it.value());
-}
 
 // A record with an extension dictionary at 0x901 that files `records` under their keys.
 void file_records(CadDocument& doc, std::uint64_t owner,

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +23,9 @@ bool corpus_available();
 // The regular files below the corpus folder whose extension is one of `extensions` (".dwg",
 // ".dxf" ...) in any letter case, sorted; empty when the folder is absent.
 std::vector<std::filesystem::path> corpus_files(std::initializer_list<std::string_view> extensions);
+
+// A whole file's bytes, or its bytes as text; empty when it cannot be read.
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
+std::string read_file_text(const std::filesystem::path& path);
 
 }  // namespace draftkit::test

@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const std::map<std::string, std::vector<std::uint8_t>> kSentinels = {
     {"AcDb:Header",
      {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9, 0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33,
@@ -42,7 +37,7 @@ TEST(CorpusSections, EveryDrawingAssemblesItsSections) {
   std::map<int, int> per_family;
   std::size_t sections = 0;
   for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
-    auto bytes = read_file(path);
+    auto bytes = draftkit::test::read_file_bytes(path);
     if (bytes.size() < 6) continue;
     const std::string release(bytes.begin(), bytes.begin() + 6);
     const auto family = DwgVersion::from_version_string(release);

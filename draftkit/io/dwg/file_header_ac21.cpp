@@ -18,7 +18,7 @@ constexpr std::size_t kPagesMapEntry = 16;
 constexpr std::size_t kDescriptorFixed = 64;
 constexpr std::size_t kPageRecord = 56;
 
-Result<void> read_pages_map(DwgReader& reader, DwgFileHeader& header,
+Result<void> read_ac21_pages_map(DwgReader& reader, DwgFileHeader& header,
                             std::span<const std::uint8_t> data) {
   std::uint64_t address = 0;
   for (std::size_t at = 0; at < data.size(); at += kPagesMapEntry) {
@@ -35,7 +35,7 @@ Result<void> read_pages_map(DwgReader& reader, DwgFileHeader& header,
   return {};
 }
 
-void read_section_map(DwgReader& reader, DwgFileHeader& header,
+void read_ac21_section_map(DwgReader& reader, DwgFileHeader& header,
                       std::span<const std::uint8_t> data) {
   std::size_t at = 0;
   while (data.size() - at >= kDescriptorFixed) {
@@ -172,7 +172,7 @@ Result<void> read_ac21_header(DwgReader& reader, DwgFileHeader& header) {
       read_ac21_system_page(reader, m.pages_map_offset(), m.pages_map_size_compressed(),
                             m.pages_map_size_uncompressed(), m.pages_map_correction_factor());
   if (!pages_map) return std::unexpected(pages_map.error());
-  if (auto r = read_pages_map(reader, header, *pages_map); !r) return r;
+  if (auto r = read_ac21_pages_map(reader, header, *pages_map); !r) return r;
 
   const std::int32_t section_map_page =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(m.sections_map_id()));
@@ -185,7 +185,7 @@ Result<void> read_ac21_header(DwgReader& reader, DwgFileHeader& header) {
       read_ac21_system_page(reader, it->second.address, m.sections_map_size_compressed(),
                             m.sections_map_size_uncompressed(), m.sections_map_correction_factor());
   if (!section_map) return std::unexpected(section_map.error());
-  read_section_map(reader, header, *section_map);
+  read_ac21_section_map(reader, header, *section_map);
   header.metadata = m;
   return {};
 }

@@ -18,18 +18,18 @@ using test::Ac21File;
 using test::Ac21Page;
 using test::Bytes;
 
-Bytes pattern(std::size_t n, std::uint8_t seed) {
+Bytes ac21_pattern(std::size_t n, std::uint8_t seed) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 5 + i / 11);
   return b;
 }
 
-struct Opened {
+struct OpenedAc21 {
   DwgReader reader;
   DwgFileHeader header;
   Result<void> result;
 
-  explicit Opened(Bytes bytes, bool failsafe = true) : reader(std::move(bytes), {}, failsafe) {
+  explicit OpenedAc21(Bytes bytes, bool failsafe = true) : reader(std::move(bytes), {}, failsafe) {
     result = read_common_header_fields(reader, header);
     if (result) result = read_ac21_header(reader, header);
   }
@@ -55,11 +55,11 @@ Drawing drawing(bool compress_metadata = false) {
   Drawing d;
   Ac21Descriptor h{"AcDb:Header", 100, 0x7400, 4, {}};
   for (int k = 0; k < 3; ++k) {
-    const Bytes data = pattern(k == 2 ? 20 : 40, static_cast<std::uint8_t>(17 * k));
+    const Bytes data = ac21_pattern(k == 2 ? 20 : 40, static_cast<std::uint8_t>(17 * k));
     h.pages.push_back(f.add_data_page(k + 1, static_cast<std::uint64_t>(k) * 40, data));
     d.header_bytes.insert(d.header_bytes.end(), data.begin(), data.end());
   }
-  d.plain_bytes = pattern(12, 99);
+  d.plain_bytes = ac21_pattern(12, 99);
   Ac21Descriptor plain{"AcDb:Plain", 12, 0x7400, 1, {}};
   f.add_raw(5, d.plain_bytes);
   plain.pages.push_back({0, 12, 5, 12, 12, 0, 0});
@@ -70,7 +70,7 @@ Drawing drawing(bool compress_metadata = false) {
 
 TEST(Ac21FileHeader, ReadsHeaderMetadataAndMaps) {
   for (bool compressed : {false, true}) {
-    Opened o(drawing(compressed).file);
+    OpenedAc21 o(drawing(compressed).file);
     ASSERT_TRUE(o.result.has_value()) << o.result.error().message();
     EXPECT_EQ(o.header.maintenance_version, 6);
     EXPECT_EQ(o.header.header_crc, 0x1122334455667788u);
@@ -102,7 +102,7 @@ TEST(Ac21FileHeader, ReadsHeaderMetadataAndMaps) {
 TEST(Ac21FileHeader, HeaderFailures) {
   const Bytes good = drawing().file;
   {
-    Opened o(Bytes(good.begin(), good.begin() + 0x47F));
+    OpenedAc21 o(Bytes(good.begin(), good.begin() + 0x47F));
     ASSERT_FALSE(o.result.has_value());
     EXPECT_EQ(o.result.error().message(), "IO error: failed to fill whole buffer");
   }
@@ -113,7 +113,7 @@ TEST(Ac21FileHeader, HeaderFailures) {
     Bytes block = f.header_block();
     test::set_u32(block, 0x18, static_cast<std::uint32_t>(-16));
     Ac21File::write_header_block(file, block);
-    Opened o(file);
+    OpenedAc21 o(file);
     ASSERT_FALSE(o.result.has_value());
     EXPECT_EQ(
         o.result.error().message(),
@@ -126,7 +126,7 @@ TEST(Ac21FileHeader, HeaderFailures) {
     Bytes block = f.header_block();
     test::set_u64(block, 0x20 + 8 * 24, 0x1'0000'0077);  // low 32 bits used: 0x77
     Ac21File::write_header_block(file, block);
-    Opened o(file);
+    OpenedAc21 o(file);
     ASSERT_FALSE(o.result.has_value());
     EXPECT_EQ(o.result.error().message(),
               "Invalid file format: Section map page ID 119 not found in page records");
@@ -139,7 +139,7 @@ TEST(Ac21FileHeader, HeaderFailures) {
     test::put_u64(pm, 9);
     test::put_u64(pm, 0);
     Bytes file = f.finish(9, test::ac21_section_map({}), &pm);
-    Opened o(file);
+    OpenedAc21 o(file);
     ASSERT_FALSE(o.result.has_value());
     EXPECT_EQ(o.result.error().message(), "IO error: failed to fill whole buffer");
   }
@@ -189,7 +189,7 @@ TEST(Ac21FileHeader, PagesMapAndSectionMapRules) {
     Ac21File f;
     f.add_raw(9, Bytes(8, 0));  // keeps the section map after the listed pages
     Bytes file = f.finish(3, test::ac21_section_map({}), &pm);
-    Opened o(file);
+    OpenedAc21 o(file);
     // Page 3 is at relative address 0, which holds the 8 zero bytes: an empty section map.
     ASSERT_TRUE(o.result.has_value()) << o.result.error().message();
     EXPECT_EQ(o.header.page_map.at(3), (DwgPageRecord{0, 0x100}));
@@ -201,7 +201,7 @@ TEST(Ac21FileHeader, PagesMapAndSectionMapRules) {
     Ac21Descriptor nul_padded{std::string("AcDb:Header\0\0", 13), 0, 0x7400, 4, {}};
     Ac21Descriptor greedy{"AcDb:Greedy", 0, 0x7400, 4, {{0, 0, 1, 0, 0, 0, 0}}, -1, 1000};
     Ac21File f;
-    Opened o(f.finish(9, test::ac21_section_map({unnamed, nul_padded, greedy})));
+    OpenedAc21 o(f.finish(9, test::ac21_section_map({unnamed, nul_padded, greedy})));
     ASSERT_TRUE(o.result.has_value()) << o.result.error().message();
     ASSERT_EQ(o.header.sections.size(), 2u);
     EXPECT_EQ(o.header.sections[0].name, "AcDb:Header");
@@ -212,7 +212,7 @@ TEST(Ac21FileHeader, PagesMapAndSectionMapRules) {
     // A name running past the data stops the walk without an error.
     Ac21Descriptor cut{"AcDb:Cut", 0, 0x7400, 4, {}, 400};
     Ac21File f;
-    Opened o(f.finish(9, test::ac21_section_map({cut})));
+    OpenedAc21 o(f.finish(9, test::ac21_section_map({cut})));
     ASSERT_TRUE(o.result.has_value());
     EXPECT_TRUE(o.header.sections.empty());
   }
@@ -220,7 +220,7 @@ TEST(Ac21FileHeader, PagesMapAndSectionMapRules) {
 
 TEST(Ac21Sections, PagesAppendedInOrder) {
   const Drawing d = drawing();
-  Opened o(d.file);
+  OpenedAc21 o(d.file);
   ASSERT_TRUE(o.result.has_value());
   auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
   ASSERT_TRUE(h.has_value()) << h.error().message();
@@ -240,7 +240,7 @@ TEST(Ac21Sections, PagesAppendedInOrder) {
 TEST(Ac21Sections, MissingPageUnderFailsafe) {
   const Drawing d = drawing();
   {
-    Opened o(d.file, true);
+    OpenedAc21 o(d.file, true);
     o.header.sections[0].pages[1].page_id = 77;
     auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
     ASSERT_TRUE(h.has_value());
@@ -255,7 +255,7 @@ TEST(Ac21Sections, MissingPageUnderFailsafe) {
               "Failsafe: 1 of 3 pages skipped in section 'AcDb:Header'");
   }
   {
-    Opened o(d.file, false);
+    OpenedAc21 o(d.file, false);
     o.header.sections[0].pages[1].page_id = 77;
     auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
     ASSERT_FALSE(h.has_value());
@@ -263,7 +263,7 @@ TEST(Ac21Sections, MissingPageUnderFailsafe) {
   }
   {
     // A failed page claiming a vast size fills only the bytes the section still misses.
-    Opened o(d.file, true);
+    OpenedAc21 o(d.file, true);
     o.header.sections[0].pages[2].page_id = 78;
     o.header.sections[0].pages[2].decompressed_size = std::uint64_t{1} << 40;
     auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
@@ -273,7 +273,7 @@ TEST(Ac21Sections, MissingPageUnderFailsafe) {
   }
   {
     // An encoding-1 page running past the end of the file fails only that page.
-    Opened o(d.file, true);
+    OpenedAc21 o(d.file, true);
     o.header.sections[1].pages[0].decompressed_size = 1 << 20;
     auto p = o.reader.get_section_buffer("AcDb:Plain", o.header);
     ASSERT_TRUE(p.has_value());
@@ -284,7 +284,7 @@ TEST(Ac21Sections, MissingPageUnderFailsafe) {
   }
   {
     // A compressed size the file cannot hold, and a section larger than the ceiling.
-    Opened o(d.file, false);
+    OpenedAc21 o(d.file, false);
     o.header.sections[0].pages[0].compressed_size = 1'000'000'000;
     auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
     ASSERT_FALSE(h.has_value());
@@ -305,7 +305,7 @@ TEST(Ac21Sections, ZeroSizePageAddsNothing) {
   // with the null buffer of an empty vector (the sanitizers stop on that).
   const Drawing d = drawing();
   for (const bool failsafe : {true, false}) {
-    Opened o(d.file, failsafe);
+    OpenedAc21 o(d.file, failsafe);
     o.header.sections[0].pages[1].compressed_size = 0;
     o.header.sections[0].pages[1].decompressed_size = 0;
     auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
@@ -316,7 +316,7 @@ TEST(Ac21Sections, ZeroSizePageAddsNothing) {
   }
   {
     // Compressed size 0 with a non-zero expanded size decodes an empty input.
-    Opened o(d.file, true);
+    OpenedAc21 o(d.file, true);
     o.header.sections[0].pages[1].compressed_size = 0;
     auto h = o.reader.get_section_buffer("AcDb:Header", o.header);
     ASSERT_TRUE(h.has_value());
@@ -330,12 +330,12 @@ TEST(Ac21Sections, SameBytesWhateverThePoolSize) {
   Ac21Descriptor s{"AcDb:AcDbObjects", 0, 0x7400, 4, {}};
   Bytes expected;
   for (int k = 0; k < 37; ++k) {
-    const Bytes data = pattern(300 + static_cast<std::size_t>(k), static_cast<std::uint8_t>(k));
+    const Bytes data = ac21_pattern(300 + static_cast<std::size_t>(k), static_cast<std::uint8_t>(k));
     s.pages.push_back(f.add_data_page(k + 1, expected.size(), data));
     expected.insert(expected.end(), data.begin(), data.end());
   }
   s.data_size = expected.size();
-  Opened o(f.finish(100, test::ac21_section_map({s})));
+  OpenedAc21 o(f.finish(100, test::ac21_section_map({s})));
   ASSERT_TRUE(o.result.has_value());
   for (int threads : {1, 8}) {
     tbb::task_arena arena(threads);
@@ -358,7 +358,7 @@ namespace {
 TEST(SectionPerfLines, WrittenWhenPerfIsSet) {
   const test::Bytes file = drawing().file;
   ::setenv("PERF", "", 1);
-  Opened o(file);
+  OpenedAc21 o(file);
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(o.reader.get_section_buffer("AcDb:Header", o.header).has_value());
   ASSERT_FALSE(o.reader.get_section_buffer("AcDb:Nothing", o.header).has_value());

@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool has_section(const DwgFileHeader& h, const std::string& name) {
   return h.section_locators.contains(name) ||
          std::any_of(h.sections.begin(), h.sections.end(),
@@ -58,7 +53,7 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
   std::map<std::string, int> per_release;
   std::size_t files = 0, handles = 0, classes = 0, previews = 0, summaries = 0;
   for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
-    auto bytes = read_file(path);
+    auto bytes = draftkit::test::read_file_bytes(path);
     if (bytes.size() < 6) continue;
     const std::string text(bytes.begin(), bytes.begin() + 6);
     const auto family = DwgVersion::from_version_string(text);
@@ -247,7 +242,7 @@ TEST(CorpusSectionReaders, HeaderMatchesTheSameDrawingSavedAsDxf) {
     fs::path dxf = path;
     dxf.replace_extension(".dxf");
     if (!fs::exists(dxf)) continue;
-    auto bytes = read_file(path);
+    auto bytes = draftkit::test::read_file_bytes(path);
     if (bytes.size() < 6) continue;
     const std::string text(bytes.begin(), bytes.begin() + 6);
     const auto family = DwgVersion::from_version_string(text);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 std::map<std::string, fs::path> one_drawing_per_release() {
   std::map<std::string, std::pair<std::uintmax_t, fs::path>> smallest;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(test::corpus_dir(), ec);
+  for (auto it = fs::recursive_directory_iterator(draftkit::test::corpus_dir(), ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec || !it->is_regular_file(ec)) continue;
     std::string ext = it->path().extension().string();
@@ -46,7 +46,7 @@ std::map<std::string, fs::path> one_drawing_per_release() {
 }
 
 TEST(CutDrawings, FailsafeReadOfTheFirstHalfReportsWhatWasLost) {
-  if (!test::corpus_available()) GTEST_SKIP() << "no corpus";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   const auto drawings = one_drawing_per_release();
   ASSERT_FALSE(drawings.empty());
   for (const auto& [tag, path] : drawings) {

@@ -395,11 +395,6 @@ TEST(DwgReadDriver, PreviewIsLocatedOnlyWhenWhole) {
 
 // ---- Real drawings.
 
-std::vector<std::uint8_t> read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(DwgReadDriverCorpus, EveryDrawingReadsWithPlausibleHeaderAndClasses) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
   namespace fs = std::filesystem;
@@ -411,7 +406,7 @@ TEST(DwgReadDriverCorpus, EveryDrawingReadsWithPlausibleHeaderAndClasses) {
     std::string ext = entry.path().extension().string();
     for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (ext != ".dwg") continue;
-    Bytes bytes = read_file(entry.path());
+    Bytes bytes = draftkit::test::read_file_bytes(entry.path());
     if (bytes.size() < 6) continue;
     std::string release(bytes.begin(), bytes.begin() + 6);
     if (release[1] == 'D') release[1] = 'C';

@@ -14,7 +14,7 @@ namespace {
 
 using HV = HeaderVariables;
 
-enum class Kind : std::uint8_t {
+enum class HeaderValueKind : std::uint8_t {
   Point3,
   Point2,
   Real,
@@ -37,7 +37,7 @@ using Member = std::variant<Vector3 HV::*, Vector2 HV::*, double HV::*, std::int
 
 struct Field {
   std::uint16_t offset;
-  Kind kind;
+  HeaderValueKind kind;
   Member member;
   std::uint8_t text_length = 0;
 };
@@ -45,134 +45,134 @@ struct Field {
 // The variables of the header area in offset order; every byte not listed is not taken.
 const std::vector<Field>& header_fields() {
   static const std::vector<Field> fields = {
-      {94, Kind::Point3, &HV::INSBASE},
-      {118, Kind::Bool16, &HV::PLINEGEN},
-      {120, Kind::Point3, &HV::EXTMIN},
-      {144, Kind::Point3, &HV::EXTMAX},
-      {168, Kind::Point2, &HV::LIMMIN},
-      {184, Kind::Point2, &HV::LIMMAX},
-      {296, Kind::Bool16, &HV::ORTHOMODE},
-      {298, Kind::Bool16, &HV::REGENMODE},
-      {300, Kind::Bool16, &HV::FILLMODE},
-      {302, Kind::Bool16, &HV::QTEXTMODE},
-      {304, Kind::Short, &HV::DRAGMODE},
-      {306, Kind::Real, &HV::LTSCALE},
-      {314, Kind::Real, &HV::TEXTSIZE},
-      {322, Kind::Real, &HV::TRACEWID},
-      {342, Kind::Bool16, &HV::PSLTSCALE},
-      {344, Kind::Short, &HV::TREEDEPTH},
-      {356, Kind::Short, &HV::LUNITS},
-      {358, Kind::Short, &HV::LUPREC},
-      {378, Kind::Real, &HV::SKETCHINC},
-      {386, Kind::Real, &HV::FILLETRAD},
-      {394, Kind::Short, &HV::AUNITS},
-      {396, Kind::Short, &HV::AUPREC},
-      {400, Kind::Osmode, &HV::OSMODE},
-      {402, Kind::Short, &HV::ATTMODE},
-      {404, Kind::Text, &HV::MENU, 15},
-      {419, Kind::Real, &HV::DIMSCALE},
-      {427, Kind::Real, &HV::DIMASZ},
-      {435, Kind::Real, &HV::DIMEXO},
-      {443, Kind::Real, &HV::DIMDLI},
-      {451, Kind::Real, &HV::DIMEXE},
-      {459, Kind::Real, &HV::DIMTP},
-      {467, Kind::Real, &HV::DIMTM},
-      {475, Kind::Real, &HV::DIMTXT},
-      {483, Kind::Real, &HV::DIMCEN},
-      {491, Kind::Real, &HV::DIMTSZ},
-      {499, Kind::Bool8, &HV::DIMTOL},
-      {500, Kind::Bool8, &HV::DIMLIM},
-      {501, Kind::Bool8, &HV::DIMTIH},
-      {502, Kind::Bool8, &HV::DIMTOH},
-      {503, Kind::Bool8, &HV::DIMSE1},
-      {504, Kind::Bool8, &HV::DIMSE2},
-      {505, Kind::ByteShort, &HV::DIMTAD},
-      {506, Kind::Bool8, &HV::LIMCHECK},
-      {553, Kind::Real, &HV::ELEVATION},
-      {561, Kind::Real, &HV::THICKNESS},
-      {739, Kind::Bool16, &HV::BLIPMODE},
-      {741, Kind::ByteShort, &HV::DIMZIN},
-      {742, Kind::Real, &HV::DIMRND},
-      {750, Kind::Real, &HV::DIMDLE},
-      {758, Kind::Text, &HV::DIMBLK, 33},
-      {793, Kind::Short, &HV::COORDS},
-      {795, Kind::Colour, &HV::CECOLOR},
-      {799, Kind::Date, &HV::TDCREATE},
-      {807, Kind::Date, &HV::TDUPDATE},
-      {815, Kind::Date, &HV::TDINDWG},
-      {823, Kind::Date, &HV::TDUSRTIMER},
-      {831, Kind::Bool16, &HV::USRTIMER},
-      {835, Kind::Skpoly, &HV::SKPOLY},
-      {851, Kind::Real, &HV::ANGBASE},
-      {859, Kind::Short, &HV::ANGDIR},
-      {861, Kind::Short, &HV::PDMODE},
-      {863, Kind::Real, &HV::PDSIZE},
-      {871, Kind::Real, &HV::PLINEWID},
-      {879, Kind::Short, &HV::USERI1},
-      {881, Kind::Short, &HV::USERI2},
-      {883, Kind::Short, &HV::USERI3},
-      {885, Kind::Short, &HV::USERI4},
-      {887, Kind::Short, &HV::USERI5},
-      {889, Kind::Real, &HV::USERR1},
-      {897, Kind::Real, &HV::USERR2},
-      {905, Kind::Real, &HV::USERR3},
-      {913, Kind::Real, &HV::USERR4},
-      {921, Kind::Real, &HV::USERR5},
-      {929, Kind::Bool8, &HV::DIMALT},
-      {930, Kind::ByteShort, &HV::DIMALTD},
-      {931, Kind::Bool8, &HV::DIMASO},
-      {932, Kind::Bool8, &HV::DIMSHO},
-      {933, Kind::Text, &HV::DIMPOST, 16},
-      {949, Kind::Text, &HV::DIMAPOST, 16},
-      {965, Kind::Real, &HV::DIMALTF},
-      {973, Kind::Real, &HV::DIMLFAC},
-      {981, Kind::Short, &HV::SPLINESEGS},
-      {983, Kind::Bool16, &HV::SPLFRAME},
-      {985, Kind::Bool16, &HV::ATTREQ},
-      {987, Kind::Bool16, &HV::ATTDIA},
-      {989, Kind::Real, &HV::CHAMFERA},
-      {997, Kind::Real, &HV::CHAMFERB},
-      {1005, Kind::Bool16, &HV::MIRRTEXT},
-      {1017, Kind::CodePage, &HV::DWGCODEPAGE},
-      {1019, Kind::Point3, &HV::UCSORG},
-      {1043, Kind::Point3, &HV::UCSXDIR},
-      {1067, Kind::Point3, &HV::UCSYDIR},
-      {1115, Kind::Real, &HV::LENSLENGTH},
-      {1123, Kind::Real, &HV::VIEWTWIST},
-      {1149, Kind::Bool8, &HV::DIMTOFL},
-      {1150, Kind::Text, &HV::DIMBLK1, 33},
-      {1183, Kind::Text, &HV::DIMBLK2, 33},
-      {1216, Kind::Bool8, &HV::DIMSAH},
-      {1217, Kind::Bool8, &HV::DIMTIX},
-      {1218, Kind::Bool8, &HV::DIMSOXD},
-      {1219, Kind::Real, &HV::DIMTVP},
-      {1262, Kind::HandSeed, &HV::HANDSEED},
-      {1270, Kind::Short, &HV::SURFU},
-      {1272, Kind::Short, &HV::SURFV},
-      {1274, Kind::Short, &HV::SURFTYPE},
-      {1276, Kind::Short, &HV::SURFTAB1},
-      {1278, Kind::Short, &HV::SURFTAB2},
-      {1292, Kind::Short, &HV::SPLINETYPE},
-      {1308, Kind::Bool16, &HV::WORLDVIEW},
-      {1329, Kind::Colour, &HV::DIMCLRD},
-      {1331, Kind::Colour, &HV::DIMCLRE},
-      {1333, Kind::Colour, &HV::DIMCLRT},
-      {1335, Kind::Short, &HV::SHADEDGE},
-      {1337, Kind::Short, &HV::SHADEDIF},
-      {1503, Kind::Real, &HV::DIMTFAC},
-      {1511, Kind::Point3, &HV::PUCSORG},
-      {1535, Kind::Point3, &HV::PUCSXDIR},
-      {1559, Kind::Point3, &HV::PUCSYDIR},
-      {1585, Kind::Bool16, &HV::TILEMODE},
-      {1587, Kind::Bool16, &HV::PLIMCHECK},
-      {1591, Kind::Point3, &HV::PEXTMIN},
-      {1615, Kind::Point3, &HV::PEXTMAX},
-      {1639, Kind::Point2, &HV::PLIMMIN},
-      {1655, Kind::Point2, &HV::PLIMMAX},
-      {1671, Kind::Point3, &HV::PINSBASE},
-      {1705, Kind::Short, &HV::MAXACTVP},
-      {1707, Kind::Real, &HV::DIMGAP},
-      {1715, Kind::Real, &HV::PELEVATION},
+      {94, HeaderValueKind::Point3, &HV::INSBASE},
+      {118, HeaderValueKind::Bool16, &HV::PLINEGEN},
+      {120, HeaderValueKind::Point3, &HV::EXTMIN},
+      {144, HeaderValueKind::Point3, &HV::EXTMAX},
+      {168, HeaderValueKind::Point2, &HV::LIMMIN},
+      {184, HeaderValueKind::Point2, &HV::LIMMAX},
+      {296, HeaderValueKind::Bool16, &HV::ORTHOMODE},
+      {298, HeaderValueKind::Bool16, &HV::REGENMODE},
+      {300, HeaderValueKind::Bool16, &HV::FILLMODE},
+      {302, HeaderValueKind::Bool16, &HV::QTEXTMODE},
+      {304, HeaderValueKind::Short, &HV::DRAGMODE},
+      {306, HeaderValueKind::Real, &HV::LTSCALE},
+      {314, HeaderValueKind::Real, &HV::TEXTSIZE},
+      {322, HeaderValueKind::Real, &HV::TRACEWID},
+      {342, HeaderValueKind::Bool16, &HV::PSLTSCALE},
+      {344, HeaderValueKind::Short, &HV::TREEDEPTH},
+      {356, HeaderValueKind::Short, &HV::LUNITS},
+      {358, HeaderValueKind::Short, &HV::LUPREC},
+      {378, HeaderValueKind::Real, &HV::SKETCHINC},
+      {386, HeaderValueKind::Real, &HV::FILLETRAD},
+      {394, HeaderValueKind::Short, &HV::AUNITS},
+      {396, HeaderValueKind::Short, &HV::AUPREC},
+      {400, HeaderValueKind::Osmode, &HV::OSMODE},
+      {402, HeaderValueKind::Short, &HV::ATTMODE},
+      {404, HeaderValueKind::Text, &HV::MENU, 15},
+      {419, HeaderValueKind::Real, &HV::DIMSCALE},
+      {427, HeaderValueKind::Real, &HV::DIMASZ},
+      {435, HeaderValueKind::Real, &HV::DIMEXO},
+      {443, HeaderValueKind::Real, &HV::DIMDLI},
+      {451, HeaderValueKind::Real, &HV::DIMEXE},
+      {459, HeaderValueKind::Real, &HV::DIMTP},
+      {467, HeaderValueKind::Real, &HV::DIMTM},
+      {475, HeaderValueKind::Real, &HV::DIMTXT},
+      {483, HeaderValueKind::Real, &HV::DIMCEN},
+      {491, HeaderValueKind::Real, &HV::DIMTSZ},
+      {499, HeaderValueKind::Bool8, &HV::DIMTOL},
+      {500, HeaderValueKind::Bool8, &HV::DIMLIM},
+      {501, HeaderValueKind::Bool8, &HV::DIMTIH},
+      {502, HeaderValueKind::Bool8, &HV::DIMTOH},
+      {503, HeaderValueKind::Bool8, &HV::DIMSE1},
+      {504, HeaderValueKind::Bool8, &HV::DIMSE2},
+      {505, HeaderValueKind::ByteShort, &HV::DIMTAD},
+      {506, HeaderValueKind::Bool8, &HV::LIMCHECK},
+      {553, HeaderValueKind::Real, &HV::ELEVATION},
+      {561, HeaderValueKind::Real, &HV::THICKNESS},
+      {739, HeaderValueKind::Bool16, &HV::BLIPMODE},
+      {741, HeaderValueKind::ByteShort, &HV::DIMZIN},
+      {742, HeaderValueKind::Real, &HV::DIMRND},
+      {750, HeaderValueKind::Real, &HV::DIMDLE},
+      {758, HeaderValueKind::Text, &HV::DIMBLK, 33},
+      {793, HeaderValueKind::Short, &HV::COORDS},
+      {795, HeaderValueKind::Colour, &HV::CECOLOR},
+      {799, HeaderValueKind::Date, &HV::TDCREATE},
+      {807, HeaderValueKind::Date, &HV::TDUPDATE},
+      {815, HeaderValueKind::Date, &HV::TDINDWG},
+      {823, HeaderValueKind::Date, &HV::TDUSRTIMER},
+      {831, HeaderValueKind::Bool16, &HV::USRTIMER},
+      {835, HeaderValueKind::Skpoly, &HV::SKPOLY},
+      {851, HeaderValueKind::Real, &HV::ANGBASE},
+      {859, HeaderValueKind::Short, &HV::ANGDIR},
+      {861, HeaderValueKind::Short, &HV::PDMODE},
+      {863, HeaderValueKind::Real, &HV::PDSIZE},
+      {871, HeaderValueKind::Real, &HV::PLINEWID},
+      {879, HeaderValueKind::Short, &HV::USERI1},
+      {881, HeaderValueKind::Short, &HV::USERI2},
+      {883, HeaderValueKind::Short, &HV::USERI3},
+      {885, HeaderValueKind::Short, &HV::USERI4},
+      {887, HeaderValueKind::Short, &HV::USERI5},
+      {889, HeaderValueKind::Real, &HV::USERR1},
+      {897, HeaderValueKind::Real, &HV::USERR2},
+      {905, HeaderValueKind::Real, &HV::USERR3},
+      {913, HeaderValueKind::Real, &HV::USERR4},
+      {921, HeaderValueKind::Real, &HV::USERR5},
+      {929, HeaderValueKind::Bool8, &HV::DIMALT},
+      {930, HeaderValueKind::ByteShort, &HV::DIMALTD},
+      {931, HeaderValueKind::Bool8, &HV::DIMASO},
+      {932, HeaderValueKind::Bool8, &HV::DIMSHO},
+      {933, HeaderValueKind::Text, &HV::DIMPOST, 16},
+      {949, HeaderValueKind::Text, &HV::DIMAPOST, 16},
+      {965, HeaderValueKind::Real, &HV::DIMALTF},
+      {973, HeaderValueKind::Real, &HV::DIMLFAC},
+      {981, HeaderValueKind::Short, &HV::SPLINESEGS},
+      {983, HeaderValueKind::Bool16, &HV::SPLFRAME},
+      {985, HeaderValueKind::Bool16, &HV::ATTREQ},
+      {987, HeaderValueKind::Bool16, &HV::ATTDIA},
+      {989, HeaderValueKind::Real, &HV::CHAMFERA},
+      {997, HeaderValueKind::Real, &HV::CHAMFERB},
+      {1005, HeaderValueKind::Bool16, &HV::MIRRTEXT},
+      {1017, HeaderValueKind::CodePage, &HV::DWGCODEPAGE},
+      {1019, HeaderValueKind::Point3, &HV::UCSORG},
+      {1043, HeaderValueKind::Point3, &HV::UCSXDIR},
+      {1067, HeaderValueKind::Point3, &HV::UCSYDIR},
+      {1115, HeaderValueKind::Real, &HV::LENSLENGTH},
+      {1123, HeaderValueKind::Real, &HV::VIEWTWIST},
+      {1149, HeaderValueKind::Bool8, &HV::DIMTOFL},
+      {1150, HeaderValueKind::Text, &HV::DIMBLK1, 33},
+      {1183, HeaderValueKind::Text, &HV::DIMBLK2, 33},
+      {1216, HeaderValueKind::Bool8, &HV::DIMSAH},
+      {1217, HeaderValueKind::Bool8, &HV::DIMTIX},
+      {1218, HeaderValueKind::Bool8, &HV::DIMSOXD},
+      {1219, HeaderValueKind::Real, &HV::DIMTVP},
+      {1262, HeaderValueKind::HandSeed, &HV::HANDSEED},
+      {1270, HeaderValueKind::Short, &HV::SURFU},
+      {1272, HeaderValueKind::Short, &HV::SURFV},
+      {1274, HeaderValueKind::Short, &HV::SURFTYPE},
+      {1276, HeaderValueKind::Short, &HV::SURFTAB1},
+      {1278, HeaderValueKind::Short, &HV::SURFTAB2},
+      {1292, HeaderValueKind::Short, &HV::SPLINETYPE},
+      {1308, HeaderValueKind::Bool16, &HV::WORLDVIEW},
+      {1329, HeaderValueKind::Colour, &HV::DIMCLRD},
+      {1331, HeaderValueKind::Colour, &HV::DIMCLRE},
+      {1333, HeaderValueKind::Colour, &HV::DIMCLRT},
+      {1335, HeaderValueKind::Short, &HV::SHADEDGE},
+      {1337, HeaderValueKind::Short, &HV::SHADEDIF},
+      {1503, HeaderValueKind::Real, &HV::DIMTFAC},
+      {1511, HeaderValueKind::Point3, &HV::PUCSORG},
+      {1535, HeaderValueKind::Point3, &HV::PUCSXDIR},
+      {1559, HeaderValueKind::Point3, &HV::PUCSYDIR},
+      {1585, HeaderValueKind::Bool16, &HV::TILEMODE},
+      {1587, HeaderValueKind::Bool16, &HV::PLIMCHECK},
+      {1591, HeaderValueKind::Point3, &HV::PEXTMIN},
+      {1615, HeaderValueKind::Point3, &HV::PEXTMAX},
+      {1639, HeaderValueKind::Point2, &HV::PLIMMIN},
+      {1655, HeaderValueKind::Point2, &HV::PLIMMAX},
+      {1671, HeaderValueKind::Point3, &HV::PINSBASE},
+      {1705, HeaderValueKind::Short, &HV::MAXACTVP},
+      {1707, HeaderValueKind::Real, &HV::DIMGAP},
+      {1715, HeaderValueKind::Real, &HV::PELEVATION},
   };
   return fields;
 }
@@ -181,56 +181,56 @@ void read_field(ByteCursor& cursor, const Field& field, const dxf::LegacyEncodin
                 HeaderVariables& header) {
   cursor.seek(field.offset);
   switch (field.kind) {
-    case Kind::Point3: {
+    case HeaderValueKind::Point3: {
       const double x = cursor.f64(), y = cursor.f64(), z = cursor.f64();
       header.*std::get<Vector3 HV::*>(field.member) = Vector3{x, y, z};
       break;
     }
-    case Kind::Point2: {
+    case HeaderValueKind::Point2: {
       const double x = cursor.f64(), y = cursor.f64();
       header.*std::get<Vector2 HV::*>(field.member) = Vector2{x, y};
       break;
     }
-    case Kind::Real:
+    case HeaderValueKind::Real:
       header.*std::get<double HV::*>(field.member) = cursor.f64();
       break;
-    case Kind::Short:
+    case HeaderValueKind::Short:
       header.*std::get<std::int16_t HV::*>(field.member) = cursor.i16();
       break;
-    case Kind::Bool16:
+    case HeaderValueKind::Bool16:
       header.*std::get<bool HV::*>(field.member) = cursor.u16() != 0;
       break;
-    case Kind::Bool8:
+    case HeaderValueKind::Bool8:
       header.*std::get<bool HV::*>(field.member) = cursor.u8() != 0;
       break;
-    case Kind::ByteShort:
+    case HeaderValueKind::ByteShort:
       header.*std::get<std::int16_t HV::*>(field.member) = cursor.u8();
       break;
-    case Kind::Osmode:
+    case HeaderValueKind::Osmode:
       header.*std::get<std::int32_t HV::*>(field.member) = cursor.i16();
       break;
-    case Kind::Text:
+    case HeaderValueKind::Text:
       header.*std::get<std::string HV::*>(field.member) =
           fixed_text(cursor.take(field.text_length), encoding, true);
       break;
-    case Kind::Colour:
+    case HeaderValueKind::Colour:
       // Negative: the index of the magnitude (at most 255); 258 and above: index 7.
       header.*std::get<Color HV::*>(field.member) = Color::from_index(cursor.i16());
       break;
-    case Kind::Date: {
+    case HeaderValueKind::Date: {
       const double day = cursor.u32();
       const double millis = cursor.u32();
       header.*std::get<double HV::*>(field.member) = day + millis / 86400000.0;
       break;
     }
-    case Kind::Skpoly:
+    case HeaderValueKind::Skpoly:
       header.*std::get<std::uint16_t HV::*>(field.member) = cursor.u16() != 0 ? 1 : 0;
       break;
-    case Kind::CodePage:
+    case HeaderValueKind::CodePage:
       header.*std::get<std::string HV::*>(field.member) =
           std::string(dxf::dwg_code_page_name(cursor.u16()));
       break;
-    case Kind::HandSeed:
+    case HeaderValueKind::HandSeed:
       header.*std::get<Handle HV::*>(field.member) = Handle(big_endian_value(cursor.take(8)));
       break;
   }

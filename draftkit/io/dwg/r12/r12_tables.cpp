@@ -10,7 +10,7 @@ namespace draftkit::dwg::r12 {
 
 namespace {
 
-enum class Kind : std::uint8_t {
+enum class TableFieldKind : std::uint8_t {
   U32,
   U16,
   I16,
@@ -27,7 +27,7 @@ enum class Kind : std::uint8_t {
 };
 
 struct TableField {
-  Kind kind;
+  TableFieldKind kind;
   std::int32_t code;
   std::uint8_t text_length = 0;
 };
@@ -42,58 +42,58 @@ struct TableLayout {
 // Each ends exactly at the record's CRC.
 const std::array<TableLayout, 10>& table_layouts() {
   static const std::array<TableLayout, 10> layouts = {{
-      {"BLOCK_RECORD", 45, {{Kind::U32, 90}, {Kind::I16, 91}, {Kind::I16, 92}}},
-      {"LAYER", 41, {{Kind::I16, 62}, {Kind::LineType, 6}}},
+      {"BLOCK_RECORD", 45, {{TableFieldKind::U32, 90}, {TableFieldKind::I16, 91}, {TableFieldKind::I16, 92}}},
+      {"LAYER", 41, {{TableFieldKind::I16, 62}, {TableFieldKind::LineType, 6}}},
       {"STYLE",
        198,
-       {{Kind::Real, 40},
-        {Kind::Real, 41},
-        {Kind::Angle, 50},
-        {Kind::U8, 71},
-        {Kind::Real, 42},
-        {Kind::Text, 3, 64},
-        {Kind::Text, 4, 64}}},
+       {{TableFieldKind::Real, 40},
+        {TableFieldKind::Real, 41},
+        {TableFieldKind::Angle, 50},
+        {TableFieldKind::U8, 71},
+        {TableFieldKind::Real, 42},
+        {TableFieldKind::Text, 3, 64},
+        {TableFieldKind::Text, 4, 64}}},
       {"LTYPE",
        191,
-       {{Kind::Text, 3, 48}, {Kind::U8, 72}, {Kind::DashCount, 73}, {Kind::Real, 40},
-        {Kind::Dashes, 49}}},
+       {{TableFieldKind::Text, 3, 48}, {TableFieldKind::U8, 72}, {TableFieldKind::DashCount, 73}, {TableFieldKind::Real, 40},
+        {TableFieldKind::Dashes, 49}}},
       {"VIEW",
        153,
-       {{Kind::Real, 40},
-        {Kind::Real, 10},
-        {Kind::Real, 20},
-        {Kind::Real, 41},
-        {Kind::Point3, 11},
-        {Kind::I16, 90},
-        {Kind::Point3, 12},
-        {Kind::I16, 71},
-        {Kind::Real, 42},
-        {Kind::Real, 43},
-        {Kind::Real, 44},
-        {Kind::Angle, 50}}},
-      {"UCS", 109, {{Kind::Point3, 10}, {Kind::Point3, 11}, {Kind::Point3, 12}}},
+       {{TableFieldKind::Real, 40},
+        {TableFieldKind::Real, 10},
+        {TableFieldKind::Real, 20},
+        {TableFieldKind::Real, 41},
+        {TableFieldKind::Point3, 11},
+        {TableFieldKind::I16, 90},
+        {TableFieldKind::Point3, 12},
+        {TableFieldKind::I16, 71},
+        {TableFieldKind::Real, 42},
+        {TableFieldKind::Real, 43},
+        {TableFieldKind::Real, 44},
+        {TableFieldKind::Angle, 50}}},
+      {"UCS", 109, {{TableFieldKind::Point3, 10}, {TableFieldKind::Point3, 11}, {TableFieldKind::Point3, 12}}},
       {"VPORT",
        253,
-       {{Kind::Point2, 10},   {Kind::Point2, 11},   {Kind::Point3, 17}, {Kind::Point3, 16},
-        {Kind::Angle, 51},    {Kind::Real, 40},     {Kind::Point2, 12}, {Kind::Real, 41},
-        {Kind::Real, 42},     {Kind::Real, 43},     {Kind::Real, 44},   {Kind::I16, 71},
-        {Kind::I16, 72},      {Kind::I16, 73},      {Kind::ViewMode, 74}, {Kind::I16, 75},
-        {Kind::I16, 76},      {Kind::I16, 77},      {Kind::I16, 78},    {Kind::Angle, 50},
-        {Kind::Point2, 13},   {Kind::Point2, 14},   {Kind::Point2, 15}}},
+       {{TableFieldKind::Point2, 10},   {TableFieldKind::Point2, 11},   {TableFieldKind::Point3, 17}, {TableFieldKind::Point3, 16},
+        {TableFieldKind::Angle, 51},    {TableFieldKind::Real, 40},     {TableFieldKind::Point2, 12}, {TableFieldKind::Real, 41},
+        {TableFieldKind::Real, 42},     {TableFieldKind::Real, 43},     {TableFieldKind::Real, 44},   {TableFieldKind::I16, 71},
+        {TableFieldKind::I16, 72},      {TableFieldKind::I16, 73},      {TableFieldKind::ViewMode, 74}, {TableFieldKind::I16, 75},
+        {TableFieldKind::I16, 76},      {TableFieldKind::I16, 77},      {TableFieldKind::I16, 78},    {TableFieldKind::Angle, 50},
+        {TableFieldKind::Point2, 13},   {TableFieldKind::Point2, 14},   {TableFieldKind::Point2, 15}}},
       {"APPID", 37, {}},
       {"DIMSTYLE",
        324,
-       {{Kind::Real, 40},    {Kind::Real, 41},    {Kind::Real, 42},    {Kind::Real, 43},
-        {Kind::Real, 44},    {Kind::Real, 45},    {Kind::Real, 46},    {Kind::Real, 47},
-        {Kind::Real, 48},    {Kind::Real, 140},   {Kind::Real, 141},   {Kind::Real, 142},
-        {Kind::Real, 143},   {Kind::Real, 144},   {Kind::Real, 145},   {Kind::U8, 71},
-        {Kind::U8, 72},      {Kind::U8, 73},      {Kind::U8, 74},      {Kind::U8, 75},
-        {Kind::U8, 76},      {Kind::U8, 77},      {Kind::U8, 78},      {Kind::U8, 170},
-        {Kind::U8, 171},     {Kind::U8, 172},     {Kind::U8, 173},     {Kind::U8, 174},
-        {Kind::U8, 175},     {Kind::Text, 3, 16}, {Kind::Text, 4, 16}, {Kind::Text, 5, 16},
-        {Kind::Text, 6, 16}, {Kind::Text, 7, 66}, {Kind::I16, 176},    {Kind::I16, 177},
-        {Kind::I16, 178},    {Kind::U8, 288},     {Kind::Real, 146},   {Kind::Real, 147}}},
-      {"VX", 43, {{Kind::U16, 90}, {Kind::I16, 91}, {Kind::I16, 92}}},
+       {{TableFieldKind::Real, 40},    {TableFieldKind::Real, 41},    {TableFieldKind::Real, 42},    {TableFieldKind::Real, 43},
+        {TableFieldKind::Real, 44},    {TableFieldKind::Real, 45},    {TableFieldKind::Real, 46},    {TableFieldKind::Real, 47},
+        {TableFieldKind::Real, 48},    {TableFieldKind::Real, 140},   {TableFieldKind::Real, 141},   {TableFieldKind::Real, 142},
+        {TableFieldKind::Real, 143},   {TableFieldKind::Real, 144},   {TableFieldKind::Real, 145},   {TableFieldKind::U8, 71},
+        {TableFieldKind::U8, 72},      {TableFieldKind::U8, 73},      {TableFieldKind::U8, 74},      {TableFieldKind::U8, 75},
+        {TableFieldKind::U8, 76},      {TableFieldKind::U8, 77},      {TableFieldKind::U8, 78},      {TableFieldKind::U8, 170},
+        {TableFieldKind::U8, 171},     {TableFieldKind::U8, 172},     {TableFieldKind::U8, 173},     {TableFieldKind::U8, 174},
+        {TableFieldKind::U8, 175},     {TableFieldKind::Text, 3, 16}, {TableFieldKind::Text, 4, 16}, {TableFieldKind::Text, 5, 16},
+        {TableFieldKind::Text, 6, 16}, {TableFieldKind::Text, 7, 66}, {TableFieldKind::I16, 176},    {TableFieldKind::I16, 177},
+        {TableFieldKind::I16, 178},    {TableFieldKind::U8, 288},     {TableFieldKind::Real, 146},   {TableFieldKind::Real, 147}}},
+      {"VX", 43, {{TableFieldKind::U16, 90}, {TableFieldKind::I16, 91}, {TableFieldKind::I16, 92}}},
   }};
   return layouts;
 }
@@ -111,28 +111,28 @@ Result<void> read_field(ByteCursor& cursor, const TableField& field,
                         const std::vector<std::string>& line_types, std::uint8_t& dash_count,
                         EntityRecord& record) {
   switch (field.kind) {
-    case Kind::U32:
+    case TableFieldKind::U32:
       record.add(field.code, int_text(cursor.u32()));
       break;
-    case Kind::U16:
+    case TableFieldKind::U16:
       record.add(field.code, int_text(cursor.u16()));
       break;
-    case Kind::I16:
+    case TableFieldKind::I16:
       record.add(field.code, int_text(cursor.i16()));
       break;
-    case Kind::U8:
+    case TableFieldKind::U8:
       record.add(field.code, int_text(cursor.u8()));
       break;
-    case Kind::Real:
-    case Kind::Angle: {
-      auto text = finite_text(cursor.f64(), field.kind == Kind::Angle ? kDegreesPerRadian : 1.0);
+    case TableFieldKind::Real:
+    case TableFieldKind::Angle: {
+      auto text = finite_text(cursor.f64(), field.kind == TableFieldKind::Angle ? kDegreesPerRadian : 1.0);
       if (!text) return std::unexpected(text.error());
       record.add(field.code, std::move(*text));
       break;
     }
-    case Kind::Point2:
-    case Kind::Point3: {
-      const int axes = field.kind == Kind::Point3 ? 3 : 2;
+    case TableFieldKind::Point2:
+    case TableFieldKind::Point3: {
+      const int axes = field.kind == TableFieldKind::Point3 ? 3 : 2;
       for (int axis = 0; axis < axes; ++axis) {
         auto text = finite_text(cursor.f64());
         if (!text) return std::unexpected(text.error());
@@ -140,16 +140,16 @@ Result<void> read_field(ByteCursor& cursor, const TableField& field,
       }
       break;
     }
-    case Kind::Text:
+    case TableFieldKind::Text:
       record.add(field.code, fixed_text(cursor.take(field.text_length), encoding, false));
       break;
-    case Kind::LineType: {
+    case TableFieldKind::LineType: {
       auto name = line_type_name(line_types, cursor.i16());
       if (!name) return std::unexpected(name.error());
       record.add(field.code, std::move(*name));
       break;
     }
-    case Kind::ViewMode: {
+    case TableFieldKind::ViewMode: {
       std::int16_t mode = cursor.i16();
       if (mode == 1) {
         mode = 2;
@@ -159,12 +159,12 @@ Result<void> read_field(ByteCursor& cursor, const TableField& field,
       record.add(field.code, int_text(mode));
       break;
     }
-    case Kind::DashCount:
+    case TableFieldKind::DashCount:
       dash_count = cursor.u8();
       if (dash_count > 12) return std::unexpected(invalid("Invalid AC1009 linetype dash count"));
       record.add(field.code, int_text(dash_count));
       break;
-    case Kind::Dashes:
+    case TableFieldKind::Dashes:
       for (std::uint8_t k = 0; k < 12; ++k) {
         auto text = finite_text(cursor.f64());
         if (!text) return std::unexpected(text.error());

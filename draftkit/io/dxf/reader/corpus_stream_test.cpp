@@ -14,12 +14,7 @@
 namespace draftkit::dxf {
 namespace {
 
-std::vector<std::filesystem::path> corpus_dxf_files() { return test::corpus_files({".dxf", ".dxfb"}); }
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::vector<std::filesystem::path> corpus_dxf_files() { return draftkit::test::corpus_files({".dxf", ".dxfb"}); }
 
 struct StreamOutcome {
   std::size_t pairs = 0;
@@ -58,12 +53,12 @@ StreamOutcome stream(std::string bytes) {
 }
 
 TEST(CorpusStreams, EveryDrawingStreamsToItsEndMarker) {
-  if (!test::corpus_available()) GTEST_SKIP() << "corpus not available";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus not available";
   const auto files = corpus_dxf_files();
   if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
   std::size_t binary = 0, total_pairs = 0;
   for (const auto& path : files) {
-    std::string bytes = read_file(path);
+    std::string bytes = draftkit::test::read_file_text(path);
     binary += bytes.starts_with("AutoCAD Binary DXF") ? 1 : 0;
     const StreamOutcome out = stream(std::move(bytes));
     total_pairs += out.pairs;

@@ -15,12 +15,7 @@
 namespace draftkit::dxf {
 namespace {
 
-std::vector<std::filesystem::path> corpus_dxf_files() { return test::corpus_files({".dxf"}); }
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::vector<std::filesystem::path> corpus_dot_dxf_files() { return draftkit::test::corpus_files({".dxf"}); }
 
 using KindCounts = std::array<std::size_t, 4>;  // lines, circles, arcs, points
 
@@ -58,12 +53,12 @@ KindCounts count_records(std::string bytes) {
 // A drawing cut at half has lost its end marker: the strict read fails with an error, the lenient
 // one keeps what it read; neither may crash or hang.
 TEST(DxfReaderCorpus, DrawingsCutAtHalfFailCleanly) {
-  if (!test::corpus_available()) GTEST_SKIP() << "corpus not available";
-  const auto files = corpus_dxf_files();
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus not available";
+  const auto files = corpus_dot_dxf_files();
   if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
   std::size_t lenient_reads = 0;
   for (const auto& path : files) {
-    std::string bytes = read_file(path);
+    std::string bytes = draftkit::test::read_file_text(path);
     bytes.resize(bytes.size() / 2);
     for (const bool lenient : {false, true}) {
       auto stream = open_dxf_stream(bytes);
@@ -83,15 +78,15 @@ TEST(DxfReaderCorpus, DrawingsCutAtHalfFailCleanly) {
 }
 
 TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
-  if (!test::corpus_available()) GTEST_SKIP() << "corpus not available";
-  const auto files = corpus_dxf_files();
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus not available";
+  const auto files = corpus_dot_dxf_files();
   if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
   KindCounts total{};
   std::size_t read = 0;
   for (const auto& path : files) {
     // Release 1.4 wrote no group pairs at all.
     if (path.parent_path().filename() == "r1.4" || path.parent_path().filename() == "r1_4") continue;
-    std::string bytes = read_file(path);
+    std::string bytes = draftkit::test::read_file_text(path);
     const KindCounts expected = count_records(bytes);
     auto stream = open_dxf_stream(std::move(bytes));
     ASSERT_TRUE(stream.has_value()) << path << ": " << stream.error().message();

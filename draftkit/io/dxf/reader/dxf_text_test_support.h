@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace draftkit::dxf::test {
 
@@ -16,6 +17,14 @@ inline std::string dxf_text(std::initializer_list<std::pair<int, std::string_vie
     text += value;
     text += '\n';
   }
+  return text;
+}
+
+using Pairs = std::vector<std::pair<int, std::string>>;
+
+inline std::string dxf_text(const Pairs& pairs) {
+  std::string text;
+  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
   return text;
 }
 

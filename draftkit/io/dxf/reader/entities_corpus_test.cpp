@@ -16,11 +16,6 @@
 namespace draftkit::dxf {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The record names these readers serve; none of them may fall back to an unknown record.
 constexpr std::array<std::string_view, 28> kDrawnNames{
     "INSERT", "POLYLINE", "LWPOLYLINE", "TEXT", "MTEXT", "ATTRIB", "ATTDEF", "SPLINE", "HELIX",
@@ -116,7 +111,7 @@ SectionTally read_entities(std::string bytes) {
 }
 
 TEST(EntitiesCorpus, ModelSpaceCountsMatchTheDrawings) {
-  if (!test::corpus_available()) GTEST_SKIP() << "corpus not present";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus not present";
   // Counts checked by reading the files: every record of the ENTITIES section without paper-space
   // 67 = 1, a POLYLINE with its VERTEX records and an INSERT with its ATTRIB records counting once.
   struct Case {
@@ -132,34 +127,34 @@ TEST(EntitiesCorpus, ModelSpaceCountsMatchTheDrawings) {
       {"libdxf/examples/all_R10_entities.dxf", 15},   {"libdxf/examples/qcad-example_R12.dxf", 30},
   };
   for (const Case& c : cases) {
-    const auto path = test::corpus_dir() / c.path;
+    const auto path = draftkit::test::corpus_dir() / c.path;
     if (!std::filesystem::exists(path)) continue;
-    const SectionTally tally = read_entities(read_file(path));
+    const SectionTally tally = read_entities(draftkit::test::read_file_text(path));
     EXPECT_EQ(tally.error, "") << c.path;
     EXPECT_EQ(tally.model_space, c.model_space) << c.path;
     EXPECT_TRUE(tally.drawn_as_unknown.empty()) << c.path << ": " << tally.drawn_as_unknown.front();
   }
-  const auto hatches = test::corpus_dir() / "ezdxf/examples_dxf/hatch_issues.dxf";
+  const auto hatches = draftkit::test::corpus_dir() / "ezdxf/examples_dxf/hatch_issues.dxf";
   if (std::filesystem::exists(hatches)) {
-    EXPECT_GE(read_entities(read_file(hatches)).hatch_paths, 4u);
+    EXPECT_GE(read_entities(draftkit::test::read_file_text(hatches)).hatch_paths, 4u);
   }
-  const auto polylines = test::corpus_dir() / "dxf-parser/test/data/polylines.dxf";
+  const auto polylines = draftkit::test::corpus_dir() / "dxf-parser/test/data/polylines.dxf";
   if (std::filesystem::exists(polylines)) {
-    EXPECT_GT(read_entities(read_file(polylines)).polyline_vertices, 12u);
+    EXPECT_GT(read_entities(draftkit::test::read_file_text(polylines)).polyline_vertices, 12u);
   }
 }
 
 TEST(EntitiesCorpus, EveryTextDrawingReadsWithoutError) {
-  if (!test::corpus_available()) GTEST_SKIP() << "corpus not present";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus not present";
   std::size_t files = 0;
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(test::corpus_dir(), ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(draftkit::test::corpus_dir(), ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file() || it->file_size() > (4u << 20)) continue;
     std::string ext = it->path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
     if (ext != ".dxf") continue;
-    const SectionTally tally = read_entities(read_file(it->path()));
+    const SectionTally tally = read_entities(draftkit::test::read_file_text(it->path()));
     ++files;
     // Stream errors of damaged files are the streams' business; the readers add none of their own
     // and never leave one of their kinds unread.

@@ -42,14 +42,14 @@ enum class Kind : std::uint8_t {
   Ignored,
 };
 
-using Field = std::variant<std::monostate, double H::*, std::int16_t H::*, std::int32_t H::*,
+using HeaderField = std::variant<std::monostate, double H::*, std::int16_t H::*, std::int32_t H::*,
                            std::int64_t H::*, std::uint16_t H::*, bool H::*, Color H::*,
                            char32_t H::*, std::string H::*, Vector2 H::*, Vector3 H::*>;
 
 struct Variable {
   std::string_view name;
   Kind kind;
-  Field field;
+  HeaderField field;
 };
 
 // The recognised variables; each name is matched exactly.

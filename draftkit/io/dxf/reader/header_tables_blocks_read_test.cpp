@@ -10,17 +10,13 @@
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 
 namespace draftkit::dxf {
 namespace {
 
-using Pairs = std::vector<std::pair<int, std::string>>;
-
-std::string dxf_text(const Pairs& pairs) {
-  std::string text;
-  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
-  return text;
-}
+using test::dxf_text;
+using test::Pairs;
 
 TEST(HeaderTablesBlocksRead, SectionsReachTheDocument) {
   const Pairs pairs{

@@ -20,7 +20,7 @@ namespace {
 using document_detail::record_of;
 using test::dxf_text;
 
-ReadOutcome read_ok(const std::string& text) {
+ReadOutcome read_document_ok(const std::string& text) {
   auto stream = open_dxf_stream(text);
   EXPECT_TRUE(stream.has_value());
   if (!stream) std::abort();
@@ -52,7 +52,7 @@ TEST(PostReadDefaults, CollidingDefaultsAreRenumberedInTableOrder) {
   const Handle line_type = fresh.line_types.get("Continuous")->handle;
   // Entities take the handles of layer "0" and of "Continuous"; the file's own layer "Walls" at
   // 0x5A shares its handle with an entity too, but no default entry has that handle.
-  const ReadOutcome outcome = read_ok(dxf_text(
+  const ReadOutcome outcome = read_document_ok(dxf_text(
       {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {5, "5A"}, {2, "Walls"},
        {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"},
        {5, fmt::format("{:X}", line_type.value)}, {0, "POINT"}, {5, fmt::format("{:X}", layer.value)}, {0, "POINT"},
@@ -75,7 +75,7 @@ TEST(PostReadDefaults, CollidingDefaultsAreRenumberedInTableOrder) {
 // (as R14 files do): the model space moves to a new handle and its entities go with it.
 TEST(PostReadDefaults, RenumberedModelSpaceKeepsItsEntities) {
   const Handle model = CadDocument::create().header.MODEL_SPACE_BLOCK_HANDLE;
-  const ReadOutcome outcome = read_ok(dxf_text(
+  const ReadOutcome outcome = read_document_ok(dxf_text(
       {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {5, fmt::format("{:X}", model.value)},
        {2, "DASHED"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "100"},
        {0, "ENDSEC"}, {0, "EOF"}}));
@@ -93,7 +93,7 @@ TEST(PostReadDefaults, RenumberedModelSpaceKeepsItsEntities) {
 // ---- Dimension styles with a dangling text style.
 
 TEST(PostReadDimensionStyles, DanglingTextStyleFollowsTheStyleName) {
-  const ReadOutcome outcome = read_ok(dxf_text(
+  const ReadOutcome outcome = read_document_ok(dxf_text(
       {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "DIMSTYLE"}, {0, "DIMSTYLE"}, {105, "3A0"}, {2, "Standard"},
        {340, "3FF"}, {0, "DIMSTYLE"}, {105, "3A1"}, {2, "Annotative"}, {340, "3FF"}, {0, "ENDTAB"}, {0, "ENDSEC"},
        {0, "EOF"}}));
@@ -109,7 +109,7 @@ TEST(PostReadLayouts, RenumberedPaperSpaceFindsItsLayoutAgain) {
   // is renumbered, and the layout that pointed at the old handle is linked to it again.
   const Handle paper = CadDocument::create().header.PAPER_SPACE_BLOCK_HANDLE;
   const std::string handle_text = fmt::format("{:X}", paper.value);
-  const ReadOutcome outcome = read_ok(
+  const ReadOutcome outcome = read_document_ok(
       dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {5, handle_text}, {0, "ENDSEC"}, {0, "EOF"}}));
   const CadDocument& doc = outcome.document;
   const BlockRecord* record = doc.block_records.get("*Paper_Space");
@@ -239,7 +239,7 @@ TEST(PostReadMultileaderStyles, DanglingTextStyleFollowsTheStyleName) {
 TEST(PostReadMultileaderStyles, DefaultStyleFollowsTheFilesStandardTextStyle) {
   // The file gives "Standard" a handle of its own: the default multileader style's text style
   // no longer names a text style and takes the file's "Standard".
-  const ReadOutcome outcome = read_ok(dxf_text({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "STYLE"},
+  const ReadOutcome outcome = read_document_ok(dxf_text({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "STYLE"},
                                                 {0, "STYLE"}, {5, "3B0"}, {2, "Standard"}, {0, "ENDTAB"},
                                                 {0, "ENDSEC"}, {0, "EOF"}}));
   const CadDocument& doc = outcome.document;
@@ -265,7 +265,7 @@ TEST(PostReadRoundTrip, OldReleasesGetTheirTextBackgroundsBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.release);
     // 0xC3000005 as a signed 32-bit value: colour index 5.
-    const ReadOutcome outcome = read_ok(dxf_text({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, c.release},
+    const ReadOutcome outcome = read_document_ok(dxf_text({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, c.release},
                                                   {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "MTEXT"},
                                                   {5, "2A0"}, {10, "0"}, {20, "0"}, {1, "note"},
                                                   {1001, "ACAD"}, {1000, "ACAD_MTEXT_BBRT"}, {1070, "91"},

@@ -55,9 +55,9 @@ Result<void> read_named_sections(XDataRecorder& stream, CadDocument& doc) {
 }
 
 TEST(TablesCorpus, EveryDxfReadsItsHeaderTablesAndBlocks) {
-  if (!test::corpus_available()) GTEST_SKIP() << "corpus not present";
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus not present";
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(test::corpus_dir())) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(draftkit::test::corpus_dir())) {
     if (!entry.is_regular_file()) continue;
     std::string ext = entry.path().extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

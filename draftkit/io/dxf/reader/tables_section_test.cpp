@@ -11,17 +11,13 @@
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 
 namespace draftkit::dxf {
 namespace {
 
-using Pairs = std::vector<std::pair<int, std::string>>;
-
-std::string dxf_text(const Pairs& pairs) {
-  std::string text;
-  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
-  return text;
-}
+using test::dxf_text;
+using test::Pairs;
 
 // One table with its records, framed as the TABLES section holds it.
 Pairs table(const std::string& name, const std::vector<Pairs>& records, const std::string& record_name = "") {

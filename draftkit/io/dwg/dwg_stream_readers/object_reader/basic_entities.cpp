@@ -6,16 +6,9 @@
 
 namespace draftkit::dwg::object_reader::entities {
 
+using detail::read_bs;
 using detail::read_dd;
 using detail::read_rd;
-
-namespace {
-
-std::uint16_t read_bs(DwgMergedReader& r) {
-  return static_cast<std::uint16_t>(r.read_bit_short());
-}
-
-}  // namespace
 
 DwgLineData read_line(DwgMergedReader& r, DwgVersion family) {
   DwgLineData d;

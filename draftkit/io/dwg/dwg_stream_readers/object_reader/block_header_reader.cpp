@@ -7,10 +7,10 @@ namespace draftkit::dwg::object_reader::tables {
 
 namespace {
 
+using entities::detail::kMinHandleBits;
 using entities::detail::more_items;
 using entities::detail::reserve_items;
 
-constexpr std::int64_t kMinHandleBits = 8;
 
 }  // namespace
 

@@ -5,13 +5,10 @@
 namespace draftkit::dwg::object_reader::entities {
 
 using detail::more_items;
+using detail::read_bs;
 using detail::reserve_items;
 
 namespace {
-
-std::uint16_t read_bs(DwgMergedReader& r) {
-  return static_cast<std::uint16_t>(r.read_bit_short());
-}
 
 void read_doubles(DwgMergedReader& r, std::int64_t count, std::vector<double>& out) {
   reserve_items(out, count, 2, r);

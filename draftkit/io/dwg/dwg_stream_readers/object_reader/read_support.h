@@ -31,6 +31,14 @@ inline bool more_items(const DwgMergedReader& r, std::int64_t done, std::int64_t
   return done < count && !r.has_error();
 }
 
+// A BS read as the unsigned 16-bit value it stores.
+inline std::uint16_t read_bs(DwgMergedReader& r) {
+  return static_cast<std::uint16_t>(r.read_bit_short());
+}
+
+// The fewest main-stream bits a handle reference can take, for reserving handle lists.
+inline constexpr std::int64_t kMinHandleBits = 8;
+
 // RD, and DD with a default, from the main stream.
 inline double read_rd(DwgMergedReader& r) {
   return r.main().read_raw_double();

@@ -8,11 +8,11 @@ namespace draftkit::dwg::object_reader::tables {
 
 namespace {
 
+using entities::detail::kMinHandleBits;
 using entities::detail::more_items;
 using entities::detail::reserve_items;
 
 // A handle reference takes at least its code byte.
-constexpr std::int64_t kMinHandleBits = 8;
 
 // The table starts at index 0; the indexes past it are the special weights.
 constexpr std::array<std::int16_t, 24> kLineWeights{0,  5,   9,   13,  15,  18,  20,  25,

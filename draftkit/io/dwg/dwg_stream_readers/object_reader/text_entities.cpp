@@ -7,15 +7,12 @@
 namespace draftkit::dwg::object_reader::entities {
 
 using detail::more_items;
+using detail::read_bs;
 using detail::read_dd;
 using detail::read_rd;
 using detail::reserve_items;
 
 namespace {
-
-std::uint16_t read_bs(DwgMergedReader& r) {
-  return static_cast<std::uint16_t>(r.read_bit_short());
-}
 
 // Which parts of the MTEXT body a caller's layout holds.
 struct MTextLayout {
