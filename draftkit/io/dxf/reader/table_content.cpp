@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/io/dxf/reader/entities_support.h"
 
 namespace draftkit::dxf {
 namespace {
@@ -28,10 +29,6 @@ std::uint32_t integer_or_zero(const DxfCodePair& pair) noexcept {
 // As integer_or_zero, but a negative number gives 0.
 std::uint32_t count_of(const DxfCodePair& pair) noexcept {
   return static_cast<std::uint32_t>(std::max(pair_i32(pair).value_or(0), 0));
-}
-
-double real_or(const DxfCodePair& pair, double fallback) noexcept {
-  return pair.as_f64().value_or(fallback);
 }
 
 // A colour number; anything that is no 16-bit number is colour 0 (by block).
