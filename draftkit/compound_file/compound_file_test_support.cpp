@@ -43,7 +43,9 @@ struct Layout {
 
 }  // namespace
 
-ByteVector ascii_bytes(std::string_view text) { return ByteVector(text.begin(), text.end()); }
+ByteVector ascii_bytes(std::string_view text) {
+  return ByteVector(text.begin(), text.end());
+}
 
 CompoundFileWriter::CompoundFileWriter(std::string root_name) {
   Entry root;
@@ -63,10 +65,12 @@ ByteVector CompoundFileWriter::build() {
   std::vector<ByteVector> mini_sectors;
   std::vector<std::uint32_t> mini_fat;
   for (Entry& e : entries_) {
-    if (e.type != kCompoundStream || e.data.empty() || all_regular || e.data.size() >= 4096) continue;
+    if (e.type != kCompoundStream || e.data.empty() || all_regular || e.data.size() >= 4096)
+      continue;
     e.start = Layout::chain(e.data, kMini, mini_sectors, mini_fat);
   }
-  for (const ByteVector& s : mini_sectors) mini_stream.insert(mini_stream.end(), s.begin(), s.end());
+  for (const ByteVector& s : mini_sectors)
+    mini_stream.insert(mini_stream.end(), s.begin(), s.end());
 
   Layout layout;
   // Enough FAT sectors for everything, fixed before the other chains so ids are known.
@@ -97,7 +101,9 @@ ByteVector CompoundFileWriter::build() {
       directory[at + c * 2] = static_cast<std::uint8_t>(e.name[c]);
     }
     put16(directory, at + 64,
-          e.name.empty() ? 0 : static_cast<std::uint16_t>((std::min<std::size_t>(e.name.size(), 31) + 1) * 2));
+          e.name.empty()
+              ? 0
+              : static_cast<std::uint16_t>((std::min<std::size_t>(e.name.size(), 31) + 1) * 2));
     directory[at + 66] = e.type;
     directory[at + 67] = 1;
     put32(directory, at + 68, e.left);
@@ -122,8 +128,9 @@ ByteVector CompoundFileWriter::build() {
   put32(out, 48, dir_start);
   put32(out, 56, all_regular ? 0 : 4096);  // the mini-stream cutoff
   put32(out, 60, mini_fat_start);
-  put32(out, 64, static_cast<std::uint32_t>(mini_fat_bytes.size() / kSector +
-                                           (mini_fat_bytes.size() % kSector != 0)));
+  put32(out, 64,
+        static_cast<std::uint32_t>(mini_fat_bytes.size() / kSector +
+                                   (mini_fat_bytes.size() % kSector != 0)));
   put32(out, 68, kEnd);
   for (std::size_t i = 0; i < 109; ++i) {
     put32(out, 76 + 4 * i, i < fat_sectors ? static_cast<std::uint32_t>(i) : kFree);

@@ -32,34 +32,66 @@ Bytes without_final_zero(Bytes bytes) {
   return !bytes.empty() && bytes.back() == 0 ? bytes.first(bytes.size() - 1) : bytes;
 }
 
-std::size_t round_up4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+std::size_t round_up4(std::size_t n) {
+  return (n + 3) & ~std::size_t{3};
+}
 
 // The byte count of a fixed-size type, or none for the types with a length of their own.
 std::optional<std::size_t> fixed_size(std::uint32_t type) {
   switch (type) {
-    case 0: case 1: return 0;
-    case 2: case 11: case 18: return 2;
-    case 3: case 4: case 10: case 19: return 4;
-    case 5: case 7: case 20: case 21: case 64: return 8;
-    case 72: return 16;
-    default: return std::nullopt;
+    case 0:
+    case 1:
+      return 0;
+    case 2:
+    case 11:
+    case 18:
+      return 2;
+    case 3:
+    case 4:
+    case 10:
+    case 19:
+      return 4;
+    case 5:
+    case 7:
+    case 20:
+    case 21:
+    case 64:
+      return 8;
+    case 72:
+      return 16;
+    default:
+      return std::nullopt;
   }
 }
 
 Value fixed_value(std::uint32_t type, Bytes b) {
   switch (type) {
-    case 0: return {Value::Empty{}};
-    case 1: return {Value::Null{}};
-    case 2: return {Value::Int16{static_cast<std::int16_t>(u16_at(b, 0))}};
-    case 3: case 10: return {Value::Int32{static_cast<std::int32_t>(u32_at(b, 0))}};
-    case 4: return {Value::Float32{std::bit_cast<float>(u32_at(b, 0))}};
-    case 5: case 7: return {Value::Float64{std::bit_cast<double>(u64_at(b, 0))}};
-    case 11: return {Value::Bool{u16_at(b, 0) != 0}};
-    case 18: return {Value::UInt16{u16_at(b, 0)}};
-    case 19: return {Value::UInt32{u32_at(b, 0)}};
-    case 20: return {Value::Int64{static_cast<std::int64_t>(u64_at(b, 0))}};
-    case 21: return {Value::UInt64{u64_at(b, 0)}};
-    case 64: return {Value::FileTime{u64_at(b, 0)}};
+    case 0:
+      return {Value::Empty{}};
+    case 1:
+      return {Value::Null{}};
+    case 2:
+      return {Value::Int16{static_cast<std::int16_t>(u16_at(b, 0))}};
+    case 3:
+    case 10:
+      return {Value::Int32{static_cast<std::int32_t>(u32_at(b, 0))}};
+    case 4:
+      return {Value::Float32{std::bit_cast<float>(u32_at(b, 0))}};
+    case 5:
+    case 7:
+      return {Value::Float64{std::bit_cast<double>(u64_at(b, 0))}};
+    case 11:
+      return {Value::Bool{u16_at(b, 0) != 0}};
+    case 18:
+      return {Value::UInt16{u16_at(b, 0)}};
+    case 19:
+      return {Value::UInt32{u32_at(b, 0)}};
+    case 20:
+      return {Value::Int64{static_cast<std::int64_t>(u64_at(b, 0))}};
+    case 21:
+      return {Value::UInt64{u64_at(b, 0)}};
+    case 64:
+      return {Value::FileTime{u64_at(b, 0)}};
     default: {
       Value::GuidValue guid;
       std::copy_n(b.begin(), guid.value.size(), guid.value.begin());
@@ -116,8 +148,8 @@ std::optional<CompoundPropertySet> decode_section(Bytes bytes, std::size_t offse
     const std::uint64_t start = slots[i].start;
     const std::uint64_t stop = i + 1 < slots.size() ? slots[i + 1].start : end;
     if (start > end || stop > end || stop < start) return std::nullopt;
-    const Bytes value = bytes.subspan(static_cast<std::size_t>(start),
-                                      static_cast<std::size_t>(stop - start));
+    const Bytes value =
+        bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
     CompoundProperty property;
     property.id = slots[i].id;
     if (property.id == 0) {
@@ -127,8 +159,9 @@ std::optional<CompoundPropertySet> decode_section(Bytes bytes, std::size_t offse
     }
     set.properties.push_back(std::move(property));
   }
-  std::stable_sort(set.properties.begin(), set.properties.end(),
-                   [](const CompoundProperty& a, const CompoundProperty& b) { return a.id < b.id; });
+  std::stable_sort(
+      set.properties.begin(), set.properties.end(),
+      [](const CompoundProperty& a, const CompoundProperty& b) { return a.id < b.id; });
   const std::uint16_t code_page = section_code_page(set.properties);
   if (code_page != kDefaultCodePage) {
     for (CompoundProperty& p : set.properties) apply_section_code_page(p.value, code_page);

@@ -29,7 +29,7 @@ struct Prop {
 // A property-set stream with one section per list, values in the given order.
 ByteVector property_stream(const std::vector<std::vector<Prop>>& sections) {
   ByteVector out{0xFE, 0xFF, 0, 0};
-  put32(out, 2);  // system identifier
+  put32(out, 2);         // system identifier
   out.resize(24, 0xAB);  // CLSID
   put32(out, static_cast<std::uint32_t>(sections.size()));
   std::vector<ByteVector> bodies;
@@ -64,7 +64,9 @@ ByteVector code_page_string(std::string_view text) {
   return b;
 }
 
-const Value::CodePageString& cps(const Value& v) { return std::get<Value::CodePageString>(v.value); }
+const Value::CodePageString& cps(const Value& v) {
+  return std::get<Value::CodePageString>(v.value);
+}
 
 TEST(PropertySet, RejectsWhatDoesNotFit) {
   const ByteVector good = property_stream({{{2, le32({3, 7})}}});
@@ -149,8 +151,8 @@ TEST(PropertyValue, Scalars) {
 
 TEST(PropertyValue, Vectors) {
   // Two code-page strings of 1 and 5 bytes: the second starts on the next 4-byte boundary.
-  const ByteVector strings =
-      le32({0x101E, 2, 1}) + ByteVector{'a', 0, 0, 0} + le32({5}) + ByteVector{'h', 'e', 'l', 'l', 0};
+  const ByteVector strings = le32({0x101E, 2, 1}) + ByteVector{'a', 0, 0, 0} + le32({5}) +
+                             ByteVector{'h', 'e', 'l', 'l', 0};
   const auto value = decode_property_value(strings);
   const auto& vec = std::get<Value::Vector>(value.value);
   EXPECT_EQ(vec.element_type, 30);

@@ -1,6 +1,8 @@
 #include "draftkit/compound_file/structured_storage.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "draftkit/compound_file/little_endian.h"
@@ -39,7 +41,9 @@ struct SectorSpace {
   bool holds(std::uint32_t id) const {
     return (std::uint64_t{id} + 1) * size + first <= area.size();
   }
-  Bytes sector(std::uint32_t id) const { return area.subspan(first + std::size_t{id} * size, size); }
+  Bytes sector(std::uint32_t id) const {
+    return area.subspan(first + std::size_t{id} * size, size);
+  }
 };
 
 // Marks of the sectors one chain went through, reset per chain without clearing.
@@ -213,9 +217,7 @@ class CompoundFileReader {
     return true;
   }
 
-  SectorSpace file_space() const {
-    return {file_, sector_size_, sector_size_, fat_, fat_limit_};
-  }
+  SectorSpace file_space() const { return {file_, sector_size_, sector_size_, fat_, fat_limit_}; }
 
   // The whole chain from `start` through the FAT, outside the streams' budget.
   std::vector<std::uint8_t> file_chain(std::uint32_t start) {
@@ -292,6 +294,8 @@ class CompoundFileReader {
     std::optional<VbaDirectoryStream> vba_dir;  // the decoded "dir" of a VBA storage
     std::uint32_t vba_dir_entry = kNoCompoundEntry;
     std::vector<VbaModuleDescriptor> modules;
+    // The first module of each stream name, by ASCII-lowered name.
+    std::unordered_map<std::string, std::size_t> module_by_stream;
   };
 
   Frame open_storage(std::uint32_t index) {
@@ -307,6 +311,9 @@ class CompoundFileReader {
         if (frame.vba_dir) {
           frame.vba_dir_entry = c;
           frame.modules = frame.vba_dir->module_descriptors();
+          for (std::size_t i = 0; i < frame.modules.size(); ++i) {
+            frame.module_by_stream.try_emplace(to_ascii_lower(frame.modules[i].stream_name), i);
+          }
         }
         break;
       }
@@ -318,12 +325,11 @@ class CompoundFileReader {
     const DirectoryEntry& e = entries_[index];
     if (index == frame.vba_dir_entry) return {std::move(*frame.vba_dir)};
     const std::vector<std::uint8_t> bytes = read_stream_data(e);
-    const auto module = std::find_if(
-        frame.modules.begin(), frame.modules.end(),
-        [&](const VbaModuleDescriptor& m) { return ascii_iequals(m.stream_name, e.name); });
-    if (module != frame.modules.end()) {
+    if (const auto found = frame.module_by_stream.find(to_ascii_lower(e.name));
+        found != frame.module_by_stream.end()) {
+      const VbaModuleDescriptor& module = frame.modules[found->second];
       if (auto decoded =
-              VbaModuleStream::decode(bytes, module->text_offset, module->code_page, vba_budget_)) {
+              VbaModuleStream::decode(bytes, module.text_offset, module.code_page, vba_budget_)) {
         return {std::move(*decoded)};
       }
     }
@@ -399,8 +405,8 @@ CompoundStreamContent CompoundStreamContent::decode(std::string_view name, Bytes
 
 StructuredStoragePayload StructuredStoragePayload::decode(Bytes bytes) {
   StructuredStoragePayload payload;
-  const auto found = std::search(bytes.begin(), bytes.end(), std::begin(kSignature),
-                                 std::end(kSignature));
+  const auto found =
+      std::search(bytes.begin(), bytes.end(), std::begin(kSignature), std::end(kSignature));
   if (found != bytes.end()) {
     const auto start = static_cast<std::size_t>(found - bytes.begin());
     CompoundFileReader reader(bytes.subspan(start));

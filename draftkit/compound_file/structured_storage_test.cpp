@@ -37,7 +37,8 @@ std::vector<std::string> names(const CompoundEntry::Storage& s) {
 }
 
 std::uint32_t u32(const ByteVector& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 void put32(ByteVector& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -148,7 +149,7 @@ TEST(StructuredStorage, CyclicLinksKeepEveryEntryOnce) {
   const auto s = w.add(CompoundFileWriter::storage("S"));
   w.entry(0).child = a;
   w.entry(a).right = b;
-  w.entry(b).left = a;   // back to an entry already taken
+  w.entry(b).left = a;  // back to an entry already taken
   w.entry(b).right = s;
   w.entry(s).child = 0;  // the root inside one of its storages
   w.entry(s).left = s;
@@ -167,7 +168,8 @@ TEST(StructuredStorage, LongSiblingChainsAndDeepNestingDecode) {
     std::uint32_t previous = 0;
     for (std::uint32_t i = 1; i <= kDepth; ++i) {
       const std::string name = "E" + std::to_string(i);
-      const auto e = w.add(nested ? CompoundFileWriter::storage(name) : CompoundFileWriter::stream(name));
+      const auto e =
+          w.add(nested ? CompoundFileWriter::storage(name) : CompoundFileWriter::stream(name));
       if (previous == 0) {
         w.entry(0).child = e;
       } else if (nested) {
@@ -244,8 +246,10 @@ TEST(StructuredStorage, VbaStoragesDecodeTheirDirectoryAndModules) {
   const auto source = test::vba_container(ascii_bytes("Sub Main()\r\nEnd Sub\r\n"));
   module.insert(module.end(), source.begin(), source.end());
   const auto m1 = w.add(CompoundFileWriter::stream("Module1", module));
-  const auto m2 = w.add(CompoundFileWriter::stream("MODULE2", pattern(20, 1)));  // offset beyond the data
-  const auto dir = w.add(CompoundFileWriter::stream("DIR", dir_stream({{"Module1", 5}, {"Module2", 40}})));
+  const auto m2 =
+      w.add(CompoundFileWriter::stream("MODULE2", pattern(20, 1)));  // offset beyond the data
+  const auto dir =
+      w.add(CompoundFileWriter::stream("DIR", dir_stream({{"Module1", 5}, {"Module2", 40}})));
   const auto props = w.add(CompoundFileWriter::stream("\x05Props", pattern(8, 0)));
   w.entry(vba).child = dir;
   w.entry(dir).left = m1;
@@ -262,10 +266,9 @@ TEST(StructuredStorage, VbaStoragesDecodeTheirDirectoryAndModules) {
   EXPECT_EQ(BinaryRecord::join(decoded->cached), pattern(5, 0));
   EXPECT_EQ(decoded->text_offset, 5u);
   ASSERT_TRUE(std::holds_alternative<VbaDirectoryStream>(stream(v.children[1]).content.value));
-  EXPECT_EQ(std::get<VbaDirectoryStream>(stream(v.children[1]).content.value)
-                .module_descriptors()
-                .size(),
-            2u);
+  EXPECT_EQ(
+      std::get<VbaDirectoryStream>(stream(v.children[1]).content.value).module_descriptors().size(),
+      2u);
   EXPECT_EQ(raw_bytes(v.children[2]), pattern(20, 1));
   EXPECT_EQ(raw_bytes(v.children[3]), pattern(8, 0));  // not a property set: kept raw
 }
@@ -280,9 +283,15 @@ TEST(CompoundStreamContent, ClassifiesByNameAndMark) {
     std::size_t kind;  // variant index: 0 raw, 1 property set, 2 VBA directory
   };
   const Case cases[] = {
-      {"dir", dir, 2},         {"Dir", dir, 2},       {"dirs", dir, 0},
-      {"dir", pattern(9, 1), 0}, {"\x05Summary", props, 1}, {"Other", props, 1},
-      {"", props, 1},          {"\x05Summary", pattern(27, 1), 0}, {"dir", props, 1},
+      {"dir", dir, 2},
+      {"Dir", dir, 2},
+      {"dirs", dir, 0},
+      {"dir", pattern(9, 1), 0},
+      {"\x05Summary", props, 1},
+      {"Other", props, 1},
+      {"", props, 1},
+      {"\x05Summary", pattern(27, 1), 0},
+      {"dir", props, 1},
   };
   for (const Case& c : cases) {
     const auto content = CompoundStreamContent::decode(c.name, c.bytes);

@@ -51,30 +51,56 @@ RawDirectoryRecord::Value record_value(std::uint16_t id, Bytes data, std::uint16
                                        bool& keep_raw) {
   keep_raw = false;
   switch (id) {
-    case 1: case 2: case 7: case 8: case 20: case 30: case 49:
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+    case 20:
+    case 30:
+    case 49:
       if (data.size() == 4) return u32_at(data, 0);
       break;
-    case 3: case 15: case 19: case 44:
+    case 3:
+    case 15:
+    case 19:
+    case 44:
       if (data.size() == 2) return u16_at(data, 0);
       break;
     case 9:
       if (data.size() >= 6) return RawDirectoryRecord::Version{u32_at(data, 0), u16_at(data, 4)};
       break;
-    case 16: case 33: case 34: case 37: case 40: case 43:
+    case 16:
+    case 33:
+    case 34:
+    case 37:
+    case 40:
+    case 43:
       if (data.empty()) return RawDirectoryRecord::EmptyMarker{};
       break;
-    case 4: case 5: case 6: case 12: case 22: case 25: case 26: case 28: case 61: {
+    case 4:
+    case 5:
+    case 6:
+    case 12:
+    case 22:
+    case 25:
+    case 26:
+    case 28:
+    case 61: {
       keep_raw = true;
       const Bytes text = !data.empty() && data.back() == 0 ? data.first(data.size() - 1) : data;
       return RawDirectoryRecord::CodePageText{decode_vba_text(text, code_page)};
     }
-    case 50: case 60: case 62: case 64: case 71: case 72: {
+    case 50:
+    case 60:
+    case 62:
+    case 64:
+    case 71:
+    case 72: {
       keep_raw = true;
       std::size_t units = 0;
       while (units * 2 + 1 < data.size() && u16_at(data, units * 2) != 0) ++units;
       // A trailing odd byte without a terminator before it is a malformed unit, not dropped.
-      const std::size_t length =
-          units * 2 + 1 == data.size() ? data.size() : units * 2;
+      const std::size_t length = units * 2 + 1 == data.size() ? data.size() : units * 2;
       return RawDirectoryRecord::Utf16Text{dxf::utf16le_to_utf8(data.first(length), false)};
     }
     default:
@@ -122,29 +148,63 @@ std::optional<std::vector<std::uint8_t>> decompress_vba_container(Bytes bytes) {
 std::string decode_vba_text(Bytes bytes, std::uint16_t code_page) {
   StandardEncoding encoding = StandardEncoding::Windows1252;
   switch (code_page) {
-    case 866: encoding = StandardEncoding::Ibm866; break;
-    case 874: encoding = StandardEncoding::Windows874; break;
-    case 932: encoding = StandardEncoding::ShiftJis; break;
-    case 936: encoding = StandardEncoding::Gbk; break;
-    case 949: encoding = StandardEncoding::EucKr; break;
-    case 950: encoding = StandardEncoding::Big5; break;
-    case 1250: encoding = StandardEncoding::Windows1250; break;
-    case 1251: encoding = StandardEncoding::Windows1251; break;
-    case 1253: encoding = StandardEncoding::Windows1253; break;
-    case 1254: encoding = StandardEncoding::Windows1254; break;
-    case 1255: encoding = StandardEncoding::Windows1255; break;
-    case 1256: encoding = StandardEncoding::Windows1256; break;
-    case 1257: encoding = StandardEncoding::Windows1257; break;
-    case 1258: encoding = StandardEncoding::Windows1258; break;
-    case 65001: encoding = StandardEncoding::Utf8; break;
-    default: break;
+    case 866:
+      encoding = StandardEncoding::Ibm866;
+      break;
+    case 874:
+      encoding = StandardEncoding::Windows874;
+      break;
+    case 932:
+      encoding = StandardEncoding::ShiftJis;
+      break;
+    case 936:
+      encoding = StandardEncoding::Gbk;
+      break;
+    case 949:
+      encoding = StandardEncoding::EucKr;
+      break;
+    case 950:
+      encoding = StandardEncoding::Big5;
+      break;
+    case 1250:
+      encoding = StandardEncoding::Windows1250;
+      break;
+    case 1251:
+      encoding = StandardEncoding::Windows1251;
+      break;
+    case 1253:
+      encoding = StandardEncoding::Windows1253;
+      break;
+    case 1254:
+      encoding = StandardEncoding::Windows1254;
+      break;
+    case 1255:
+      encoding = StandardEncoding::Windows1255;
+      break;
+    case 1256:
+      encoding = StandardEncoding::Windows1256;
+      break;
+    case 1257:
+      encoding = StandardEncoding::Windows1257;
+      break;
+    case 1258:
+      encoding = StandardEncoding::Windows1258;
+      break;
+    case 65001:
+      encoding = StandardEncoding::Utf8;
+      break;
+    default:
+      break;
   }
   return dxf::LegacyEncoding(encoding).decode(bytes).text;
 }
 
 std::optional<VbaDirectoryStream> VbaDirectoryStream::decode(Bytes bytes,
                                                              std::size_t& output_budget) {
-  const auto data = decompress_vba_container(bytes, output_budget);
+  std::size_t allowed = std::min(output_budget, kVbaMaxDirectory);
+  const std::size_t before = allowed;
+  const auto data = decompress_vba_container(bytes, allowed);
+  output_budget -= before - allowed;
   if (!data) return std::nullopt;
   const Bytes all(*data);
 
@@ -205,10 +265,12 @@ std::vector<VbaModuleDescriptor> VbaDirectoryStream::module_descriptors() const 
   };
   for (const RawDirectoryRecord& r : records) {
     switch (r.id) {
-      case 25: case 71:
+      case 25:
+      case 71:
         if (const std::string* t = text_of(r)) name = *t;
         break;
-      case 26: case 50:
+      case 26:
+      case 50:
         if (const std::string* t = text_of(r)) stream_name = *t;
         break;
       case 49:

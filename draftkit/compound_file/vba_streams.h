@@ -62,13 +62,19 @@ struct VbaModuleDescriptor {
 // stay far below this).
 inline constexpr std::size_t kVbaMaxDecompressed = std::size_t{64} * 1024 * 1024;
 
+// What a "dir" stream may decompress to. Each six bytes can make a record of its own, so the
+// records would take some thirteen times the decompressed size; real directories stay in the
+// tens of kilobytes.
+inline constexpr std::size_t kVbaMaxDirectory = std::size_t{4} * 1024 * 1024;
+
 // The decoded "dir" stream.
 struct VbaDirectoryStream {
   std::vector<RawDirectoryRecord> records;      // in stored order
   std::vector<BinaryRecord> compressed;         // the whole stream as stored
   std::uint16_t code_page = 1252;               // the project code page
 
-  // None when the stream does not decompress or its records run past the end.
+  // None when the stream does not decompress (within `kVbaMaxDirectory`) or its records run
+  // past the end.
   static std::optional<VbaDirectoryStream> decode(std::span<const std::uint8_t> bytes);
   // As above, drawing the decompressed bytes from `output_budget`.
   static std::optional<VbaDirectoryStream> decode(std::span<const std::uint8_t> bytes,

@@ -30,7 +30,8 @@ TEST(VbaContainer, Decompresses) {
       // "ab" then a copy token: offset 2, length 5 ("ababa").
       {"copy token", {0x01, 0x04, 0xB0, 0x04, 'a', 'b', 0x02, 0x10}, ascii_bytes("abababa")},
       {"copy token first in the chunk", {0x01, 0x02, 0xB0, 0x01, 0x00, 0x00}, std::nullopt},
-      {"copy token reaching before the chunk", {0x01, 0x03, 0xB0, 0x02, 'a', 0x00, 0x10},
+      {"copy token reaching before the chunk",
+       {0x01, 0x03, 0xB0, 0x02, 'a', 0x00, 0x10},
        std::nullopt},
       {"copy token without its second byte", {0x01, 0x02, 0xB0, 0x02, 'a', 0x00}, std::nullopt},
       {"signature bits not 011", {0x01, 0x02, 0x20, 'a', 'b', 'c'}, std::nullopt},
@@ -44,13 +45,20 @@ TEST(VbaContainer, Decompresses) {
   EXPECT_EQ(decompress_vba_container(test::vba_container(long_text)), long_text);
 }
 
+// Chunks of one literal and a copy token repeating it to 4096 bytes.
+ByteVector repeated(std::uint8_t byte, std::size_t chunks) {
+  ByteVector out{0x01};
+  for (std::size_t i = 0; i < chunks; ++i)
+    out.insert(out.end(), {0x03, 0xB0, 0x02, byte, 0xFF, 0x0F});
+  return out;
+}
+
 TEST(VbaContainer, OutputIsCappedPerContainerAndPerBudget) {
-  // Each chunk: one literal and a copy token repeating it to 4096 bytes.
-  ByteVector bomb{0x01};
-  for (std::size_t i = 0; i <= kVbaMaxDecompressed / 4096; ++i) {
-    bomb.insert(bomb.end(), {0x03, 0xB0, 0x02, 'z', 0xFF, 0x0F});
-  }
-  EXPECT_EQ(decompress_vba_container(bomb), std::nullopt);
+  EXPECT_EQ(decompress_vba_container(repeated('z', 2)), ByteVector(8192, 'z'));
+  EXPECT_EQ(decompress_vba_container(repeated('z', kVbaMaxDecompressed / 4096 + 1)), std::nullopt);
+  // A directory far past any real one decodes to nothing, however harmless its bytes.
+  EXPECT_FALSE(VbaDirectoryStream::decode(repeated(0, kVbaMaxDirectory / 4096 + 1)));
+  EXPECT_TRUE(VbaDirectoryStream::decode(repeated(0, 8)));
 
   std::size_t budget = 10;
   EXPECT_EQ(decompress_vba_container(test::vba_container(ByteVector(8, 'a')), budget),
@@ -63,11 +71,11 @@ TEST(VbaContainer, OutputIsCappedPerContainerAndPerBudget) {
 
 TEST(VbaDirectory, DecodesRecords) {
   const ByteVector records = concat({
-      dir_record(9, {1, 0, 0, 0, 7, 0}),     // version: stored size 4, six data bytes
-      dir_record(4, {'P', 'r', 0xE9, 0}),     // project name in the project code page
-      dir_record(3, {0xE2, 0x04}),            // code page 1250
+      dir_record(9, {1, 0, 0, 0, 7, 0}),   // version: stored size 4, six data bytes
+      dir_record(4, {'P', 'r', 0xE9, 0}),  // project name in the project code page
+      dir_record(3, {0xE2, 0x04}),         // code page 1250
       dir_record(64, {'H', 0, 'i', 0, 0, 0, 'x', 0}),
-      dir_record(2, {1, 2, 3}),              // not four bytes: stays raw
+      dir_record(2, {1, 2, 3}),  // not four bytes: stays raw
       dir_record(16, {}),
       dir_record(200, {9}),
   });
@@ -76,8 +84,7 @@ TEST(VbaDirectory, DecodesRecords) {
   EXPECT_EQ(dir->code_page, 1250);
   ASSERT_EQ(dir->records.size(), 7u);
   const auto& r = dir->records;
-  EXPECT_EQ(std::get<RawDirectoryRecord::Version>(r[0].value),
-            (RawDirectoryRecord::Version{1, 7}));
+  EXPECT_EQ(std::get<RawDirectoryRecord::Version>(r[0].value), (RawDirectoryRecord::Version{1, 7}));
   EXPECT_EQ(std::get<RawDirectoryRecord::CodePageText>(r[1].value).text, "Pr\xC3\xA9");
   EXPECT_EQ(BinaryRecord::join(r[1].raw), (ByteVector{'P', 'r', 0xE9, 0}));
   EXPECT_EQ(std::get<std::uint16_t>(r[2].value), 1250);
@@ -139,13 +146,15 @@ TEST(VbaModule, DecodesFromTheTextOffset) {
   ASSERT_TRUE(module);
   EXPECT_EQ(module->source, "A\xD0\x94");  // windows-1251 0xC4 is U+0414
   EXPECT_EQ(BinaryRecord::join(module->cached), (ByteVector{1, 2, 3}));
-  EXPECT_EQ(BinaryRecord::join(module->compressed_source), ByteVector(stream.begin() + 3, stream.end()));
+  EXPECT_EQ(BinaryRecord::join(module->compressed_source),
+            ByteVector(stream.begin() + 3, stream.end()));
   EXPECT_EQ(module->decompressed_length, 2u);
   EXPECT_EQ(module->text_offset, 3u);
   EXPECT_EQ(module->code_page, 1251);
 
   EXPECT_FALSE(VbaModuleStream::decode(stream, static_cast<std::uint32_t>(stream.size()), 1252));
-  EXPECT_FALSE(VbaModuleStream::decode(stream, static_cast<std::uint32_t>(stream.size() + 1), 1252));
+  EXPECT_FALSE(
+      VbaModuleStream::decode(stream, static_cast<std::uint32_t>(stream.size() + 1), 1252));
   EXPECT_FALSE(VbaModuleStream::decode(stream, 2, 1252));
 }
 
@@ -172,11 +181,11 @@ TEST(VbaText, CodePages) {
       {1257, {0xC0}, "\xC4\x84"},           // Ą
       {1258, {0xC3}, "\xC4\x82"},           // Ă
       {65001, {0xC3, 0xA9}, "\xC3\xA9"},
-      {437, {0x80}, "\xE2\x82\xAC"},        // not listed: windows-1252
+      {437, {0x80}, "\xE2\x82\xAC"},                       // not listed: windows-1252
       {1251, {0xEF, 0xBB, 0xBF, 0xC3, 0xA9}, "\xC3\xA9"},  // a byte-order mark wins
       {1252, {0xFF, 0xFE, 'A', 0}, "A"},
       {1252, {0xFE, 0xFF, 0, 'A'}, "A"},
-      {65001, {0xC3}, "\xEF\xBF\xBD"},      // malformed: U+FFFD
+      {65001, {0xC3}, "\xEF\xBF\xBD"},  // malformed: U+FFFD
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_vba_text(c.bytes, c.code_page), c.text) << c.code_page;
