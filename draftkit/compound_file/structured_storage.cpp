@@ -307,7 +307,7 @@ class CompoundFileReader {
       for (const std::uint32_t c : frame.children) {
         const DirectoryEntry& child = entries_[c];
         if (child.object_type != kCompoundStream || !ascii_iequals(child.name, "dir")) continue;
-        frame.vba_dir = VbaDirectoryStream::decode(read_stream_data(child), vba_budget_);
+        frame.vba_dir = VbaDirectoryStream::decode(read_stream_data(child), directory_budget_);
         if (frame.vba_dir) {
           frame.vba_dir_entry = c;
           frame.modules = frame.vba_dir->module_descriptors();
@@ -333,7 +333,7 @@ class CompoundFileReader {
         return {std::move(*decoded)};
       }
     }
-    return CompoundStreamContent::decode(e.name, bytes, vba_budget_);
+    return CompoundStreamContent::decode(e.name, bytes, directory_budget_);
   }
 
   // The storage tree from the root, depth first with an explicit stack of open storages, so a
@@ -342,7 +342,11 @@ class CompoundFileReader {
     visited_.assign(entries_.size(), false);
     visited_[root] = true;
     stream_budget_ = 2 * file_.size();
+    // Module sources and "dir" streams draw on budgets of their own for the whole file: a
+    // directory's records take some thirteen times its bytes, so many copies of one large
+    // directory must not multiply it.
     vba_budget_ = kVbaMaxDecompressed;
+    directory_budget_ = kVbaMaxDirectory;
     std::vector<Frame> open;
     open.push_back(open_storage(root));
     for (;;) {
@@ -381,6 +385,7 @@ class CompoundFileReader {
   std::vector<bool> visited_;
   std::size_t stream_budget_ = 0;
   std::size_t vba_budget_ = 0;
+  std::size_t directory_budget_ = 0;
 };
 
 }  // namespace

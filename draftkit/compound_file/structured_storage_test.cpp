@@ -273,6 +273,26 @@ TEST(StructuredStorage, VbaStoragesDecodeTheirDirectoryAndModules) {
   EXPECT_EQ(raw_bytes(v.children[3]), pattern(8, 0));  // not a property set: kept raw
 }
 
+TEST(StructuredStorage, LargeVbaDirectoriesShareOneBudget) {
+  // Three MiB of zeros: a directory without records, from a few kilobytes.
+  ByteVector zeros{0x01};
+  for (int i = 0; i < 768; ++i) zeros.insert(zeros.end(), {0x03, 0xB0, 0x02, 0, 0xFF, 0x0F});
+  CompoundFileWriter w;
+  const auto first = w.add(CompoundFileWriter::storage("VBA"));
+  const auto second = w.add(CompoundFileWriter::storage("VBA"));
+  w.entry(0).child = first;
+  w.entry(first).right = second;
+  w.entry(first).child = w.add(CompoundFileWriter::stream("dir", zeros));
+  w.entry(second).child = w.add(CompoundFileWriter::stream("dir", zeros));
+  const auto payload = StructuredStoragePayload::decode(w.build());
+  ASSERT_TRUE(payload.root);
+  const auto& root = storage(*payload.root);
+  ASSERT_EQ(root.children.size(), 2u);
+  const auto& decoded = stream(storage(root.children[0]).children.at(0)).content.value;
+  EXPECT_TRUE(std::holds_alternative<VbaDirectoryStream>(decoded));
+  EXPECT_EQ(raw_bytes(storage(root.children[1]).children.at(0)), zeros);
+}
+
 TEST(CompoundStreamContent, ClassifiesByNameAndMark) {
   const ByteVector dir = dir_stream({{"M", 0}});
   ByteVector props{0xFE, 0xFF};
