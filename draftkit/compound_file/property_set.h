@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -135,8 +138,31 @@ struct CompoundPropertySetStream {
   std::uint32_t system_identifier = 0;
   Guid clsid{};
   std::vector<CompoundPropertySet> sections;  // in stored order
+
+  // None when the header, the section list or a section's property list does not fit the
+  // stream; values that do not decode stay raw inside it.
+  static std::optional<CompoundPropertySetStream> decode(std::span<const std::uint8_t> bytes);
   friend bool operator==(const CompoundPropertySetStream&,
                          const CompoundPropertySetStream&) = default;
 };
+
+// One property's bytes (type word first) to its value.
+CompoundPropertyValue decode_property_value(std::span<const std::uint8_t> bytes);
+
+// A value of `type` stored in `bytes` (after the type word), with the bytes it took.
+struct ScalarValue {
+  CompoundPropertyValue value;
+  std::size_t used = 0;
+};
+ScalarValue decode_scalar_value(std::uint32_t type, std::span<const std::uint8_t> bytes);
+
+// The dictionary of property id 0: (id, name) entries.
+std::vector<CompoundDictionaryEntry> decode_dictionary(std::span<const std::uint8_t> bytes);
+
+// Property text in a code page: as `decode_vba_text`, and 1200 is UTF-16LE.
+std::string decode_property_text(std::span<const std::uint8_t> bytes, std::uint16_t code_page);
+
+// Decodes the code-page strings in `value` (vector elements too) again with `code_page`.
+void apply_section_code_page(CompoundPropertyValue& value, std::uint16_t code_page);
 
 }  // namespace draftkit

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -50,6 +52,14 @@ struct CompoundStreamContent {
   };
   std::variant<Raw, CompoundPropertySetStream, VbaDirectoryStream, VbaModuleStream> value;
 
+  // The content of a stream outside a VBA storage: a "dir" stream as a VBA directory, a name
+  // beginning with 0x05 or bytes beginning FE FF as a property set, raw records otherwise and
+  // whenever that decoding fails.
+  static CompoundStreamContent decode(std::string_view name, std::span<const std::uint8_t> bytes);
+  // As above, drawing VBA decompression from `vba_budget` (see `kVbaMaxDecompressed`).
+  static CompoundStreamContent decode(std::string_view name, std::span<const std::uint8_t> bytes,
+                                      std::size_t& vba_budget);
+
   friend bool operator==(const CompoundStreamContent&, const CompoundStreamContent&) = default;
 };
 
@@ -89,6 +99,10 @@ struct StructuredStoragePayload {
   std::optional<CompoundEntry> root;      // the root storage and its tree
   std::vector<BinaryRecord> trailing;     // bytes after the compound file's extent
 
+  // Finds the first compound file in `bytes` and decodes it; never fails. Without one that
+  // decodes, the whole input comes back as leading records.
+  static StructuredStoragePayload decode(std::span<const std::uint8_t> bytes);
+
   friend bool operator==(const StructuredStoragePayload&, const StructuredStoragePayload&) = default;
 };
 
@@ -107,5 +121,9 @@ struct Ole2FrameData {
   std::optional<Ole2FrameHeader> header;
   friend bool operator==(const Ole2FrameData&, const Ole2FrameData&) = default;
 };
+
+// The data of an OLE2FRAME entity: the compound file it holds and the frame header before it
+// (read when the bytes before the compound file begin with a valid one). Never fails.
+Ole2FrameData decode_ole2frame_data(std::span<const std::uint8_t> bytes);
 
 }  // namespace draftkit

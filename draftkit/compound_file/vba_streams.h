@@ -2,7 +2,10 @@
 // streams with their source text. Raw bytes stay beside every decoded value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -54,11 +57,30 @@ struct VbaModuleDescriptor {
   friend bool operator==(const VbaModuleDescriptor&, const VbaModuleDescriptor&) = default;
 };
 
+// What decompression may produce, in bytes: per container, and for all the containers of one
+// compound file together (a few kilobytes of copy tokens expand a thousandfold; real projects
+// stay far below this).
+inline constexpr std::size_t kVbaMaxDecompressed = std::size_t{64} * 1024 * 1024;
+
+// What a "dir" stream may decompress to. Each six bytes can make a record of its own, so the
+// records would take some thirteen times the decompressed size; real directories stay in the
+// tens of kilobytes.
+inline constexpr std::size_t kVbaMaxDirectory = std::size_t{4} * 1024 * 1024;
+
 // The decoded "dir" stream.
 struct VbaDirectoryStream {
   std::vector<RawDirectoryRecord> records;      // in stored order
   std::vector<BinaryRecord> compressed;         // the whole stream as stored
   std::uint16_t code_page = 1252;               // the project code page
+
+  // None when the stream does not decompress (within `kVbaMaxDirectory`) or its records run
+  // past the end.
+  static std::optional<VbaDirectoryStream> decode(std::span<const std::uint8_t> bytes);
+  // As above, drawing the decompressed bytes from `output_budget`.
+  static std::optional<VbaDirectoryStream> decode(std::span<const std::uint8_t> bytes,
+                                                  std::size_t& output_budget);
+  // The modules the records describe, in stored order; one without a stream name is left out.
+  std::vector<VbaModuleDescriptor> module_descriptors() const;
 
   friend bool operator==(const VbaDirectoryStream&, const VbaDirectoryStream&) = default;
 };
@@ -72,7 +94,27 @@ struct VbaModuleStream {
   std::uint32_t text_offset = 0;
   std::uint16_t code_page = 0;
 
+  // None when the offset lies beyond the stream or the source does not decompress.
+  static std::optional<VbaModuleStream> decode(std::span<const std::uint8_t> bytes,
+                                               std::uint32_t text_offset, std::uint16_t code_page);
+  static std::optional<VbaModuleStream> decode(std::span<const std::uint8_t> bytes,
+                                               std::uint32_t text_offset, std::uint16_t code_page,
+                                               std::size_t& output_budget);
+
   friend bool operator==(const VbaModuleStream&, const VbaModuleStream&) = default;
 };
+
+// A compressed VBA container to its bytes; none when it is malformed or would pass
+// `kVbaMaxDecompressed`.
+std::optional<std::vector<std::uint8_t>> decompress_vba_container(
+    std::span<const std::uint8_t> bytes);
+// As above, each byte produced (also by a container that then fails) taken from `output_budget`;
+// none once the budget is spent.
+std::optional<std::vector<std::uint8_t>> decompress_vba_container(
+    std::span<const std::uint8_t> bytes, std::size_t& output_budget);
+
+// VBA text in a Windows code-page number to UTF-8; unknown numbers read as windows-1252, a
+// byte-order mark wins over the number, malformed sequences become U+FFFD.
+std::string decode_vba_text(std::span<const std::uint8_t> bytes, std::uint16_t code_page);
 
 }  // namespace draftkit
