@@ -12,6 +12,12 @@ namespace draftkit::test {
 
 using ByteVector = std::vector<std::uint8_t>;
 
+// Byte strings joined in order.
+inline ByteVector operator+(ByteVector a, const ByteVector& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // A version-3 compound file (512-byte sectors, 64-byte mini sectors, cutoff 4096). Entry 0 is the
 // root; streams below the cutoff go to the mini stream, unless `all_regular` puts every stream in
 // regular sectors (and writes a cutoff of 0).

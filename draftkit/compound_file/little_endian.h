@@ -6,10 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "draftkit/compound_file/binary_record.h"
 
 namespace draftkit::compound {
 
 using Bytes = std::span<const std::uint8_t>;
+
+// Bytes kept as they are, in records of the usual size.
+inline std::vector<BinaryRecord> as_records(Bytes bytes) {
+  return BinaryRecord::split(bytes, kBinaryRecordSize);
+}
 
 inline bool fits(Bytes bytes, std::size_t at, std::size_t size) noexcept {
   return at <= bytes.size() && size <= bytes.size() - at;

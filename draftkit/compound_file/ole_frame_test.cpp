@@ -33,10 +33,7 @@ ByteVector frame_header(std::uint16_t word, std::initializer_list<Vector3> corne
   return b;
 }
 
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using test::operator+;
 
 // Everything the decoded data keeps, put back together, must be the input: the header fields
 // where they were read, the records before and after the compound file, and the compound file

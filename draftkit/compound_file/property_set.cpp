@@ -11,6 +11,7 @@
 namespace draftkit {
 namespace {
 
+using compound::as_records;
 using compound::Bytes;
 using compound::slice;
 using compound::tail;
@@ -23,10 +24,6 @@ constexpr std::uint32_t kMaxCount = 1'000'000;
 constexpr std::uint32_t kMaxSections = 64;
 constexpr std::uint16_t kDefaultCodePage = 1252;
 constexpr std::uint16_t kUtf16CodePage = 1200;
-
-std::vector<BinaryRecord> records_of(Bytes bytes) {
-  return BinaryRecord::split(bytes, kBinaryRecordSize);
-}
 
 Bytes without_final_zero(Bytes bytes) {
   return !bytes.empty() && bytes.back() == 0 ? bytes.first(bytes.size() - 1) : bytes;
@@ -188,7 +185,7 @@ ScalarValue decode_scalar_value(std::uint32_t type, Bytes bytes) {
       const Bytes data = slice(bytes, 4, declared);
       Value::CodePageString text;
       text.text = decode_property_text(without_final_zero(data), kDefaultCodePage);
-      text.raw = records_of(data);
+      text.raw = as_records(data);
       return {{std::move(text)}, data.size() + 4};
     }
     if (type == 31) {
@@ -199,17 +196,17 @@ ScalarValue decode_scalar_value(std::uint32_t type, Bytes bytes) {
               count * 2 + 4};
     }
     const Bytes data = slice(bytes, 4, declared);
-    if (type == 65) return {{Value::Blob{records_of(data)}}, data.size() + 4};
+    if (type == 65) return {{Value::Blob{as_records(data)}}, data.size() + 4};
     Value::ClipboardData clip;
     if (n >= 8) {
       clip.format = static_cast<std::int32_t>(u32_at(bytes, 4));
-      clip.data = records_of(tail(data, 4));
+      clip.data = as_records(tail(data, 4));
     } else {
-      clip.data = records_of(data);
+      clip.data = as_records(data);
     }
     return {{std::move(clip)}, data.size() + 4};
   }
-  return {{Value::Raw{type, records_of(bytes)}}, n};
+  return {{Value::Raw{type, as_records(bytes)}}, n};
 }
 
 CompoundPropertyValue decode_property_value(Bytes bytes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "draftkit/compound_file/compound_file_test_support.h"
 #include "draftkit/compound_file/property_set.h"
 
 namespace draftkit {
@@ -16,10 +17,7 @@ ByteVector le32(std::initializer_list<std::uint32_t> words) {
   for (const std::uint32_t w : words) put32(b, w);
   return b;
 }
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using test::operator+;
 
 struct Prop {
   std::uint32_t id;

@@ -12,6 +12,7 @@
 namespace draftkit {
 namespace {
 
+using compound::as_records;
 using compound::Bytes;
 using compound::slice;
 using compound::u16_at;
@@ -24,10 +25,6 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::size_t kEntrySize = 128;
-
-std::vector<BinaryRecord> records_of(Bytes bytes) {
-  return BinaryRecord::split(bytes, kBinaryRecordSize);
-}
 
 // Sectors of one size laid out in an area (the file after its header, or the mini stream), and
 // the table that links them.
@@ -137,7 +134,7 @@ class CompoundFileReader {
     payload.root = CompoundEntry{std::move(tree)};
     const std::uint64_t extent =
         std::min<std::uint64_t>(file_.size(), sector_size_ * (last_used_ ? *last_used_ + 2 : 1));
-    payload.trailing = records_of(file_.subspan(static_cast<std::size_t>(extent)));
+    payload.trailing = as_records(file_.subspan(static_cast<std::size_t>(extent)));
     return true;
   }
 
@@ -400,7 +397,7 @@ CompoundStreamContent CompoundStreamContent::decode(std::string_view name, Bytes
   if (property_name || property_mark) {
     if (auto set = CompoundPropertySetStream::decode(bytes)) return {std::move(*set)};
   }
-  return {Raw{records_of(bytes)}};
+  return {Raw{as_records(bytes)}};
 }
 
 CompoundStreamContent CompoundStreamContent::decode(std::string_view name, Bytes bytes) {
@@ -416,12 +413,12 @@ StructuredStoragePayload StructuredStoragePayload::decode(Bytes bytes) {
     const auto start = static_cast<std::size_t>(found - bytes.begin());
     CompoundFileReader reader(bytes.subspan(start));
     if (reader.read(payload)) {
-      payload.leading = records_of(bytes.first(start));
+      payload.leading = as_records(bytes.first(start));
       return payload;
     }
     payload = StructuredStoragePayload{};
   }
-  payload.leading = records_of(bytes);
+  payload.leading = as_records(bytes);
   return payload;
 }
 
