@@ -328,6 +328,18 @@ TEST(SabWriter, RoundTripIsStable) {
   EXPECT_EQ(read.consumed, first.size());
   EXPECT_EQ(read.document.records.size(), parsed->records.size());
   EXPECT_EQ(SabWriter::write(read.document), first);
+
+  // Data of a release before 7 is held in the layout of 7; written back it must not gain the
+  // upgraded fields a second time when read.
+  const auto legacy = SatParser::parse(
+      "400 0 1 0\n@8 draftkit @8 ACIS 4.0 @24 Thu Jan 01 00:00:00 2023\n10 1e-006 1e-010\n"
+      "body $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $1 #\n"
+      "edge $-1 $4 $4 $5 forward #\nvertex $-1 $3 $6 #\n");
+  ASSERT_TRUE(legacy.has_value());
+  const SabRead legacy_read = read_ok(SabWriter::write(*legacy));
+  ASSERT_EQ(legacy_read.document.records.size(), legacy->records.size());
+  for (std::size_t i = 0; i < legacy->records.size(); ++i)
+    EXPECT_EQ(texts(legacy_read.document.records[i].tokens).size(), legacy->records[i].tokens.size()) << i;
 }
 
 }  // namespace

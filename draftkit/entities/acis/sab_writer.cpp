@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/entities/acis/sat_text.h"
 
@@ -518,7 +519,22 @@ std::vector<std::uint8_t> SabWriter::write(const SatDocument& document) {
   put_real_tagged(out, 6, h.first_real);
   put_real_tagged(out, 6, h.second_real);
   if (h.third_real) put_real_tagged(out, 6, *h.third_real);
-  for (const SatRecord& record : d.records) encode_sab_records(out, record);
+  if (h.version_major >= 7) {
+    for (const SatRecord& record : d.records) encode_sab_records(out, record);
+  } else {
+    // Records are held in the layout of release 7; the reader upgrades older data again, so the
+    // fields its upgrade added are left out, as the text writer does.
+    for (const SatRecord& record : d.records) {
+      SatRecord legacy = record;
+      const std::string_view part = last_name_part(record.type_name);
+      legacy.tokens.clear();
+      for (std::size_t i = 0; i < record.tokens.size(); ++i)
+        // The upgrade also puts a pointer in front of a transform's numbers.
+        if (!added_by_legacy_upgrade(part, i) && !(part == "transform" && i == 0 && record.tokens[i].is<SatPointer>()))
+          legacy.tokens.push_back(record.tokens[i]);
+      encode_sab_records(out, legacy);
+    }
+  }
   for (const std::string_view piece : {"End", "of"}) put_short_text(out, 14, piece);
   put_short_text(out, 14, version < 21800 ? "ACIS" : "ASM");
   put_short_text(out, 13, "data");
