@@ -227,6 +227,17 @@ std::optional<SatToken> SatTokenReader::next() {
   return classify_word(take_word());
 }
 
+bool added_by_legacy_upgrade(std::string_view part, std::size_t position) {
+  static constexpr std::string_view kFirstDropped[] = {
+      "body", "wire", "face", "loop", "point", "curve", "vertex", "coedge", "pcurve", "surface",
+      "subshell"};
+  if (part == "lump") return position == 1;
+  if (part == "shell") return position == 2;
+  if (part == "edge") return position == 0 || position == 2 || position == 4 || position >= 8;
+  return position == 0 &&
+         std::find(std::begin(kFirstDropped), std::end(kFirstDropped), part) != std::end(kFirstDropped);
+}
+
 void upgrade_legacy_record(std::string_view type_name, std::vector<SatToken>& tokens) {
   static constexpr std::string_view kLeadingPointer[] = {
       "body", "wire", "face", "loop", "edge", "point", "curve", "vertex", "coedge",

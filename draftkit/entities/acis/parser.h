@@ -80,5 +80,8 @@ class SatTokenReader {
 
 // Brings the tokens of a record of a release before 7.0 into the layout of release 7.
 void upgrade_legacy_record(std::string_view type_name, std::vector<SatToken>& tokens);
+// Whether the token at `position` of a record whose type name ends in `part` is one the upgrade
+// added; writers of releases before 7.0 leave those out.
+bool added_by_legacy_upgrade(std::string_view part, std::size_t position);
 
 }  // namespace draftkit::acis

@@ -66,21 +66,14 @@ void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToke
   }
   if (const auto integer = token.as_integer()) return append_decimal(out, *integer);
   if (const auto real = token.as_float()) return append_plain_decimal(out, *real);
-  if (const std::size_t prefix = text_prefix(raw.tag); prefix != 0 && bytes.size() >= prefix) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + prefix,
-                                bytes.size() - prefix);
-    if (is_valid_utf8(text)) {
-      if (raw.tag != 13 && raw.tag != 14) {
-        out += '@';
-        append_decimal(out, text.size());
-        out += ' ';
-      }
-      out += text;
-      return;
-    }
+  if (const auto text = raw_sab_text(raw)) {
+    if (raw.tag == 15 || raw.tag == 16 || raw.tag == 13 || raw.tag == 14) return void(out += *text);
+    out += '@';
+    append_decimal(out, text->size());
+    out += ' ';
+    out += *text;
+    return;
   }
-  if (raw.tag == 15) return void(out += '{');
-  if (raw.tag == 16) return void(out += '}');
   constexpr char kHex[] = "0123456789abcdef";
   out += "<sab:";
   out += kHex[raw.tag >> 4];
@@ -91,6 +84,24 @@ void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToke
 }
 
 }  // namespace
+
+std::optional<std::string_view> raw_sab_text(const SatToken::RawSab& raw) noexcept {
+  if (raw.tag == 15) return "{";
+  if (raw.tag == 16) return "}";
+  const std::size_t prefix = text_prefix(raw.tag);
+  if (prefix == 0 || raw.bytes.size() < prefix) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(raw.bytes.data()) + prefix,
+                              raw.bytes.size() - prefix);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string_view> token_text(const SatToken& token) noexcept {
+  if (const auto* word = token.get_if<SatToken::Word>()) return word->text;
+  if (const auto* keyword = token.get_if<SatToken::Keyword>()) return keyword->text;
+  if (const auto* raw = token.get_if<SatToken::RawSab>()) return raw_sab_text(*raw);
+  return std::nullopt;
+}
 
 std::string SatPointer::text() const {
   std::string out = "$";

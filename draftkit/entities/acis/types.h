@@ -4,6 +4,7 @@
 // whatever release it was read from.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -164,6 +165,23 @@ struct SatRecord {
   bool operator==(const SatRecord&) const = default;
 };
 
+// Where a body lies: a point (x, y, z) maps to translation + scale · (x·m0 + y·m3 + z·m6, …),
+// the matrix kept in the order the "transform" record lists it.
+struct SatPlacement {
+  std::array<double, 9> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Vector3 translation;
+  double scale = 1.0;
+
+  Vector3 apply(const Vector3& point) const noexcept;
+  bool operator==(const SatPlacement&) const = default;
+};
+
+// The text a binary token stands for: the bytes after the length prefix of a text tag when they
+// are UTF-8, "{" and "}" for the subtype brackets; none otherwise.
+std::optional<std::string_view> raw_sab_text(const SatToken::RawSab& raw) noexcept;
+// The text of a word, a keyword or a binary text token; none for every other token.
+std::optional<std::string_view> token_text(const SatToken& token) noexcept;
+
 // The text after the last "-" of a type name, or the whole name: "plane-surface" → "surface".
 std::string_view last_name_part(std::string_view type_name) noexcept;
 
@@ -181,6 +199,12 @@ struct SatDocument {
   // records are numbered 0 … n−1 already. Pointers are written as positions, so a document read
   // with gaps in its numbering needs this before it is written or reordered.
   std::optional<SatDocument> numbered_by_position() const;
+
+  // The placement the first "transform" record states; the identity when there is none or it
+  // holds fewer than thirteen numbers.
+  SatPlacement placement() const;
+  // Rewrites the first "transform" record, or appends one that the first body points at.
+  void set_placement(const std::array<double, 9>& matrix, const Vector3& translation, double scale);
 
   bool operator==(const SatDocument&) const = default;
 };

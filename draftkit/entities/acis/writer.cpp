@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sat_text.h"
 
 namespace draftkit::acis {
@@ -46,19 +47,6 @@ void append_sat_number(std::string& out, double x) {
   append_decimal(out, digits);
 }
 
-// Fields the reader's upgrade added to records of releases before 7.0, by the last part of
-// the type name: a position, or every position from `from` on.
-bool dropped_before_7(std::string_view part, std::size_t position) {
-  static constexpr std::string_view kFirstDropped[] = {
-      "body", "wire", "face", "loop", "point", "curve", "vertex", "coedge", "pcurve", "surface",
-      "subshell"};
-  if (part == "lump") return position == 1;
-  if (part == "shell") return position == 2;
-  if (part == "edge") return position == 0 || position == 2 || position == 4 || position >= 8;
-  return position == 0 &&
-         std::find(std::begin(kFirstDropped), std::end(kFirstDropped), part) != std::end(kFirstDropped);
-}
-
 void write_record(std::string& out, const SatRecord& record, std::uint32_t major) {
   out += record.type_name;
   out += " $";
@@ -78,7 +66,7 @@ void write_record(std::string& out, const SatRecord& record, std::uint32_t major
   } else {
     const std::string_view part = last_name_part(record.type_name);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (major < 7 && dropped_before_7(part, i)) continue;
+      if (major < 7 && added_by_legacy_upgrade(part, i)) continue;
       out += ' ';
       write_sat_token(out, tokens[i], major);
     }
