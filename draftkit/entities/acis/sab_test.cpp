@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draftkit/entities/acis/acis_test_support.h"
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
 
@@ -201,12 +202,7 @@ Bytes record_body(const SatRecord& record) {
   return {out.begin() + static_cast<std::ptrdiff_t>(prefix), out.end() - 1};
 }
 
-SatRecord record(std::string type, Tokens tokens) {
-  SatRecord r;
-  r.type_name = std::move(type);
-  r.tokens = std::move(tokens);
-  return r;
-}
+using test::record;
 
 TEST(SabWriter, HeaderAndEndRecord) {
   SatDocument empty;

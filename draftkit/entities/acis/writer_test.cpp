@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draftkit/entities/acis/acis_test_support.h"
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/writer.h"
 
@@ -16,13 +17,7 @@ using Tokens = std::vector<SatToken>;
 
 constexpr const char* kHeader7 = "8 draftkit 8 ACIS 7.0 24 Thu Jan 01 00:00:00 2023\n10 1e-006 1e-010\n";
 
-SatRecord record(std::string type, Tokens tokens, std::uint32_t index = 0) {
-  SatRecord r;
-  r.type_name = std::move(type);
-  r.tokens = std::move(tokens);
-  r.index = index;
-  return r;
-}
+using test::record;
 
 SatDocument document_of(std::uint32_t major, std::vector<SatRecord> records, std::uint64_t body_count = 1) {
   SatDocument d;
