@@ -9,8 +9,6 @@ build=${BUILD_DIR:-build/test}
 # Lets ccache share compiled objects between checkouts in different folders.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-# ccache caches files compiled with a precompiled header only when told these may differ.
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 if [ ! -f "$build/build.ninja" ]; then
   # -g1: line tables for the sanitizers' stack traces without the costly variable locations.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
