@@ -14,7 +14,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
         -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
         -DDRAFTKIT_SANITIZE=ON -DDRAFTKIT_WERROR=ON -DDRAFTKIT_TESTS=ON \
-        -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
+        -DDRAFTKIT_UNITY_BATCH_SIZE=8 \
         -DDRAFTKIT_BUILD_LINGUA="${DRAFTKIT_BUILD_LINGUA:-ON}"
 fi
 cmake --build "$build" --parallel "$(nproc)" "$@"

@@ -1,0 +1,68 @@
+# draftkit_unity_sources(<dir>)
+#
+# Unity builds for the test and fuzz builds (DRAFTKIT_UNITY_BATCH_SIZE > 0): the C++ sources of every
+# target under <dir> are compiled DRAFTKIT_UNITY_BATCH_SIZE at a time, through generated files that
+# include them. CMake's own unity build writes absolute include paths, so the compiler cache never
+# shares those objects between two checkouts (every fresh clone and worktree compiled cold); these
+# files include their sources by paths relative to the build folder, which are the same in every
+# checkout, so ccache (CCACHE_BASEDIR, CCACHE_NOHASHDIR) hits across them.
+# File-local names must not clash within a target (see ARCHITECTURE.md).
+
+function(draftkit_unity_target target batch)
+  get_target_property(kind ${target} TYPE)
+  if(NOT kind MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(src_dir ${target} SOURCE_DIR)
+  get_target_property(bin_dir ${target} BINARY_DIR)
+  set(cpp)
+  set(rest)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "\\.cpp$" AND NOT s MATCHES "^\\$<")
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${src_dir} NORMALIZE OUTPUT_VARIABLE abs)
+      list(APPEND cpp ${abs})
+    else()
+      list(APPEND rest ${s})
+    endif()
+  endforeach()
+  list(LENGTH cpp count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(unity_dir ${bin_dir}/unity/${target})
+  set(units)
+  set(index 0)
+  set(content "")
+  set(in_unit 0)
+  foreach(f IN LISTS cpp)
+    file(RELATIVE_PATH rel ${unity_dir} ${f})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR in_unit "${in_unit} + 1")
+    if(in_unit EQUAL batch)
+      file(CONFIGURE OUTPUT ${unity_dir}/unity_${index}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND units ${unity_dir}/unity_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(content "")
+      set(in_unit 0)
+    endif()
+  endforeach()
+  if(in_unit GREATER 0)
+    file(CONFIGURE OUTPUT ${unity_dir}/unity_${index}.cpp CONTENT "${content}" @ONLY)
+    list(APPEND units ${unity_dir}/unity_${index}.cpp)
+  endif()
+  # The included sources stay out of the target; a change to one still rebuilds its unit through
+  # the compiler's dependency file.
+  set_property(TARGET ${target} PROPERTY SOURCES ${rest} ${units})
+endfunction()
+
+function(draftkit_unity_sources dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    draftkit_unity_target(${t} ${DRAFTKIT_UNITY_BATCH_SIZE})
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    draftkit_unity_sources(${sub})
+  endforeach()
+endfunction()
