@@ -348,16 +348,18 @@ TEST_F(RunTest, ModelSpaceSurvivesAnOddBlockName) {
   EXPECT_GE(result.output()["entities"].size(), 50u);
 }
 
-// The ACAD_TABLE records of a drawing's ENTITIES section that the report shows: not in paper
-// space (67 = 1) and not invisible (60 = 1), both read before the first cell (171).
-std::size_t visible_model_space_tables(std::string bytes) {
+// The records of a drawing's ENTITIES section that the report shows under one heading, picked by
+// `counted` on the record name: not in paper space (67 = 1) and not invisible (60 = 1), both read
+// before the record's first `level_end` code (a table's first cell, a multileader's context).
+std::size_t visible_model_space_records(std::string bytes, bool (*counted)(std::string_view),
+                                        int level_end) {
   auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
   if (!stream) return 0;
-  std::size_t tables = 0;
+  std::size_t records = 0;
   bool in_entities = false;
   bool after_section = false;
-  bool in_table = false;
-  bool table_level = false;
+  bool in_record = false;
+  bool record_level = false;
   bool hidden = false;
   for (;;) {
     auto next = stream->read_pair();
@@ -370,44 +372,61 @@ std::size_t visible_model_space_tables(std::string bytes) {
       continue;
     }
     if (code != 0) {
-      if (!in_table || !table_level) continue;
-      if (code == 171) table_level = false;
+      if (!in_record || !record_level) continue;
+      if (code == level_end) record_level = false;
       if ((code == 67 || code == 60) && pair.as_i64() == 1) hidden = true;
       continue;
     }
-    if (in_table && !hidden) ++tables;
-    in_table = false;
+    if (in_record && !hidden) ++records;
+    in_record = false;
     if (!in_entities) {
       after_section = pair.text() == "SECTION";
       continue;
     }
     if (pair.text() == "ENDSEC") in_entities = false;
-    in_table = pair.text() == "ACAD_TABLE";
-    table_level = true;
+    in_record = counted(pair.text());
+    record_level = true;
     hidden = false;
   }
-  if (in_table && !hidden) ++tables;
-  return tables;
+  if (in_record && !hidden) ++records;
+  return records;
 }
 
-// Every DXF drawing of the corpus reads, and each table the drawing shows is counted as one.
-TEST_F(RunTest, CorpusDrawingsCountTheirTables) {
+// Every DXF drawing of the corpus reads, and each table, multileader and placed picture the
+// drawing shows is counted under its heading.
+TEST_F(RunTest, CorpusDrawingsCountTablesMultileadersAndImages) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
-  std::size_t tables = 0;
+  struct Heading {
+    const char* name;
+    bool (*counted)(std::string_view);
+    int level_end;
+    std::size_t total = 0;
+  };
+  Heading headings[] = {
+      {"table", [](std::string_view n) { return n == "ACAD_TABLE"; }, 171},
+      {"multileader", [](std::string_view n) { return n == "MULTILEADER" || n == "MLEADER"; }, 300},
+      {"image",
+       [](std::string_view n) {
+         return n == "IMAGE" || n == "WIPEOUT" || n == "PDFUNDERLAY" || n == "DWFUNDERLAY" ||
+                n == "DGNUNDERLAY" || n == "OLE2FRAME";
+       },
+       0},
+  };
   for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
     // Release 1.4 wrote no group pairs at all.
     const std::string folder = path.parent_path().filename().string();
     if (folder == "r1.4" || folder == "r1_4") continue;
     const RunResult result = run_drawing(path.string());
     ASSERT_EQ(result.exit_status, 0) << path << ": " << result.text.substr(0, 200);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    const std::size_t expected = visible_model_space_tables(std::move(bytes));
+    const std::string bytes = draftkit::test::read_file_text(path);
     const nlohmann::json skipped = result.output()["report"]["skipped"];
-    EXPECT_EQ(skipped.value("table", std::size_t{0}), expected) << path;
-    tables += expected;
+    for (Heading& h : headings) {
+      const std::size_t expected = visible_model_space_records(bytes, h.counted, h.level_end);
+      EXPECT_EQ(skipped.value(h.name, std::size_t{0}), expected) << path << " " << h.name;
+      h.total += expected;
+    }
   }
-  EXPECT_GT(tables, 0u);
+  for (const Heading& h : headings) EXPECT_GT(h.total, 0u) << h.name;
 }
 
 // The program streams the report in pieces; the tests read it whole. Both must be the same text,

@@ -154,8 +154,8 @@ std::optional<double> parse_decimal_f64(std::string_view text) noexcept {
   return std::strtod(copy.c_str(), nullptr);
 }
 
-std::optional<std::uint64_t> parse_handle_text(std::string_view text) noexcept {
-  text = trim_if_needed(text);
+std::optional<std::uint64_t> parse_handle_text(std::string_view text, HandleTrim trim) noexcept {
+  if (trim == HandleTrim::Trimmed) text = trim_if_needed(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;

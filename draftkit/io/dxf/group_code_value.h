@@ -48,9 +48,14 @@ std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept;
 // range of a double round to infinity or zero as the standard conversion does.
 std::optional<double> parse_decimal_f64(std::string_view text) noexcept;
 
-// Hexadecimal handle after trimming: one optional leading "+", hex digits of either case, the
-// value fitting 64 bits unsigned (leading zeros are allowed).
-std::optional<std::uint64_t> parse_handle_text(std::string_view text) noexcept;
+// Whether a handle text is trimmed of white space before it is parsed. A few record codes take
+// their handle untrimmed, so a blank there makes the value unreadable.
+enum class HandleTrim : std::uint8_t { Trimmed, Untrimmed };
+
+// Hexadecimal handle, trimmed first unless told otherwise: one optional leading "+", hex digits of
+// either case, the value fitting 64 bits unsigned (leading zeros are allowed).
+std::optional<std::uint64_t> parse_handle_text(std::string_view text,
+                                               HandleTrim trim = HandleTrim::Trimmed) noexcept;
 
 // `parse_hex_handle`: as `parse_handle_text`, 0 where that gives none.
 std::uint64_t parse_hex_handle(std::string_view text) noexcept;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "draftkit/io/dxf/reader/entities_drawn.h"
+#include "draftkit/io/dxf/reader/entities_placed.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
 #include "draftkit/io/dxf/reader/pair_property.h"
 
@@ -248,6 +249,16 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_tolerance_entity(*this));
     case EntityReaderId::Table:
       return as_dispatched(read_table_entity(*this));
+    case EntityReaderId::MultiLeader:
+      return as_dispatched(read_multileader_entity(*this));
+    case EntityReaderId::Image:
+      return as_dispatched(read_image_entity(*this));
+    case EntityReaderId::Wipeout:
+      return as_dispatched(read_wipeout_entity(*this));
+    case EntityReaderId::Underlay:
+      return as_dispatched(read_underlay_entity(*this, name));
+    case EntityReaderId::Ole2Frame:
+      return as_dispatched(read_ole2frame_entity(*this));
     default:
       // Listed, but its reader is not part of this build: kept as an unknown record.
       return DispatchedEntity{};

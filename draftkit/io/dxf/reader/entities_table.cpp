@@ -115,15 +115,7 @@ class TableReading {
 
   Result<void> apply(const DxfCodePair& pair) {
     const std::int32_t code = pair.raw_code();
-    if (subclass_ == "AcDbEntity" && (code == 92 || code == 160 || code == 310)) {
-      if (code == 310) {
-        append_hex_bytes(pair.text(), proxy_bytes_);
-      } else {
-        const auto v = pair.as_i64();
-        proxy_count_ = v && *v >= 0 ? static_cast<std::uint64_t>(*v) : 0;
-      }
-      return {};
-    }
+    if (subclass_ == "AcDbEntity" && proxy_.take(pair)) return {};
     if (at_cell() && !in_value_) {
       if (const std::uint32_t bit = cell_style_property_bit(code)) {
         CellStyle& style = cell_style();
@@ -300,7 +292,7 @@ class TableReading {
         }
         return {};
       case 102:
-        return read_brace_group(pair);
+        return read_entity_brace_group(reader_, pair, table_.common);
       case 140:
         if (over) {
           if (const auto v = pair.as_f64()) over->text_heights.push_back(*v);
@@ -359,28 +351,6 @@ class TableReading {
       default:
         // 310 outside the entity subclass, 330 and every code this record does not use.
         return common_code(pair);
-    }
-  }
-
-  // A 102 group at the table level: its reactors and extension dictionary are kept, every other
-  // pair up to the closing brace (code 0 pairs included) is dropped.
-  Result<void> read_brace_group(const DxfCodePair& opening) {
-    const std::string_view name = trim_white_space(opening.text());
-    if (!name.starts_with('{')) return {};
-    const bool reactors = name == "{ACAD_REACTORS";
-    const bool xdictionary = name == "{ACAD_XDICTIONARY";
-    XDataRecorder& stream = reader_.stream();
-    for (;;) {
-      auto next = stream.read_pair();
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (!*next) return {};
-      const DxfCodePair& pair = **next;
-      if (pair.raw_code() == 102 && trim_white_space(pair.text()) == "}") return {};
-      if (reactors && pair.raw_code() == 330) {
-        if (const auto h = hex_handle(pair)) table_.common.extras_mut().reactors.push_back(*h);
-      } else if (xdictionary && pair.raw_code() == 360) {
-        if (const auto h = hex_handle(pair)) table_.common.extras_mut().xdictionary_handle = h;
-      }
     }
   }
 
@@ -632,11 +602,7 @@ class TableReading {
     insertion_.finish(table_.insertion_point);
     direction_.finish(table_.horizontal_direction);
     normal_.finish(table_.normal);
-    if (proxy_count_ != 0 || !proxy_bytes_.empty()) {
-      if (proxy_count_ <= proxy_bytes_.size())
-        proxy_bytes_.resize(static_cast<std::size_t>(proxy_count_));
-      table_.common.extras_mut().graphics_data = std::move(proxy_bytes_);
-    }
+    proxy_.finish(table_.common);
     table_.merged_ranges = table_.canonical_merged_ranges();
     return std::move(table_);
   }
@@ -650,8 +616,7 @@ class TableReading {
   std::uint32_t declared_rows_ = 0;
   std::uint32_t declared_columns_ = 0;
   std::string subclass_;
-  std::uint64_t proxy_count_ = 0;
-  std::vector<std::uint8_t> proxy_bytes_;
+  ProxyGraphics proxy_;
   PointAccumulator insertion_;
   PointAccumulator direction_;
   PointAccumulator normal_;
