@@ -348,15 +348,20 @@ TEST_F(RunTest, ModelSpaceSurvivesAnOddBlockName) {
   EXPECT_GE(result.output()["entities"].size(), 50u);
 }
 
-// The records of a drawing's ENTITIES section that the report shows under one heading, picked by
-// `counted` on the record name: not in paper space (67 = 1) and not invisible (60 = 1), both read
-// before the record's first `level_end` code (a table's first cell, a multileader's context).
-std::size_t visible_model_space_records(std::string bytes, bool (*counted)(std::string_view),
-                                        int level_end) {
+// The records the report shows under one heading, picked by `counted` on the record name: those
+// of the ENTITIES section that are not in paper space (67 = 1) nor invisible (60 = 1), both read
+// before the record's first `level_end` code (a table's first cell, a multileader's context),
+// and, apart, those of the BLOCKS section, which the report adds as it draws block references.
+struct RecordCount {
+  std::size_t model_space = 0;
+  std::size_t in_blocks = 0;
+};
+
+RecordCount count_records(std::string bytes, bool (*counted)(std::string_view), int level_end) {
+  RecordCount count;
   auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
-  if (!stream) return 0;
-  std::size_t records = 0;
-  bool in_entities = false;
+  if (!stream) return count;
+  enum class Section { Other, Entities, Blocks } section = Section::Other;
   bool after_section = false;
   bool in_record = false;
   bool record_level = false;
@@ -367,7 +372,10 @@ std::size_t visible_model_space_records(std::string bytes, bool (*counted)(std::
     const draftkit::dxf::DxfCodePair& pair = **next;
     const int code = pair.raw_code();
     if (after_section) {
-      in_entities = code == 2 && pair.text() == "ENTITIES";
+      section = code != 2                   ? Section::Other
+                : pair.text() == "ENTITIES" ? Section::Entities
+                : pair.text() == "BLOCKS"   ? Section::Blocks
+                                            : Section::Other;
       after_section = false;
       continue;
     }
@@ -377,23 +385,25 @@ std::size_t visible_model_space_records(std::string bytes, bool (*counted)(std::
       if ((code == 67 || code == 60) && pair.as_i64() == 1) hidden = true;
       continue;
     }
-    if (in_record && !hidden) ++records;
+    if (in_record && !hidden) ++count.model_space;
     in_record = false;
-    if (!in_entities) {
+    if (pair.text() == "ENDSEC") section = Section::Other;
+    if (section == Section::Blocks && counted(pair.text())) ++count.in_blocks;
+    if (section != Section::Entities) {
       after_section = pair.text() == "SECTION";
       continue;
     }
-    if (pair.text() == "ENDSEC") in_entities = false;
     in_record = counted(pair.text());
     record_level = true;
     hidden = false;
   }
-  if (in_record && !hidden) ++records;
-  return records;
+  if (in_record && !hidden) ++count.model_space;
+  return count;
 }
 
 // Every DXF drawing of the corpus reads, and each table, multileader and placed picture the
-// drawing shows is counted under its heading.
+// drawing shows is counted under its heading: exactly the visible model-space records when no
+// block holds one, at least those when a block does.
 TEST_F(RunTest, CorpusDrawingsCountTablesMultileadersAndImages) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   struct Heading {
@@ -421,9 +431,14 @@ TEST_F(RunTest, CorpusDrawingsCountTablesMultileadersAndImages) {
     const std::string bytes = draftkit::test::read_file_text(path);
     const nlohmann::json skipped = result.output()["report"]["skipped"];
     for (Heading& h : headings) {
-      const std::size_t expected = visible_model_space_records(bytes, h.counted, h.level_end);
-      EXPECT_EQ(skipped.value(h.name, std::size_t{0}), expected) << path << " " << h.name;
-      h.total += expected;
+      const RecordCount expected = count_records(bytes, h.counted, h.level_end);
+      const std::size_t reported = skipped.value(h.name, std::size_t{0});
+      if (expected.in_blocks == 0) {
+        EXPECT_EQ(reported, expected.model_space) << path << " " << h.name;
+      } else {
+        EXPECT_GE(reported, expected.model_space) << path << " " << h.name;
+      }
+      h.total += expected.model_space;
     }
   }
   for (const Heading& h : headings) EXPECT_GT(h.total, 0u) << h.name;
