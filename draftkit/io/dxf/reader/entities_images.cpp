@@ -51,34 +51,8 @@ Result<Picture> read_picture(SectionReader& reader, Picture picture) {
     }
   };
   auto read = read_entity_pairs(reader, picture.common, [&](const DxfCodePair& pair) {
+    if (insertion.take(pair, 10) || u.take(pair, 11) || v.take(pair, 12)) return true;
     switch (pair.raw_code()) {
-      case 10:
-        insertion.set_x(pair);
-        return true;
-      case 20:
-        insertion.set_y(pair);
-        return true;
-      case 30:
-        insertion.set_z(pair);
-        return true;
-      case 11:
-        u.set_x(pair);
-        return true;
-      case 21:
-        u.set_y(pair);
-        return true;
-      case 31:
-        u.set_z(pair);
-        return true;
-      case 12:
-        v.set_x(pair);
-        return true;
-      case 22:
-        v.set_y(pair);
-        return true;
-      case 32:
-        v.set_z(pair);
-        return true;
       case 13:
         set_real(pair, picture.width);
         return true;
@@ -139,6 +113,19 @@ Result<Picture> read_picture(SectionReader& reader, Picture picture) {
   return picture;
 }
 
+// The coordinate of a corner a code addresses on its own (10 X, 20 Y, 30 Z and so on): the frame's
+// corners take no point rule.
+double& corner_coordinate(Vector3& corner, std::int32_t code) noexcept {
+  switch (code / 10) {
+    case 1:
+      return corner.x;
+    case 2:
+      return corner.y;
+    default:
+      return corner.z;
+  }
+}
+
 // The OLE frame's 310 chunks, decoded straight into the joined byte list. A chunk with a step that
 // fails, an odd length or a character outside ASCII is dropped whole: a step never splits a
 // character nor reads past the text.
@@ -185,25 +172,8 @@ Result<Underlay> read_underlay_entity(SectionReader& reader, std::string_view na
   PointAccumulator insertion;
   PointAccumulator normal;
   auto read = read_entity_pairs(reader, underlay.common, [&](const DxfCodePair& pair) {
+    if (insertion.take(pair, 10) || normal.take(pair, 210)) return true;
     switch (pair.raw_code()) {
-      case 10:
-        insertion.set_x(pair);
-        return true;
-      case 20:
-        insertion.set_y(pair);
-        return true;
-      case 30:
-        insertion.set_z(pair);
-        return true;
-      case 210:
-        normal.set_x(pair);
-        return true;
-      case 220:
-        normal.set_y(pair);
-        return true;
-      case 230:
-        normal.set_z(pair);
-        return true;
       case 11:
         append_clip_x(pair, underlay.clip_boundary);
         return true;
@@ -256,22 +226,14 @@ Result<Ole2Frame> read_ole2frame_entity(SectionReader& reader) {
         frame.ole_type.assign(pair.text());
         return true;
       case 10:
-        set_real(pair, frame.upper_left.x);
-        return true;
       case 20:
-        set_real(pair, frame.upper_left.y);
-        return true;
       case 30:
-        set_real(pair, frame.upper_left.z);
+        set_real(pair, corner_coordinate(frame.upper_left, pair.raw_code()));
         return true;
       case 11:
-        set_real(pair, frame.lower_right.x);
-        return true;
       case 21:
-        set_real(pair, frame.lower_right.y);
-        return true;
       case 31:
-        set_real(pair, frame.lower_right.z);
+        set_real(pair, corner_coordinate(frame.lower_right, pair.raw_code()));
         return true;
       case 70:
         if (const auto v = pair_i16(pair)) frame.version = static_cast<std::uint16_t>(*v);

@@ -17,18 +17,11 @@ class MultiLeaderReading {
   explicit MultiLeaderReading(SectionReader& reader) : reader_(reader) {}
 
   Result<MultiLeader> read() {
-    XDataRecorder& stream = reader_.stream();
-    for (;;) {
-      auto next = stream.read_pair();
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (!*next) break;
-      DxfCodePair& pair = **next;
-      if (pair.raw_code() == 0) {
-        stream.push_back(std::move(pair));
-        break;
-      }
+    auto read = read_record_pairs(reader_.stream(), [this](const DxfCodePair& pair) -> Result<RecordStep> {
       if (auto applied = apply(pair); !applied) return std::unexpected(std::move(applied.error()));
-    }
+      return RecordStep::Next;
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
     scale_.finish(leader_.block_scale);
     close_attribute();
     proxy_.finish(leader_.common);
@@ -48,16 +41,8 @@ class MultiLeaderReading {
     MultiLeader& m = leader_;
     const std::int32_t code = pair.raw_code();
     if (subclass_ == "AcDbEntity" && proxy_.take(pair)) return {};
+    if (scale_.take(pair, 10)) return {};
     switch (code) {
-      case 10:
-        scale_.set_x(pair);
-        return {};
-      case 20:
-        scale_.set_y(pair);
-        return {};
-      case 30:
-        scale_.set_z(pair);
-        return {};
       case 41:
         set_real(pair, m.dogleg_length);
         return {};

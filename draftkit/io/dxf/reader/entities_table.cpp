@@ -85,18 +85,11 @@ class TableReading {
   explicit TableReading(SectionReader& reader) : reader_(reader), table_(Vector3{}, 0, 0) {}
 
   Result<Table> read() {
-    XDataRecorder& stream = reader_.stream();
-    for (;;) {
-      auto next = stream.read_pair();
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (!*next) break;
-      DxfCodePair& pair = **next;
-      if (pair.raw_code() == 0) {
-        stream.push_back(std::move(pair));
-        break;
-      }
+    auto read = read_record_pairs(reader_.stream(), [this](const DxfCodePair& pair) -> Result<RecordStep> {
       if (auto applied = apply(pair); !applied) return std::unexpected(std::move(applied.error()));
-    }
+      return RecordStep::Next;
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
     return finish();
   }
 

@@ -36,10 +36,6 @@ std::optional<Color> pair_multileader_color(const DxfCodePair& pair) noexcept {
 
 namespace {
 
-// How a level ended: by its own closing marker, or by the end of the record (a code 0 pair given
-// back, or the end of the input), which ends every open level.
-enum class LevelEnd : std::uint8_t { Marker, Record };
-
 // A break given as start and end coordinates; it counts only once both X and Y of each came.
 struct PendingBreak {
   PointAccumulator start;
@@ -54,6 +50,13 @@ struct PendingBreak {
     end.finish(pair.end);
     pairs.push_back(pair);
     *this = PendingBreak{};
+  }
+  // Takes the start codes (X at `start_code`, Y and Z 10 and 20 above) and the end codes; a start
+  // X that parses begins a new pair, after appending the pending one when it is complete.
+  bool take(const DxfCodePair& pair, std::int32_t start_code, std::int32_t end_code,
+            std::vector<StartEndPointPair>& pairs) {
+    if (pair.raw_code() == start_code && pair.as_f64()) flush_into(pairs);
+    return start.take(pair, start_code) || end.take(pair, end_code);
   }
 };
 
@@ -70,26 +73,20 @@ class ContextReading {
       : stream_(stream), context_(context) {}
 
   Result<void> read() {
-    for (;;) {
-      auto next = stream_.read_pair();
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (!*next) break;
-      DxfCodePair& pair = **next;
-      const std::int32_t code = pair.raw_code();
-      if (code == 0) {
-        stream_.push_back(std::move(pair));
-        break;
+    auto read = read_record_pairs(stream_, [this](const DxfCodePair& pair) -> Result<RecordStep> {
+      switch (pair.raw_code()) {
+        case 301:
+          return RecordStep::Stop;
+        case 302:
+          if (!opens(pair, "LEADER")) return RecordStep::Next;
+          if (auto root = read_root(); !root) return std::unexpected(std::move(root.error()));
+          return record_ended_ ? RecordStep::Stop : RecordStep::Next;
+        default:
+          apply(pair);
+          return RecordStep::Next;
       }
-      if (code == 301) break;
-      if (code == 302) {
-        if (!opens(pair, "LEADER")) continue;
-        auto end = read_root();
-        if (!end) return std::unexpected(std::move(end.error()));
-        if (*end == LevelEnd::Record) break;
-        continue;
-      }
-      apply(pair);
-    }
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
     finish();
     return {};
   }
@@ -224,8 +221,18 @@ class ContextReading {
     for (std::size_t n = 0; n < points_.size(); ++n) points_[n].finish(*targets[n]);
   }
 
-  // A leader root up to its 303; `LevelEnd::Record` when the record ended inside it.
-  Result<LevelEnd> read_root() {
+  // Reads one level's pairs up to the step that stops it; the end of the record ends every open
+  // level.
+  template <class Step>
+  Result<void> read_level(Step&& step) {
+    auto read = read_record_pairs(stream_, std::forward<Step>(step));
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (!*read) record_ended_ = true;
+    return {};
+  }
+
+  // A leader root up to its 303, appended to the context however it ends.
+  Result<void> read_root() {
     LeaderRoot root;
     root.has_set_last_leader_line_point = true;
     root.has_set_dogleg_vector = true;
@@ -234,62 +241,14 @@ class ContextReading {
     PointAccumulator connection;
     PointAccumulator direction;
     PendingBreak pending;
-    LevelEnd end = LevelEnd::Record;
-    bool record_ended = false;
-    for (;;) {
-      auto next = stream_.read_pair();
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (!*next) break;
-      DxfCodePair& pair = **next;
-      const std::int32_t code = pair.raw_code();
-      if (code == 0) {
-        stream_.push_back(std::move(pair));
-        break;
+    auto read = read_level([&](const DxfCodePair& pair) -> Result<RecordStep> {
+      if (connection.take(pair, 10) || direction.take(pair, 11) ||
+          pending.take(pair, 12, 13, root.break_pairs)) {
+        return RecordStep::Next;
       }
-      if (code == 303) {
-        end = LevelEnd::Marker;
-        break;
-      }
-      switch (code) {
-        case 10:
-          connection.set_x(pair);
-          break;
-        case 20:
-          connection.set_y(pair);
-          break;
-        case 30:
-          connection.set_z(pair);
-          break;
-        case 11:
-          direction.set_x(pair);
-          break;
-        case 21:
-          direction.set_y(pair);
-          break;
-        case 31:
-          direction.set_z(pair);
-          break;
-        case 12:
-          if (pair.as_f64()) {
-            pending.flush_into(root.break_pairs);
-            pending.start.set_x(pair);
-          }
-          break;
-        case 22:
-          pending.start.set_y(pair);
-          break;
-        case 32:
-          pending.start.set_z(pair);
-          break;
-        case 13:
-          pending.end.set_x(pair);
-          break;
-        case 23:
-          pending.end.set_y(pair);
-          break;
-        case 33:
-          pending.end.set_z(pair);
-          break;
+      switch (pair.raw_code()) {
+        case 303:
+          return RecordStep::Stop;
         case 40:
           set_real(pair, root.landing_distance);
           break;
@@ -306,26 +265,25 @@ class ContextReading {
           set_mleader_flag(pair, root.has_set_dogleg_vector);
           break;
         case 304:
-          if (opens(pair, "LEADER_LINE")) {
-            auto line_end = read_line(root);
-            if (!line_end) return std::unexpected(std::move(line_end.error()));
-            record_ended = *line_end == LevelEnd::Record;
-          }
+          if (!opens(pair, "LEADER_LINE")) break;
+          if (auto line = read_line(root); !line) return std::unexpected(std::move(line.error()));
+          if (record_ended_) return RecordStep::Stop;
           break;
         default:
           break;
       }
-      if (record_ended) break;
-    }
+      return RecordStep::Next;
+    });
+    if (!read) return read;
     connection.finish(root.connection_point);
     direction.finish(root.direction);
     pending.flush_into(root.break_pairs);
     context_.leader_roots.push_back(std::move(root));
-    return end;
+    return {};
   }
 
   // A leader line up to its 305, appended to `root` however it ends.
-  Result<LevelEnd> read_line(LeaderRoot& root) {
+  Result<void> read_line(LeaderRoot& root) {
     LeaderLine line;
     line.arrow_size = 0.18;
     line.leader_type = 1;
@@ -333,22 +291,17 @@ class ContextReading {
     LeaderLineBreakInfo segment;
     bool has_breaks = false;
     PendingBreak pending;
-    LevelEnd end = LevelEnd::Record;
-    for (;;) {
-      auto next = stream_.read_pair();
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (!*next) break;
-      DxfCodePair& pair = **next;
+    auto read = read_level([&](const DxfCodePair& pair) -> Result<RecordStep> {
       const std::int32_t code = pair.raw_code();
-      if (code == 0) {
-        stream_.push_back(std::move(pair));
-        break;
+      if (code == 11) {
+        // Break data before any segment index belongs to segment 0.
+        if (!has_breaks) segment.segment_index = 0;
+        has_breaks = true;
       }
-      if (code == 305) {
-        end = LevelEnd::Marker;
-        break;
-      }
+      if (pending.take(pair, 11, 12, segment.pairs)) return RecordStep::Next;
       switch (code) {
+        case 305:
+          return RecordStep::Stop;
         case 10:
           if (const auto v = pair.as_f64()) line.points.push_back(Vector3{*v, 0.0, 0.0});
           break;
@@ -357,30 +310,6 @@ class ContextReading {
           break;
         case 30:
           if (const auto v = pair.as_f64(); v && !line.points.empty()) line.points.back().z = *v;
-          break;
-        case 11:
-          // Break data without a segment index belongs to segment 0.
-          if (!has_breaks) segment.segment_index = 0;
-          has_breaks = true;
-          if (pair.as_f64()) {
-            pending.flush_into(segment.pairs);
-            pending.start.set_x(pair);
-          }
-          break;
-        case 21:
-          pending.start.set_y(pair);
-          break;
-        case 31:
-          pending.start.set_z(pair);
-          break;
-        case 12:
-          pending.end.set_x(pair);
-          break;
-        case 22:
-          pending.end.set_y(pair);
-          break;
-        case 32:
-          pending.end.set_z(pair);
           break;
         case 40:
           set_real(pair, line.arrow_size);
@@ -417,7 +346,9 @@ class ContextReading {
         default:
           break;
       }
-    }
+      return RecordStep::Next;
+    });
+    if (!read) return read;
     pending.flush_into(segment.pairs);
     if (has_breaks) line.break_infos.push_back(std::move(segment));
     line.break_info_count = static_cast<std::int32_t>(
@@ -427,7 +358,7 @@ class ContextReading {
       line.break_pairs = line.break_infos.front().pairs;
     }
     root.leader_lines.push_back(std::move(line));
-    return end;
+    return {};
   }
 
   XDataRecorder& stream_;
@@ -436,6 +367,9 @@ class ContextReading {
   // then the leader plane's origin, X axis and Y axis.
   std::array<PointAccumulator, 10> points_{};
   std::size_t matrix_entries_ = 0;
+  // The record ended inside the block (a code 0 pair given back, or the end of the input): every
+  // open level ends with it.
+  bool record_ended_ = false;
 };
 
 }  // namespace
