@@ -259,38 +259,45 @@ TEST_F(RunTest, CutDrawingsReportTheirDiagnostics) {
   }
 }
 
+// Calls `visit(path, outcome)` for every corpus DWG drawing from AC1012 on that reads.
+template <class Visit>
+void each_corpus_dwg(Visit&& visit) {
+  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    // Releases before AC1012 are read by the R12 path.
+    if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) < "AC1012") continue;
+    SCOPED_TRACE(path.string());
+    draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
+    auto outcome = reader.read();
+    if (outcome) visit(path, *outcome);
+  }
+}
+
 // Every ACAD_TABLE record of the corpus drawings decodes: none fails, none is kept as an unknown
 // entity, and the report counts each one in model space as a table.
 TEST(RunCorpus, DwgTablesAreCountedAsTables) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   std::size_t tables = 0;
-  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    // Releases before AC1012 are read by the R12 path and hold no table records.
-    if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) < "AC1012") continue;
-    SCOPED_TRACE(path.string());
-    draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
-    auto outcome = reader.read();
-    if (!outcome) continue;
-    for (const draftkit::ReadDiagnostic& d : outcome->stats.diagnostics) {
+  each_corpus_dwg([&](const fs::path& path, const draftkit::ReadOutcome& outcome) {
+    for (const draftkit::ReadDiagnostic& d : outcome.stats.diagnostics) {
       EXPECT_FALSE(d.code == "record-decode-failed" && d.record_type == "-16") << d.message;
     }
     std::uint64_t in_model_space = 0;
-    for (const draftkit::EntityType& entity : outcome->document.model_space_entities()) {
+    for (const draftkit::EntityType& entity : outcome.document.model_space_entities()) {
       if (entity.get_if<draftkit::Table>() != nullptr) ++in_model_space;
       if (const auto* unknown = entity.get_if<draftkit::UnknownEntity>()) {
         EXPECT_NE(unknown->name, "ACAD_TABLE");
       }
     }
-    if (in_model_space == 0) continue;
+    if (in_model_space == 0) return;
     tables += in_model_space;
     const RunResult result = run_drawing(path.string());
     ASSERT_EQ(result.exit_status, 0);
     const nlohmann::json skipped = result.output()["report"]["skipped"];
     EXPECT_EQ(skipped.value("table", std::uint64_t{0}), in_model_space) << skipped.dump();
-  }
+  });
   EXPECT_GT(tables, 0u);
 }
 
@@ -298,17 +305,9 @@ TEST(RunCorpus, DwgTablesAreCountedAsTables) {
 TEST(RunCorpus, SolidsAreCountedAs3d) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   std::size_t solids = 0;
-  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) < "AC1012") continue;
-    SCOPED_TRACE(path.string());
-    draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
-    auto outcome = reader.read();
-    if (!outcome) continue;
+  each_corpus_dwg([&](const fs::path& path, const draftkit::ReadOutcome& outcome) {
     std::uint64_t in_model_space = 0;
-    for (const draftkit::EntityType& entity : outcome->document.model_space_entities()) {
+    for (const draftkit::EntityType& entity : outcome.document.model_space_entities()) {
       if (entity.get_if<draftkit::Region>() || entity.get_if<draftkit::Solid3D>() || entity.get_if<draftkit::Body>()) {
         ++in_model_space;
       }
@@ -316,13 +315,13 @@ TEST(RunCorpus, SolidsAreCountedAs3d) {
         EXPECT_FALSE(unknown->type_code >= 37 && unknown->type_code <= 39) << unknown->name;
       }
     }
-    if (in_model_space == 0) continue;
+    if (in_model_space == 0) return;
     solids += in_model_space;
     const RunResult result = run_drawing(path.string());
     ASSERT_EQ(result.exit_status, 0);
     const nlohmann::json skipped = result.output()["report"]["skipped"];
     EXPECT_GE(skipped.value("3d", std::uint64_t{0}), in_model_space) << skipped.dump();
-  }
+  });
   EXPECT_GT(solids, 0u);
 }
 
