@@ -58,6 +58,64 @@ const ModelerEntity* modeler_of(const EntityType& entity) {
 std::vector<std::pair<std::string, std::string>> corpus_builder_drawings(
     const std::map<std::string, std::optional<long>>& references, const fs::path& corpus) {
   std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [relative, count] : references) {
+    const fs::path path = corpus / relative;
+    std::string ext = path.extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != ".dwg" || !fs::exists(path)) continue;
+    std::ifstream head(path, std::ios::binary);
+    char magic[6] = {};
+    head.read(magic, 6);
+    const std::string release(magic, 6);
+    if (release < "AC1012" || release > "AC1032") continue;
+    out.emplace_back(relative, release);
+  }
+  return out;
+}
+
+// What the build decides, in a form that shows any difference of order or content.
+std::string digest(const CadDocument& document) {
+  std::string out;
+  for (const SharedEntity& entity : document.entities) {
+    const EntityCommon& c = entity->common();
+    out += fmt::format("E {} {} {} {}\n", c.handle.value, entity->type_name(), c.owner_handle.value,
+                       c.layer);
+    if (const ModelerEntity* solid = modeler_of(*entity)) {
+      out += fmt::format("S {} {} {} {} {}\n", solid->acis.sat.size(), solid->acis.sab.size(),
+                         solid->center.x, solid->center.y, solid->center.z);
+    }
+  }
+  for (const auto& [key, record] : document.block_records) {
+    out += fmt::format("B {} {}", record.name, record.handle.value);
+    for (Handle h : record.entities) out += fmt::format(" {}", h.value);
+    out += '\n';
+  }
+  for (const auto& [key, layer] : document.layers) out += "L " + layer.name + "\n";
+  for (const auto& [handle, object] : document.objects) out += fmt::format("O {}\n", handle.value);
+  for (const auto& notification : document.notifications) out += notification.message + "\n";
+  return out;
+}
+
+std::optional<CadDocument> read_with_threads(const fs::path& path, int threads) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  tbb::task_arena arena(threads);
+  std::optional<CadDocument> out;
+  arena.execute([&] {
+    DwgReader reader(std::move(bytes), {}, true);
+    if (auto outcome = reader.read()) out = std::move(outcome->document);
+  });
+  return out;
+}
+
+TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::test::corpus_dir();
+  const auto references = reference_counts(corpus);
+  std::size_t files = 0;
+  std::size_t entities = 0;
+  std::size_t with_extras = 0;
   for (const auto& [relative, release] : corpus_builder_drawings(references, corpus)) {
     const fs::path path = corpus / relative;
     const std::optional<long> count = references.at(relative);

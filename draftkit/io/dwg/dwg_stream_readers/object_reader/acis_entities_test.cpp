@@ -50,7 +50,7 @@ TEST(AcisData, SatBytesMapAndStopAtTheEndMarker) {
   EXPECT_EQ(sat_text_from_dwg_bytes({53, 33, 32, 10}), "j~ \n");
   // 200 becomes 215, which with 224 (becoming 191) is one UTF-8 character.
   EXPECT_EQ(sat_text_from_dwg_bytes({200, 224}), "\xD7\xBF\n");
-  EXPECT_EQ(sat_text_from_dwg_bytes(stored_sat("hoo")), "700\n");
+  EXPECT_EQ(sat_text_from_dwg_bytes({'h', 'o', 'o'}), "700\n");
   EXPECT_EQ(sat_text_from_dwg_bytes(stored_sat("a b\r\nEnd-of-ACIS-data\r\nrest")), "a b\n");
 }
 
@@ -192,7 +192,9 @@ TEST(AcisData, EmbeddedDataMustEndAtItsBitCount) {
     r.main().set_bit_limit(static_cast<std::int64_t>(bits.size_in_bits()));
     const auto d = read_embedded_acis_data(r, DwgVersion::AC18, DxfVersion::AC1018, c.count);
     EXPECT_EQ(d.has_value(), c.accepted);
-    if (d) EXPECT_EQ(d->sat_text, "ab\n");
+    if (d) {
+      EXPECT_EQ(d->sat_text, "ab\n");
+    }
   }
 
   // Format 3 is no embedded data.
