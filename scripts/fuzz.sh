@@ -18,7 +18,7 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 all_targets=(fuzz_dxf_text fuzz_dxf_binary fuzz_dwg_ac15 fuzz_dwg_ac18 fuzz_dwg_ac21 fuzz_dwg_ac24
              fuzz_dwg_r12 fuzz_bit_reader fuzz_code_page fuzz_report fuzz_sat fuzz_sab
-             fuzz_ole_frame)
+             fuzz_ole_frame fuzz_embedded_entity)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -86,7 +86,7 @@ run_target() {
   {
     corpus_seeds "$target"
     case "$target" in
-      fuzz_bit_reader | fuzz_code_page | fuzz_sat | fuzz_sab) ;;
+      fuzz_bit_reader | fuzz_code_page | fuzz_sat | fuzz_sab | fuzz_embedded_entity) ;;
       *) find examples -maxdepth 1 -type f 2>/dev/null || true ;;
     esac
     find "fuzz/seeds/$target" -type f 2>/dev/null || true

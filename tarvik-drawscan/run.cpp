@@ -21,6 +21,7 @@
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/embedded_entities.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/types/ascii_case.h"
 #include "tarvik-drawscan/convert.h"
@@ -208,6 +209,8 @@ bool is_dxf_path(std::string_view path) {
 
 RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t chunk) {
   constexpr std::string_view kUnreadable = "도면 파일을 읽지 못했습니다: ";
+  // DXF reads decode the embedded curves of their round-trip records with the DWG decoder too.
+  draftkit::dwg::object_reader::entities::install_dwg_embedded_entity_decoder();
   const bool dxf = is_dxf_path(path);
   Result<CadDocument> document = std::unexpected(draftkit::DxfError::io(""));
   // Only a DWG read reports what it lost; the DXF read here is strict and fails instead.

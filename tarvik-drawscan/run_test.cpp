@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "draftkit/document/read_outcome.h"
+#include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/r12/r12_file_test_support.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
@@ -258,39 +259,85 @@ TEST_F(RunTest, CutDrawingsReportTheirDiagnostics) {
   }
 }
 
+// Calls `visit(path, outcome)` for every corpus DWG drawing from AC1012 on that reads.
+template <class Visit>
+void each_corpus_dwg(Visit&& visit) {
+  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    // Releases before AC1012 are read by the R12 path.
+    if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) < "AC1012") continue;
+    SCOPED_TRACE(path.string());
+    draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
+    auto outcome = reader.read();
+    if (outcome) visit(path, *outcome);
+  }
+}
+
 // Every ACAD_TABLE record of the corpus drawings decodes: none fails, none is kept as an unknown
 // entity, and the report counts each one in model space as a table.
 TEST(RunCorpus, DwgTablesAreCountedAsTables) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   std::size_t tables = 0;
-  for (const fs::path& path : draftkit::test::corpus_files({".dwg"})) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    // Releases before AC1012 are read by the R12 path and hold no table records.
-    if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) < "AC1012") continue;
-    SCOPED_TRACE(path.string());
-    draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
-    auto outcome = reader.read();
-    if (!outcome) continue;
-    for (const draftkit::ReadDiagnostic& d : outcome->stats.diagnostics) {
+  each_corpus_dwg([&](const fs::path& path, const draftkit::ReadOutcome& outcome) {
+    for (const draftkit::ReadDiagnostic& d : outcome.stats.diagnostics) {
       EXPECT_FALSE(d.code == "record-decode-failed" && d.record_type == "-16") << d.message;
     }
     std::uint64_t in_model_space = 0;
-    for (const draftkit::EntityType& entity : outcome->document.model_space_entities()) {
+    for (const draftkit::EntityType& entity : outcome.document.model_space_entities()) {
       if (entity.get_if<draftkit::Table>() != nullptr) ++in_model_space;
       if (const auto* unknown = entity.get_if<draftkit::UnknownEntity>()) {
         EXPECT_NE(unknown->name, "ACAD_TABLE");
       }
     }
-    if (in_model_space == 0) continue;
+    if (in_model_space == 0) return;
     tables += in_model_space;
     const RunResult result = run_drawing(path.string());
     ASSERT_EQ(result.exit_status, 0);
     const nlohmann::json skipped = result.output()["report"]["skipped"];
     EXPECT_EQ(skipped.value("table", std::uint64_t{0}), in_model_space) << skipped.dump();
-  }
+  });
   EXPECT_GT(tables, 0u);
+}
+
+// REGION, 3DSOLID and BODY records decode into their own kinds, which the report counts as "3d".
+TEST(RunCorpus, SolidsAreCountedAs3d) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  std::size_t solids = 0;
+  each_corpus_dwg([&](const fs::path& path, const draftkit::ReadOutcome& outcome) {
+    std::uint64_t in_model_space = 0;
+    for (const draftkit::EntityType& entity : outcome.document.model_space_entities()) {
+      if (entity.get_if<draftkit::Region>() || entity.get_if<draftkit::Solid3D>() || entity.get_if<draftkit::Body>()) {
+        ++in_model_space;
+      }
+      if (const auto* unknown = entity.get_if<draftkit::UnknownEntity>()) {
+        EXPECT_FALSE(unknown->type_code >= 37 && unknown->type_code <= 39) << unknown->name;
+      }
+    }
+    if (in_model_space == 0) return;
+    solids += in_model_space;
+    const RunResult result = run_drawing(path.string());
+    ASSERT_EQ(result.exit_status, 0);
+    const nlohmann::json skipped = result.output()["report"]["skipped"];
+    EXPECT_GE(skipped.value("3d", std::uint64_t{0}), in_model_space) << skipped.dump();
+  });
+  EXPECT_GT(solids, 0u);
+}
+
+// The embedded-entity decoder is in place for DXF reads too, whose round-trip restores decode
+// the curves of lofted surfaces with it.
+TEST_F(RunTest, DxfReadsHaveTheEmbeddedEntityDecoder) {
+  draftkit::install_embedded_entity_decoder({});
+  const RunResult result = run_drawing(write("plain.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"));
+  ASSERT_EQ(result.exit_status, 0);
+  const draftkit::EmbeddedEntityDecoder decoder = draftkit::installed_embedded_entity_decoder();
+  ASSERT_TRUE(decoder);
+  // LINE (1, 0, 0) - (0, 0, 0) in 18 bits.
+  const std::vector<std::uint8_t> line{0x6A, 0xAA, 0x40};
+  const auto decoded = decoder(19, 18, line, draftkit::DxfVersion::AC1032);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(std::holds_alternative<draftkit::Line>(decoded->value));
 }
 
 // R12 dimensions name their blocks by table index; the table stores anonymous names bare ("*D")

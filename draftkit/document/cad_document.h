@@ -119,10 +119,12 @@ class ModelSpaceEntities {
 };
 
 // Decodes an entity stored as DWG bits (type code, bit count, bytes holding the bits, first bit
-// the most significant of the first byte) in the layout of releases AC1024 to AC1032 as release
-// AC1032. The DWG area supplies it; this area never depends on the DWG code.
+// the most significant of the first byte) in the layout of the drawing's release (the unknown
+// release reads as the AC1024 family). The DWG area supplies it; this area never depends on the
+// DWG code.
 using EmbeddedEntityDecoder = std::function<std::optional<EmbeddedEntity>(
-    std::uint32_t type_code, std::uint64_t bit_count, std::span<const std::uint8_t> bytes)>;
+    std::uint32_t type_code, std::uint64_t bit_count, std::span<const std::uint8_t> bytes,
+    DxfVersion release)>;
 
 class CadDocument {
  public:

@@ -85,7 +85,9 @@ class BitBytes {
 std::optional<EmbeddedEntity> decode(const EmbeddedEntityDecoder& decoder, std::int64_t type_code,
                                      std::int64_t bits, const std::vector<std::uint8_t>& bytes) {
   if (!decoder || type_code <= 0 || type_code > INT32_MAX) return std::nullopt;
-  return decoder(static_cast<std::uint32_t>(type_code), static_cast<std::uint64_t>(bits), bytes);
+  // The private records are written in the layout of the newest release, whatever the drawing's.
+  return decoder(static_cast<std::uint32_t>(type_code), static_cast<std::uint64_t>(bits), bytes,
+                 DxfVersion::AC1032);
 }
 
 const Dictionary* dictionary_at(const CadDocument& document, Handle handle) {

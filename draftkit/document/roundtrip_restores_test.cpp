@@ -203,8 +203,10 @@ TEST(LoftReferences, CountsMustAddUp) {
 TEST(LoftCurves, ByteCountsAndRolesWithAStubDecoder) {
   int calls = 0;
   const EmbeddedEntityDecoder stub = [&calls](std::uint32_t type, std::uint64_t bits,
-                                              std::span<const std::uint8_t> bytes) {
+                                              std::span<const std::uint8_t> bytes,
+                                              DxfVersion release) {
     ++calls;
+    EXPECT_EQ(release, DxfVersion::AC1032);
     return std::optional<EmbeddedEntity>(EmbeddedEntity::raw(type, bits, bytes));
   };
   using Bytes = std::vector<std::uint8_t>;
@@ -302,7 +304,8 @@ TEST(SurfaceHistory, LinkNeedsAHistoryRecordOwnedByTheSurface) {
 }
 
 TEST(LoftOptions, RecordRulesAndDefaults) {
-  const EmbeddedEntityDecoder stub = [](std::uint32_t type, std::uint64_t bits, std::span<const std::uint8_t> bytes) {
+  const EmbeddedEntityDecoder stub = [](std::uint32_t type, std::uint64_t bits, std::span<const std::uint8_t> bytes,
+                                        DxfVersion) {
     return type == 99 ? std::nullopt : std::optional<EmbeddedEntity>(EmbeddedEntity::raw(type, bits, bytes));
   };
   auto required = [](std::vector<XRecordEntry> more) {

@@ -80,14 +80,22 @@ struct AcisData {
   std::vector<std::uint8_t> sab;  // SAB bytes; empty when none
   bool is_binary = false;         // the SAB form is the one held
   std::uint8_t modeler_format = kModelerFormatNone;  // 1 text, 2 binary
-  // The modeler version bytes of a DWG record: the version plus one, and the version.
-  std::uint8_t modeler_version_next = 0;
-  std::uint8_t modeler_version = 0;
+  // The modeler version of a DWG record, read as 16 bits, and that version plus one, which is
+  // kept one size wider so that it never wraps.
+  std::uint32_t modeler_version_next = 0;
+  std::uint16_t modeler_version = 0;
+  // The display part of DWG solid data: the flags as read, the isoline count, wires and
+  // silhouettes.
   bool wireframe = false;
-  std::uint16_t isoline_count = 0;
+  bool point_present = false;
+  bool wires_present = false;
+  bool trailing_empty_flag = false;
+  std::int32_t isoline_count = 0;
   std::vector<Wire> wires;
   std::vector<Silhouette> silhouettes;
   std::vector<AcisMaterial> materials;
+  // The second modeler-data block an embedded region may carry (its own text or bytes only).
+  std::optional<Box<AcisData>> modeler_data;
   std::optional<Box<AcisExtraRecord>> extra;
   std::optional<AcisTrailer> trailer;
   std::optional<Vector3> cached_centre;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "draftkit/document/read_outcome.h"
+#include "draftkit/entities/acis/parser.h"
+#include "draftkit/entities/acis/sab.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/testing/corpus_test_support.h"
 
@@ -45,6 +48,31 @@ std::map<std::string, std::optional<long>> reference_counts(const fs::path& corp
   return out;
 }
 
+const ModelerEntity* modeler_of(const EntityType& entity) {
+  if (const auto* r = entity.get_if<Region>()) return r;
+  if (const auto* s = entity.get_if<Solid3D>()) return s;
+  return entity.get_if<Body>();
+}
+
+// The corpus drawings of the releases the builder reads, as (path relative to the corpus, release).
+std::vector<std::pair<std::string, std::string>> corpus_builder_drawings(
+    const std::map<std::string, std::optional<long>>& references, const fs::path& corpus) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [relative, count] : references) {
+    const fs::path path = corpus / relative;
+    std::string ext = path.extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != ".dwg" || !fs::exists(path)) continue;
+    std::ifstream head(path, std::ios::binary);
+    char magic[6] = {};
+    head.read(magic, 6);
+    const std::string release(magic, 6);
+    if (release < "AC1012" || release > "AC1032") continue;
+    out.emplace_back(relative, release);
+  }
+  return out;
+}
+
 // What the build decides, in a form that shows any difference of order or content.
 std::string digest(const CadDocument& document) {
   std::string out;
@@ -52,6 +80,10 @@ std::string digest(const CadDocument& document) {
     const EntityCommon& c = entity->common();
     out += fmt::format("E {} {} {} {}\n", c.handle.value, entity->type_name(), c.owner_handle.value,
                        c.layer);
+    if (const ModelerEntity* solid = modeler_of(*entity)) {
+      out += fmt::format("S {} {} {} {} {}\n", solid->acis.sat.size(), solid->acis.sab.size(),
+                         solid->center.x, solid->center.y, solid->center.z);
+    }
   }
   for (const auto& [key, record] : document.block_records) {
     out += fmt::format("B {} {}", record.name, record.handle.value);
@@ -84,16 +116,9 @@ TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
   std::size_t files = 0;
   std::size_t entities = 0;
   std::size_t with_extras = 0;
-  for (const auto& [relative, count] : references) {
+  for (const auto& [relative, release] : corpus_builder_drawings(references, corpus)) {
     const fs::path path = corpus / relative;
-    std::string ext = path.extension().string();
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (ext != ".dwg" || !fs::exists(path)) continue;
-    std::ifstream head(path, std::ios::binary);
-    char magic[6] = {};
-    head.read(magic, 6);
-    const std::string release(magic, 6);
-    if (release < "AC1012" || release > "AC1032") continue;
+    const std::optional<long> count = references.at(relative);
     ++files;
     SCOPED_TRACE(relative);
     auto one = read_with_threads(path, 1);
@@ -113,6 +138,47 @@ TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
   // Links, extended data and graphics are the exception: an entity without them must not pay for
   // the out-of-line block (a decoder that set empty values would give every entity one).
   EXPECT_LT(with_extras * 2, entities) << with_extras << " of " << entities;
+}
+
+TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::test::corpus_dir();
+  struct Counts {
+    std::size_t solids = 0, sat = 0, sab = 0, data_store = 0;
+  };
+  std::map<std::string, Counts> by_release;
+  for (const auto& [relative, release] : corpus_builder_drawings(reference_counts(corpus), corpus)) {
+    SCOPED_TRACE(relative);
+    std::ifstream in(corpus / relative, std::ios::binary);
+    DwgReader reader(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                     {}, true);
+    auto outcome = reader.read();
+    ASSERT_TRUE(outcome);
+    for (const ReadDiagnostic& d : outcome->stats.diagnostics) {
+      if (d.code != "record-decode-failed") continue;
+      EXPECT_FALSE(d.record_type == "37" || d.record_type == "38" || d.record_type == "39") << d.message;
+    }
+    Counts& counts = by_release[release];
+    for (const SharedEntity& entity : outcome->document.entities) {
+      const ModelerEntity* solid = modeler_of(*entity);
+      if (solid == nullptr) continue;
+      ++counts.solids;
+      if (!solid->acis.sat.empty()) {
+        ++counts.sat;
+        EXPECT_TRUE(acis::SatParser::parse(solid->acis.sat).has_value()) << entity->common().handle.value;
+      } else if (!solid->acis.sab.empty()) {
+        ++counts.sab;
+        EXPECT_TRUE(acis::SabReader::read_with_consumed(solid->acis.sab).has_value())
+            << entity->common().handle.value;
+      } else if (solid->common.ds_data_flag != 0) {
+        ++counts.data_store;
+      }
+    }
+  }
+  for (const auto& [release, c] : by_release) {
+    std::printf("[solids] %s: %zu records, %zu SAT, %zu SAB, %zu in the data store\n", release.c_str(),
+                c.solids, c.sat, c.sab, c.data_store);
+  }
 }
 
 }  // namespace

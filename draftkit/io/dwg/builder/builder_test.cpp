@@ -369,6 +369,50 @@ TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclar
   EXPECT_EQ(result.decoded, 1u + 5u);  // the block header, then 4 entities and the polyline
 }
 
+// Solid-model text as an AC1018 record stores it: one block with bytes 33..126 swapped.
+void sat_block(Body& b, std::string_view text) {
+  b.bl(static_cast<std::uint32_t>(text.size()));
+  for (const char ch : text) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    b.rc(c >= 33 && c <= 126 ? static_cast<std::uint8_t>(159 - c) : c);
+  }
+  b.bl(0);
+}
+
+TEST(DocumentBuild, SolidsKeepTheirDataAndARegionWithoutAPointTakesItsCentre) {
+  const std::string sat =
+      "700 0 1 0\n@8 draftkit @8 ACIS 7.0 @24 Thu Jan 01 00:00:00 2023\n10 1e-006 1e-010\n"
+      "point $-1 -1 $-1 1 0 0 #\npoint $-1 -1 $-1 -1 4 2 #\n";
+  Section section;
+  section.add(0x1F, model_space_header())
+      .add(0x30, entity(kTypeRegion, 0x30, EntityPrefix{},
+                        [&](Body& b) {
+                          b.b(false).b(true).bs(1);
+                          sat_block(b, sat);
+                          b.b(false).b(true);  // no display data; trailing flag
+                        }))
+      .add(0x31, entity(kType3dSolid, 0x31, EntityPrefix{}, [&](Body& b) {
+             b.b(false).b(true).bs(1);
+             sat_block(b, sat);
+             b.b(true).b(true).bd3(Vector3(5, 6, 7)).bl(3).b(false).bl(0).b(true);
+           }));
+  CadDocument document = CadDocument::create();
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+  EXPECT_TRUE(result.diagnostics.empty());
+  const auto* region = document.entity(Handle(0x30))->get_if<Region>();
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->center, Vector3(0, 2, 1));
+  EXPECT_EQ(region->acis.sat, sat);
+  EXPECT_EQ(region->acis.modeler_version, 1);
+  EXPECT_EQ(region->acis.modeler_version_next, 2u);
+  EXPECT_TRUE(region->acis.trailing_empty_flag);
+  const auto* solid = document.entity(Handle(0x31))->get_if<Solid3D>();
+  ASSERT_NE(solid, nullptr);
+  EXPECT_EQ(solid->center, Vector3(5, 6, 7));
+  EXPECT_EQ(solid->acis.isoline_count, 3);
+}
+
 }  // namespace
 }  // namespace draftkit::dwg
 

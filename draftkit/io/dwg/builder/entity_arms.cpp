@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
+#include "draftkit/entities/acis/placement.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/acad_table_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dimension_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/mline_leader_mesh_entities.h"
@@ -457,6 +460,33 @@ void arm_table(Arm& arm) {
   arm.emit(std::move(table));
 }
 
+// ---- REGION, 3DSOLID, BODY
+
+template <class T>
+void arm_modeler(Arm& arm) {
+  const bool ds = arm.common.ds_data_flag != 0;
+  e::DwgAcisData in = e::read_acis_entity(arm.r, arm.family(), arm.release(), ds);
+  T out;
+  const Vector3 point = in.point;
+  out.acis = e::acis_data_from(std::move(in), arm.release());
+  // A record that states no point of reference is placed at the centre of its geometry.
+  if (point != Vector3{}) {
+    out.center = point;
+  } else if (auto centre = acis::geometry_centre(out.acis)) {
+    out.center = *centre;
+  } else if (auto origin = acis::placement_origin(out.acis)) {
+    out.center = *origin;
+  }
+  if (arm.release() >= DxfVersion::AC1021) {
+    const bool history = std::is_same_v<T, Solid3D> || (std::is_same_v<T, Body> && !ds);
+    if (history) {
+      const Handle h = arm.r.read_handle();
+      if (!h.is_null()) out.history_handle = h;
+    }
+  }
+  arm.emit(std::move(out));
+}
+
 // ---- Unknown
 
 void arm_unknown(Arm& arm) {
@@ -707,29 +737,18 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(ellipse));
       return;
     }
-    case kTypeSpline: {
-      auto in = e::read_spline(arm.r, arm.release());
-      Spline spline;
-      spline.scenario = in.scenario;
-      spline.degree = in.degree;
-      spline.spline_flags = in.spline_flags;
-      spline.spline_flags_bit1 = (in.spline_flags & 2) != 0;
-      spline.knot_parameter = in.knot_parameter;
-      spline.rational = in.rational;
-      spline.closed = in.closed;
-      spline.periodic = in.periodic;
-      spline.knot_tolerance = in.knot_tolerance;
-      spline.control_point_tolerance = in.control_tolerance;
-      spline.fit_tolerance = in.fit_tolerance;
-      spline.start_tangent = in.begin_tangent;
-      spline.end_tangent = in.end_tangent;
-      spline.knots = std::move(in.knots);
-      spline.control_points = std::move(in.control_points);
-      spline.weights = std::move(in.weights);
-      spline.fit_points = std::move(in.fit_points);
-      arm.emit(std::move(spline));
+    case kTypeSpline:
+      arm.emit(e::spline_from(e::read_spline(arm.r, arm.release())));
       return;
-    }
+    case kTypeRegion:
+      arm_modeler<Region>(arm);
+      return;
+    case kType3dSolid:
+      arm_modeler<Solid3D>(arm);
+      return;
+    case kTypeBody:
+      arm_modeler<Body>(arm);
+      return;
     case kTypeRay:
     case kTypeXline: {
       const Vector3 base = arm.r.read_3bit_double();
@@ -806,23 +825,9 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(mline));
       return;
     }
-    case kTypeLwpolyline: {
-      const auto in = e::read_lwpolyline(arm.r, f, false);
-      LwPolyline polyline;
-      polyline.vertices.reserve(in.vertices.size());
-      for (const auto& v : in.vertices) {
-        polyline.vertices.push_back(
-            {Vector2(v.x, v.y), v.bulge, v.start_width, v.end_width, v.vertex_id});
-      }
-      polyline.constant_width = in.constant_width;
-      polyline.elevation = in.elevation;
-      polyline.thickness = in.thickness;
-      polyline.normal = in.normal;
-      polyline.plinegen = (in.flags & 0x100) != 0;
-      polyline.closed = (in.flags & 0x200) != 0;
-      arm.emit(std::move(polyline));
+    case kTypeLwpolyline:
+      arm.emit(e::lwpolyline_from(e::read_lwpolyline(arm.r, f, false)));
       return;
-    }
     case kTypeHatch:
       arm_hatch(arm, false);
       return;

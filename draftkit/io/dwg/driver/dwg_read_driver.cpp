@@ -15,6 +15,7 @@
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/io/dwg/builder/builder_entry.h"
 #include "draftkit/io/dwg/dwg_stream_readers/classes_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/embedded_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
 #include "draftkit/io/dwg/dwg_template.h"
@@ -123,6 +124,8 @@ Result<ReadOutcome> DwgReader::read() {
   const PerfLog perf;
   const Clock::time_point start_time = Clock::now();
   ReadDiagnostics diagnostics;
+  // The round-trip restores at the end of the read decode their embedded curves with it.
+  object_reader::entities::install_dwg_embedded_entity_decoder();
   report_progress(progress, kProgressStart);
 
   seek(0);

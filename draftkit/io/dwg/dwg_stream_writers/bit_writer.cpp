@@ -113,8 +113,17 @@ void DwgBitWriter::write_bit_double(double value) {
     return;
   }
   write_2bits(0);
+  write_raw_double(value);
+}
+
+void DwgBitWriter::write_raw_double(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   for (int k = 0; k < 8; ++k) write_byte(static_cast<std::uint8_t>(bits >> (8 * k)));
+}
+
+void DwgBitWriter::write_2raw_double(Vector2 value) {
+  write_raw_double(value.x);
+  write_raw_double(value.y);
 }
 
 void DwgBitWriter::write_3bit_double(Vector3 value) {

@@ -49,6 +49,10 @@ class DwgBitWriter {
   void write_bit_long_long(std::uint64_t value);
   // BD: +-0.0 as 10, 1.0 as 01, anything else (NaN too) as 00 and the eight bytes LE.
   void write_bit_double(double value);
+  // RD: the eight bytes of the double, little-endian.
+  void write_raw_double(double value);
+  // 2RD
+  void write_2raw_double(Vector2 value);
   // 3BD
   void write_3bit_double(Vector3 value);
   // H: a byte of (code << 4 | significant byte count), then those bytes most significant first.

@@ -1,6 +1,8 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
+#include <utility>
+
 #include "draftkit/types/numeric.h"
 
 namespace draftkit::dwg::object_reader::entities {
@@ -101,6 +103,43 @@ DwgSplineData read_spline(DwgMergedReader& r, DxfVersion release) {
   }
   d.closed = (d.spline_flags & 0x4) != 0;
   return d;
+}
+
+LwPolyline lwpolyline_from(const DwgLwPolylineData& in) {
+  LwPolyline polyline;
+  polyline.vertices.reserve(in.vertices.size());
+  for (const auto& v : in.vertices) {
+    polyline.vertices.push_back({Vector2(v.x, v.y), v.bulge, v.start_width, v.end_width, v.vertex_id});
+  }
+  polyline.constant_width = in.constant_width;
+  polyline.elevation = in.elevation;
+  polyline.thickness = in.thickness;
+  polyline.normal = in.normal;
+  polyline.plinegen = (in.flags & 0x100) != 0;
+  polyline.closed = (in.flags & 0x200) != 0;
+  return polyline;
+}
+
+Spline spline_from(DwgSplineData&& in) {
+  Spline spline;
+  spline.scenario = in.scenario;
+  spline.degree = in.degree;
+  spline.spline_flags = in.spline_flags;
+  spline.spline_flags_bit1 = (in.spline_flags & 2) != 0;
+  spline.knot_parameter = in.knot_parameter;
+  spline.rational = in.rational;
+  spline.closed = in.closed;
+  spline.periodic = in.periodic;
+  spline.knot_tolerance = in.knot_tolerance;
+  spline.control_point_tolerance = in.control_tolerance;
+  spline.fit_tolerance = in.fit_tolerance;
+  spline.start_tangent = in.begin_tangent;
+  spline.end_tangent = in.end_tangent;
+  spline.knots = std::move(in.knots);
+  spline.control_points = std::move(in.control_points);
+  spline.weights = std::move(in.weights);
+  spline.fit_points = std::move(in.fit_points);
+  return spline;
 }
 
 }  // namespace draftkit::dwg::object_reader::entities

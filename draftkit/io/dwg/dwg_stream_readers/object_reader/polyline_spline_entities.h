@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "draftkit/entities/polyline_entities.h"
+#include "draftkit/entities/spline_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/types/dxf_version.h"
@@ -65,5 +67,11 @@ struct DwgSplineData {
 // first point is two RD and every further one two DD against the previous point.
 DwgLwPolylineData read_lwpolyline(DwgMergedReader& r, DwgVersion family, bool raw_points);
 DwgSplineData read_spline(DwgMergedReader& r, DxfVersion release);
+
+// The entities the records describe, with default common data: the polyline closed by flag
+// 0x200 and continuous in line type by 0x100; the spline with its flags word and that word's
+// bit 1 as a flag of its own.
+LwPolyline lwpolyline_from(const DwgLwPolylineData& in);
+Spline spline_from(DwgSplineData&& in);
 
 }  // namespace draftkit::dwg::object_reader::entities
