@@ -145,31 +145,28 @@ void arm_layout(ObjectArm& a) {
 
 // ---- Dictionaries, groups, records
 
-std::vector<DictionaryEntry> entries_from(std::vector<o::DictionaryEntry>& in) {
-  std::vector<DictionaryEntry> out;
-  out.reserve(in.size());
-  for (auto& e : in) out.push_back({std::move(e.name), e.handle});
-  return out;
+// The entries, cloning flag and hard-owner flag both kinds of dictionary share, as read.
+template <class Out, class In>
+void take_dictionary(Out& out, In& in, const ObjectArm& a) {
+  out.entries.reserve(in.entries.size());
+  for (auto& e : in.entries) out.entries.push_back({std::move(e.name), e.handle});
+  out.cloning_flag = static_cast<std::int16_t>(in.cloning_flag);
+  out.hard_owner = in.hard_owner;
+  a.set_common(out);
 }
 
 void arm_dictionary(ObjectArm& a) {
   o::DwgDictionaryData in = o::read_dictionary(a.r, a.family());
   Dictionary out;
-  out.entries = entries_from(in.entries);
-  out.cloning_flag = static_cast<std::int16_t>(in.cloning_flag);
-  out.hard_owner = in.hard_owner;
-  a.set_common(out);
+  take_dictionary(out, in, a);
   a.emit(std::move(out));
 }
 
 void arm_dictionary_with_default(ObjectArm& a) {
   o::DwgDictionaryWithDefaultData in = o::read_dictionary_with_default(a.r);
   DictionaryWithDefault out;
-  out.entries = entries_from(in.entries);
+  take_dictionary(out, in, a);
   out.default_entry = in.default_entry;
-  out.cloning_flag = static_cast<std::int16_t>(in.cloning_flag);
-  out.hard_owner = in.hard_owner;
-  a.set_common(out);
   a.emit(std::move(out));
 }
 
@@ -542,7 +539,8 @@ void arm_proxy_object(ObjectArm& a) {
   std::int64_t text_bits = 0;
   if (DwgBitReader* strings = a.r.text();
       strings != nullptr && !strings->has_error() && strings->string_stream_position() >= 0) {
-    text_bits = std::max<std::int64_t>(0, strings->string_stream_end() - strings->position_in_bits());
+    text_bits = std::clamp<std::int64_t>(
+        strings->string_stream_end() - strings->position_in_bits(), 0, strings->remaining_bits());
     text = read_bits(*strings, text_bits);
   }
   while (!a.r.has_error() && o::handle_bits_left(a.r) >= 8) {
