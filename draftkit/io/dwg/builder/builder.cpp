@@ -85,6 +85,15 @@ void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections
   for (auto& [h, object] : chunk.objects) {
     document.objects.insert_or_assign(Handle(h), std::move(object));
   }
+  for (auto& [h, parameter] : chunk.block_visibility_parameters) {
+    document.block_visibility_parameters.insert_or_assign(Handle(h), std::move(parameter));
+  }
+  for (const auto& [h, block] : chunk.block_representation_links) {
+    document.handle_links_b.insert_or_assign(Handle(h), Handle(block));
+  }
+  for (auto& [h, definition] : chunk.field_definitions) {
+    document.field_defs.insert_or_assign(Handle(h), std::move(definition));
+  }
   for (const auto& [h, next] : chunk.next_entity_links) {
     pending.next_entity_links.insert_or_assign(h, next);
   }
@@ -244,6 +253,23 @@ void run_post_pass(CadDocument& document, PendingCollections& pending, Counters&
     }
   }
 
+  // 3. Multilines name their style.
+  absl::flat_hash_map<std::uint64_t, std::string> mline_style_names;
+  for (const auto& [handle, object] : document.objects) {
+    if (const auto* style = object_as<MLineStyle>(object)) {
+      mline_style_names.insert_or_assign(handle.value, style->name);
+    }
+  }
+  if (!mline_style_names.empty()) {
+    for (SharedEntity& slot : document.entities) {
+      const auto* mline = slot ? slot->get_if<MLine>() : nullptr;
+      if (!mline || !mline->style_handle) continue;
+      auto it = mline_style_names.find(mline->style_handle->value);
+      if (it == mline_style_names.end()) continue;
+      make_mut(slot)->get_if<MLine>()->style_name = it->second;
+    }
+  }
+
   // 4. Tolerances name their dimension style.
   absl::flat_hash_map<std::uint64_t, std::string> dim_style_names;
   for (const auto& [key, style] : document.dim_styles) {
@@ -259,9 +285,45 @@ void run_post_pass(CadDocument& document, PendingCollections& pending, Counters&
     }
   }
 
+  // 5. Groups take the name a dictionary lists them under (the entry met last wins).
+  absl::flat_hash_map<std::uint64_t, std::string> group_names;
+  for (const auto& [handle, object] : document.objects) {
+    const auto* dictionary = object_as<Dictionary>(object);
+    if (!dictionary) continue;
+    for (const DictionaryEntry& entry : dictionary->entries) {
+      auto it = document.objects.find(entry.handle);
+      if (it != document.objects.end() && object_as<Group>(it->second)) {
+        group_names.insert_or_assign(entry.handle.value, entry.key);
+      }
+    }
+  }
+  for (auto& [handle, name] : group_names) {
+    auto it = document.objects.find(Handle(handle));
+    if (it == document.objects.end()) continue;
+    if (auto* group = object_as<Group>(it.value())) group->name = std::move(name);
+  }
+
   // 6. Names and properties kept in extended records.
   document.resolve_xrecord_names();
   document.resolve_xrecord_backed_properties();
+
+  // 7. Raster images without a path take their definition's.
+  absl::flat_hash_map<std::uint64_t, std::string> image_paths;
+  for (const auto& [handle, object] : document.objects) {
+    const auto* definition = object_as<ImageDefinition>(object);
+    if (definition && !definition->file_path.empty()) {
+      image_paths.insert_or_assign(handle.value, definition->file_path);
+    }
+  }
+  if (!image_paths.empty()) {
+    for (SharedEntity& slot : document.entities) {
+      const auto* image = slot ? slot->get_if<RasterImage>() : nullptr;
+      if (!image || !image->file_path.empty() || !image->definition_handle) continue;
+      auto it = image_paths.find(image->definition_handle->value);
+      if (it == image_paths.end()) continue;
+      make_mut(slot)->get_if<RasterImage>()->file_path = it->second;
+    }
+  }
 }
 
 // ---- Ownership

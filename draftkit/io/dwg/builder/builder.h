@@ -162,6 +162,10 @@ struct DecodedChunk {
   std::vector<RecordFailure> failures;
   std::vector<RawRecordCopy> raw_records;
   std::vector<std::pair<std::uint64_t, std::vector<AttributeEntity>>> pending_attributes;
+  // Side records of object arms, by object handle in record order.
+  std::vector<std::pair<std::uint64_t, BlockVisibilityParameter>> block_visibility_parameters;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> block_representation_links;
+  std::vector<std::pair<std::uint64_t, FieldDef>> field_definitions;
   // Owner handle to its slot in `pending_vertices` / `pending_attributes`.
   absl::flat_hash_map<std::uint64_t, std::size_t> vertex_owner_slots;
   absl::flat_hash_map<std::uint64_t, std::size_t> attribute_owner_slots;

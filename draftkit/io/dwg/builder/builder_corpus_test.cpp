@@ -91,7 +91,9 @@ std::string digest(const CadDocument& document) {
     out += '\n';
   }
   for (const auto& [key, layer] : document.layers) out += "L " + layer.name + "\n";
-  for (const auto& [handle, object] : document.objects) out += fmt::format("O {}\n", handle.value);
+  for (const auto& [handle, object] : document.objects) {
+    out += fmt::format("O {} {}\n", handle.value, object_kind_name(object_kind(object)));
+  }
   for (const auto& notification : document.notifications) out += notification.message + "\n";
   return out;
 }

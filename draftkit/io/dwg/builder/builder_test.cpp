@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draftkit/io/dwg/builder/builder_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
@@ -29,21 +30,8 @@ test::BuiltRecord line_record(std::uint64_t handle, bool body = true) {
                                 });
 }
 
-// An objects section holding the records one after the other, with the handle -> offset map.
-struct Section {
-  std::vector<std::uint8_t> bytes;
-  RecordOffsetMap map;
-  DxfVersion release = kAc1018.release;
-
-  Section& add(std::uint64_t handle, const test::BuiltRecord& record) {
-    map[handle] = static_cast<std::int64_t>(bytes.size());
-    bytes.insert(bytes.end(), record.section.begin(), record.section.end());
-    return *this;
-  }
-  DwgObjectReader reader() const {
-    return std::move(*DwgObjectReader::create(bytes, release, map, {}));
-  }
-};
+using test::Section;
+using test::ChunkFixture;
 
 TEST(TypeCatalogue, FailuresCarryTheirTextsAndEntriesComeInHandleOrder) {
   Section section;
@@ -106,27 +94,6 @@ void faulting_decoder(const DecodeContext& context, std::uint64_t handle, std::u
   decode_record(context, handle, raw, type, reader, chunk);
   if (handle == 0x2C) throw std::runtime_error("fault inside one record");
 }
-
-struct ChunkFixture {
-  Section section;
-  ClassLookups classes;
-  NameLookups names;
-  DwgObjectReader reader;
-  DecodeContext context;
-
-  explicit ChunkFixture(Section s) : section(std::move(s)), reader(section.reader()) {
-    names.layer_names[0x10] = "Walls";
-    context.reader = &reader;
-    context.classes = &classes;
-    context.names = &names;
-    context.model_space_block_handle = 0x1F;
-  }
-  CatalogEntry entry(std::uint64_t handle, std::uint16_t type = kTypeLine) const {
-    const auto it = section.map.find(handle);
-    const std::uint64_t offset = it == section.map.end() ? 1'000'000 : it->second;
-    return {handle, offset, type, type};
-  }
-};
 
 TEST(ChunkDecoding, FailedRecordsLeaveOnlyTheirFailureAndTheNextRecordDecodes) {
   Section section;

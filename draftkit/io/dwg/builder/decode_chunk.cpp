@@ -47,14 +47,15 @@ std::uint64_t handle_stream_bits(const DwgObjectReader& reader, const DwgMergedR
 // The lengths of every list a record may append to, taken before it is decoded.
 struct ChunkMark {
   std::size_t entities, next_links, objects, extended, xdict, reactors, ds, polylines, seqends,
-      raw;
+      raw, visibility, representations, fields;
 };
 
 ChunkMark mark(const DecodedChunk& c) {
   return {c.entities.size(),          c.next_entity_links.size(), c.objects.size(),
           c.extended_data.size(),     c.xdictionary_links.size(), c.reactor_links.size(),
           c.ds_flagged.size(),        c.pending_polylines.size(), c.pending_seqends.size(),
-          c.raw_records.size()};
+          c.raw_records.size(),       c.block_visibility_parameters.size(),
+          c.block_representation_links.size(), c.field_definitions.size()};
 }
 
 template <class List>
@@ -80,6 +81,9 @@ void roll_back(DecodedChunk& c, const ChunkMark& m, std::uint64_t h) {
     std::erase_if(list, [h](const AttributeEntity& a) { return a.common.handle.value == h; });
   }
   std::erase_if(c.raw_records, [h](const RawRecordCopy& r) { return r.handle == h; });
+  cut(c.block_visibility_parameters, m.visibility);
+  cut(c.block_representation_links, m.representations);
+  cut(c.field_definitions, m.fields);
 }
 
 }  // namespace

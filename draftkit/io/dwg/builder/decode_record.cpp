@@ -4,6 +4,7 @@
 
 #include "draftkit/io/dwg/builder/builder.h"
 #include "draftkit/io/dwg/builder/entity_arms.h"
+#include "draftkit/io/dwg/builder/object_arms.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {
@@ -160,8 +161,9 @@ void decode_object(const DecodeContext& context, std::uint64_t expected_handle,
   if (data.xdictionary) chunk.xdictionary_links.emplace_back(h, data.xdictionary->value);
   if (!data.reactors.empty()) chunk.reactor_links.emplace_back(h, data.reactors);
 
-  // No object kind has a body reader in this build yet: every object is kept with its raw bytes
-  // so that nothing of the drawing is lost.
+  if (decode_object_arm(context, type, reader, data, chunk)) return;
+  // Objects of classes without a reader are kept with their raw bytes so that nothing of the
+  // drawing is lost.
   UnknownObject object;
   object.name = unknown_object_name(*context.classes, raw_type);
   object.raw_data = reader.raw_merged_data();

@@ -1,6 +1,7 @@
 // Entity arms of the record decoder for the fixed DWG entity codes and the own codes whose body
 // readers exist; every other entity kind is kept as an unknown entity with its raw bytes.
 #include "draftkit/io/dwg/builder/entity_arms.h"
+#include "draftkit/io/dwg/builder/object_arms.h"
 
 #include <fmt/format.h>
 
@@ -418,15 +419,7 @@ void arm_table(Arm& arm) {
   if (table.block_record_handle) {
     table.block_name = arm.names().block_name_or_anonymous(insert.block_header_handle.value);
   }
-  e::DwgTableContentData& content = in.content;
-  table.name = std::move(content.name);
-  table.description = std::move(content.description);
-  table.columns = std::move(content.columns);
-  table.rows = std::move(content.rows);
-  table.cell_style = std::move(content.table_cell_style);
-  table.reference_handles = std::move(content.field_references);
-  table.merged_ranges = std::move(content.merged_ranges);
-  table.table_style_handle = handle_if_set(content.table_style_handle);
+  take_table_content(std::move(in.content), table);
   table.leading_handle = handle_if_set(in.leading_handle);
   table.value_flags = in.table_value_flags;
   table.horizontal_direction = in.horizontal_direction;

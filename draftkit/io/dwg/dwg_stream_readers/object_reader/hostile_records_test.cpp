@@ -7,11 +7,17 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/basic_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dimension_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/geodata_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/material_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/mline_leader_mesh_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/plot_settings_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/style_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/text_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/visibility_parameter_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/xrecord_reader.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
@@ -22,6 +28,21 @@ using BodyReader = std::function<void(DwgMergedReader&, DwgVersion, DxfVersion)>
 const std::vector<BodyReader>& body_readers() {
   static const std::vector<BodyReader> readers = {
       [](DwgMergedReader& r, DwgVersion f, DxfVersion) { read_line(r, f); },
+      // Object bodies.
+      [](DwgMergedReader& r, DwgVersion, DxfVersion) { objects::read_xrecord(r); },
+      [](DwgMergedReader& r, DwgVersion f, DxfVersion) { objects::read_layout(r, f); },
+      [](DwgMergedReader& r, DwgVersion f, DxfVersion) { objects::read_material(r, f); },
+      [](DwgMergedReader& r, DwgVersion, DxfVersion) { objects::read_geodata(r); },
+      [](DwgMergedReader& r, DwgVersion, DxfVersion) { objects::read_spatial_filter(r); },
+      [](DwgMergedReader& r, DwgVersion, DxfVersion) { objects::read_book_color(r); },
+      [](DwgMergedReader& r, DwgVersion, DxfVersion) {
+        objects::read_block_visibility_parameter(r);
+      },
+      [](DwgMergedReader& r, DwgVersion, DxfVersion v) { objects::read_mlinestyle(r, v); },
+      [](DwgMergedReader& r, DwgVersion f, DxfVersion v) { objects::read_visual_style(r, f, v); },
+      [](DwgMergedReader& r, DwgVersion f, DxfVersion v) {
+        objects::read_multileader_style(r, f, v);
+      },
       [](DwgMergedReader& r, DwgVersion, DxfVersion) { read_point(r); },
       [](DwgMergedReader& r, DwgVersion, DxfVersion) { read_arc(r); },
       [](DwgMergedReader& r, DwgVersion, DxfVersion) { read_shape(r); },
