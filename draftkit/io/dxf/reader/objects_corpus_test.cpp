@@ -17,7 +17,7 @@ namespace draftkit::dxf {
 namespace {
 
 // Names whose reader this build has: none of them may stay unknown.
-constexpr std::array<std::string_view, 21> kObjectNamesRead{"DICTIONARY",
+constexpr std::array<std::string_view, 29> kObjectNamesRead{"DICTIONARY",
                                                             "ACDBDICTIONARYWDFLT",
                                                             "XRECORD",
                                                             "DICTIONARYVAR",
@@ -37,7 +37,15 @@ constexpr std::array<std::string_view, 21> kObjectNamesRead{"DICTIONARY",
                                                             "TABLEGEOMETRY",
                                                             "PARTIAL_VIEWING_FILTER",
                                                             "ACAD_PROXY_OBJECT",
-                                                            "TABLECONTENT"};
+                                                            "TABLECONTENT",
+                                                            "LAYOUT",
+                                                            "PLOTSETTINGS",
+                                                            "GROUP",
+                                                            "SCALE",
+                                                            "MLINESTYLE",
+                                                            "MLEADERSTYLE",
+                                                            "VISUALSTYLE",
+                                                            "TABLESTYLE"};
 
 struct ObjectsTally {
   std::size_t sections = 0;
@@ -52,7 +60,8 @@ void tally_objects(std::string bytes, const std::filesystem::path& path, Objects
   XDataRecorder& stream = *opened;
   for (;;) {
     auto next = stream.read_pair();
-    // Files the stream cannot read to their end (the oldest releases) are the driver's tests' concern.
+    // Files the stream cannot read to their end (the oldest releases) are the driver's tests'
+    // concern.
     if (!next || !*next) return;
     if ((*next)->raw_code() != 0 || (*next)->text() != "SECTION") continue;
     auto name = stream.read_pair();

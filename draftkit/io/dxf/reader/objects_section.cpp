@@ -345,6 +345,22 @@ Result<ObjectType> read_from_table(SectionReader& reader, CadDocument& document,
     }
     case ObjectReaderId::Data:
       return as_object(read_data_object(reader, name));
+    case ObjectReaderId::Layout:
+      return as_object(read_layout_object(reader));
+    case ObjectReaderId::PlotSettings:
+      return as_object(read_plot_settings_object(reader));
+    case ObjectReaderId::Group:
+      return as_object(read_group_object(reader));
+    case ObjectReaderId::Scale:
+      return as_object(read_scale_object(reader));
+    case ObjectReaderId::MLineStyle:
+      return as_object(read_mline_style_object(reader));
+    case ObjectReaderId::MLeaderStyle:
+      return as_object(read_multileader_style_object(reader));
+    case ObjectReaderId::VisualStyle:
+      return as_object(read_visual_style_object(reader));
+    case ObjectReaderId::TableStyle:
+      return as_object(read_table_style_object(reader));
     case ObjectReaderId::TableContent: {
       auto read = read_table_content_object(reader);
       if (!read) return std::unexpected(std::move(read.error()));
