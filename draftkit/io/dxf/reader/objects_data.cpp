@@ -280,7 +280,8 @@ struct CellStyleMapReader {
 
 // The pairs that only some kinds read, with what they leave pending for the next pair.
 struct KindPairs {
-  KindPairs(DataObjectKind::Value& value, const std::string& marker) : kind(value), subclass(marker) {}
+  KindPairs(DataObjectKind::Value& value, const std::string& marker)
+      : kind(value), subclass(marker) {}
 
   DataObjectKind::Value& kind;
   const std::string& subclass;

@@ -26,6 +26,33 @@ void take_entry_handle(const DxfCodePair& pair, std::optional<std::string>& pend
   pending.reset();
 }
 
+// The pairs both kinds of dictionary read alike: entry names and their handles, the handle, the
+// owner and the cloning flag. True when the pair was one of them.
+template <class Dict, class Add>
+bool take_dictionary_pair(const DxfCodePair& pair, Dict& dictionary,
+                          std::optional<std::string>& pending, Add&& add) {
+  switch (pair.raw_code()) {
+    case 3:
+      pending.emplace(pair.text());
+      return true;
+    case 350:
+    case 360:
+      take_entry_handle(pair, pending, add);
+      return true;
+    case 5:
+      set_exact_handle(pair, dictionary.handle);
+      return true;
+    case 330:
+      set_owner(pair, dictionary.owner);
+      return true;
+    case 281:
+      if (const auto v = table_value::i16(pair)) dictionary.cloning_flag = *v;
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The reference kind of an extension-record handle under its code (codes 0..369 only).
 std::uint8_t xrecord_reference_kind(std::int32_t code) noexcept {
   if (code < 330) return ProxyObjectReference::kSoftPointer;
@@ -135,46 +162,21 @@ Result<Dictionary> read_dictionary_object(SectionReader& reader) {
   dictionary.cloning_flag = 1;
   std::optional<std::string> pending;
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
-    switch (pair.raw_code()) {
-      case 3:
-        pending.emplace(pair.text());
-        break;
-      case 350:
-      case 360:
-        take_entry_handle(pair, pending, [&](std::string name, Handle handle) {
-          dictionary.add_dxf_entry(std::move(name), handle, pair.raw_code() == 360,
-                                   dictionary.hard_owner);
-        });
-        break;
-      case 5:
-        set_exact_handle(pair, dictionary.handle);
-        break;
-      case 330:
-        set_owner(pair, dictionary.owner);
-        break;
-      case 280:
-        if (const auto v = table_value::flag(pair)) dictionary.hard_owner = *v;
-        break;
-      case 281:
-        if (const auto v = table_value::i16(pair)) dictionary.cloning_flag = *v;
-        break;
-      case 102: {
-        const std::string_view group = trim_white_space(pair.text());
-        if (group == "{ACAD_REACTORS") {
-          auto reactors = reader.read_reactors();
-          if (!reactors) return std::unexpected(std::move(reactors.error()));
-          dictionary.reactors = std::move(*reactors);
-        } else if (group == "{ACAD_XDICTIONARY") {
-          auto xdictionary = reader.read_xdictionary();
-          if (!xdictionary) return std::unexpected(std::move(xdictionary.error()));
-          dictionary.xdictionary = *xdictionary;
-        } else if (group.starts_with('{')) {
-          return skip_brace_group(reader.stream());
-        }
-        break;
+    const auto add = [&](std::string name, Handle handle) {
+      dictionary.add_dxf_entry(std::move(name), handle, pair.raw_code() == 360,
+                               dictionary.hard_owner);
+    };
+    if (take_dictionary_pair(pair, dictionary, pending, add)) return {};
+    if (pair.raw_code() == 280) {
+      if (const auto v = table_value::flag(pair)) dictionary.hard_owner = *v;
+    } else if (pair.raw_code() == 102) {
+      const std::string_view group = trim_white_space(pair.text());
+      // A group without a 360 leaves no extension dictionary, whatever an earlier one said.
+      if (group == "{ACAD_XDICTIONARY") dictionary.xdictionary.reset();
+      if (group == "{ACAD_REACTORS" || group == "{ACAD_XDICTIONARY") {
+        return read_common_group(reader, pair, dictionary.reactors, dictionary.xdictionary);
       }
-      default:
-        break;
+      if (group.starts_with('{')) return skip_brace_group(reader.stream());
     }
     return {};
   });
@@ -187,37 +189,18 @@ Result<DictionaryWithDefault> read_dictionary_with_default_object(SectionReader&
   dictionary.cloning_flag = 1;
   std::optional<std::string> pending;
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
-    switch (pair.raw_code()) {
-      case 3:
-        pending.emplace(pair.text());
-        break;
-      case 350:
-      case 360:
-        take_entry_handle(pair, pending, [&](std::string name, Handle handle) {
-          dictionary.entries.push_back(DictionaryEntry{std::move(name), handle});
-        });
-        break;
-      case 5:
-        set_exact_handle(pair, dictionary.handle);
-        break;
-      case 330:
-        // Reactor groups are not told apart here: their 330 pairs read as owners too.
-        set_owner(pair, dictionary.owner);
-        break;
-      case 280:
-        dictionary.hard_owner = table_value::flag(pair).value_or(false);
-        break;
-      case 281:
-        if (const auto v = table_value::i16(pair)) dictionary.cloning_flag = *v;
-        break;
-      case 340:
-        // The first default outside an entry wins.
-        if (!pending && dictionary.default_entry.value == 0 && !pair.text().empty()) {
-          set_exact_handle(pair, dictionary.default_entry);
-        }
-        break;
-      default:
-        break;
+    const auto add = [&](std::string name, Handle handle) {
+      dictionary.entries.push_back(DictionaryEntry{std::move(name), handle});
+    };
+    // Reactor groups are not told apart here: their 330 pairs read as owners too.
+    if (take_dictionary_pair(pair, dictionary, pending, add)) return {};
+    if (pair.raw_code() == 280) {
+      dictionary.hard_owner = table_value::flag(pair).value_or(false);
+    } else if (pair.raw_code() == 340) {
+      // The first default outside an entry wins.
+      if (!pending && dictionary.default_entry.value == 0 && !pair.text().empty()) {
+        set_exact_handle(pair, dictionary.default_entry);
+      }
     }
     return {};
   });

@@ -46,6 +46,10 @@ void set_exact_handle(const DxfCodePair& pair, Handle& field) noexcept;
 std::optional<Handle> parse_hex16(std::string_view text) noexcept;
 void set_hex16_handle(const DxfCodePair& pair, Handle& field) noexcept;
 
+// Groups 5 and 330 of the style readers: the handle and the owner (the last 330 wins), both by
+// the rule above. True when the pair was one of them.
+bool take_handle_and_owner(const DxfCodePair& pair, Handle& handle, Handle& owner) noexcept;
+
 // A 102 pair whose trimmed value opens the reactors or the extension-dictionary group reads that
 // group into `reactors` or `xdictionary`; any other 102 value is dropped.
 Result<void> read_common_group(SectionReader& reader, const DxfCodePair& pair,

@@ -51,18 +51,19 @@ void set_optional_handle(const DxfCodePair& pair, std::optional<Handle>& field) 
 
 }  // namespace
 
+bool take_handle_and_owner(const DxfCodePair& pair, Handle& handle, Handle& owner) noexcept {
+  if (pair.raw_code() == 5) set_hex16_handle(pair, handle);
+  if (pair.raw_code() == 330) set_hex16_handle(pair, owner);
+  return pair.raw_code() == 5 || pair.raw_code() == 330;
+}
+
 Result<Group> read_group_object(SectionReader& reader) {
   Group group;
   group.selectable = true;
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
+    // 102 groups are not told apart: a reactor's 330 replaces the owner too.
+    if (take_handle_and_owner(pair, group.handle, group.owner)) return {};
     switch (pair.raw_code()) {
-      case 5:
-        set_hex16_handle(pair, group.handle);
-        break;
-      case 330:
-        // 102 groups are not told apart: a reactor's 330 replaces the owner too.
-        set_hex16_handle(pair, group.owner);
-        break;
       case 300:
         group.description.assign(pair.text());
         break;
@@ -88,13 +89,8 @@ Result<Scale> read_scale_object(SectionReader& reader) {
   Scale scale;
   scale.name = "1:1";
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
+    if (take_handle_and_owner(pair, scale.handle, scale.owner)) return {};
     switch (pair.raw_code()) {
-      case 5:
-        set_hex16_handle(pair, scale.handle);
-        break;
-      case 330:
-        set_hex16_handle(pair, scale.owner);
-        break;
       case 300:
         scale.name.assign(pair.text());
         break;
@@ -121,18 +117,13 @@ Result<MLineStyle> read_mline_style_object(SectionReader& reader) {
   MLineStyle style = MLineStyle::create("");
   style.fill_color = Color::by_layer();
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
+    if (take_handle_and_owner(pair, style.handle, style.owner)) return {};
     switch (pair.raw_code()) {
       case 2:
         style.name.assign(pair.text());
         break;
       case 3:
         style.description.assign(pair.text());
-        break;
-      case 5:
-        set_hex16_handle(pair, style.handle);
-        break;
-      case 330:
-        set_hex16_handle(pair, style.owner);
         break;
       case 51:
         if (const auto v = table_value::angle(pair)) style.start_angle = *v;
@@ -165,15 +156,10 @@ Result<MultiLeaderStyle> read_multileader_style_object(SectionReader& reader) {
   MultiLeaderStyle style;
   style.text_right_attachment = 1;
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
+    if (take_handle_and_owner(pair, style.handle, style.owner)) return {};
     switch (pair.raw_code()) {
       case 3:
         style.name.assign(pair.text());
-        break;
-      case 5:
-        set_hex16_handle(pair, style.handle);
-        break;
-      case 330:
-        set_hex16_handle(pair, style.owner);
         break;
       case 42:
         set_real_value(pair, style.landing_gap);
@@ -372,6 +358,7 @@ Result<VisualStyle> read_visual_style_object(SectionReader& reader) {
   std::optional<VisualStyleValue> pending;
   std::optional<std::size_t> last_colour;
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
+    if (take_handle_and_owner(pair, style.handle, style.owner)) return {};
     const std::int32_t code = pair.raw_code();
     switch (code) {
       case 70:
@@ -395,12 +382,6 @@ Result<VisualStyle> read_visual_style_object(SectionReader& reader) {
         return {};
       case 2:
         style.description.assign(pair.text());
-        return {};
-      case 5:
-        set_hex16_handle(pair, style.handle);
-        return {};
-      case 330:
-        set_hex16_handle(pair, style.owner);
         return {};
       case 291:
         style.internal_flag = pair.as_bool().value_or(false);

@@ -94,17 +94,12 @@ Result<TableStyle> read_table_style_object(SectionReader& reader) {
   auto read = read_object_pairs(stream, [&](const DxfCodePair& pair) -> Result<void> {
     const std::int32_t code = pair.raw_code();
     raw.push_back(RawPair{code, std::string(pair.text())});
+    if (take_handle_and_owner(pair, style.handle, style.owner)) return {};
     const auto small = pair_i16(pair);
     switch (code) {
       case 3:
         style.description.assign(pair.text());
         description_read = true;
-        return {};
-      case 5:
-        set_hex16_handle(pair, style.handle);
-        return {};
-      case 330:
-        set_hex16_handle(pair, style.owner);
         return {};
       case 70:
         if (small) style.flow_direction = *small == 1;
