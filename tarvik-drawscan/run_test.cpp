@@ -148,6 +148,21 @@ TEST_F(RunTest, TextDxfEndToEnd) {
   EXPECT_FALSE(result.output()["report"].contains("diagnostics"));
 }
 
+// Objects no reader knows, with names that look like section ends, are kept and do not cut the
+// drawing short.
+TEST_F(RunTest, UnknownObjectsLeaveTheDrawingWhole) {
+  const std::string dxf =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n5\n2F\n8\n0\n10\n0\n20\n0\n30\n0\n11\n3\n21\n4\n31\n0\n"
+      "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n"
+      "0\ndictionary\n5\nA0\n0\nFOOBAR\n5\nA1\n330\nzz\n330\n1A\n0\nEOF\n5\nA2\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const RunResult result = run_drawing(write("objects.dxf", dxf));
+  ASSERT_EQ(result.exit_status, 0) << result.output().dump();
+  ASSERT_EQ(result.output()["entities"].size(), 1u) << result.output().dump();
+  EXPECT_EQ(result.output()["entities"][0]["id"], "2F-1");
+}
+
 // Each coordinate of a point is rounded on its own: a coordinate that is not a number, or is
 // infinite, becomes 0 without taking the other one with it; one too large to scale is null.
 TEST_F(RunTest, PointCoordinatesRoundedOneByOne) {

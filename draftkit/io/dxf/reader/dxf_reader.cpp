@@ -12,6 +12,7 @@
 #include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/dxf/reader/blocks_section.h"
 #include "draftkit/io/dxf/reader/header_section.h"
+#include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/post_read.h"
 #include "draftkit/io/dxf/reader/section_reader.h"
 #include "draftkit/io/dxf/reader/tables_section.h"
@@ -208,13 +209,19 @@ class SectionLoop {
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
       }
+      case SectionKind::Objects: {
+        SectionReader reader(stream_);
+        read = read_objects_section(reader, document_);
+        state_.records_read = saturating_add(state_.records_read, reader.record_count());
+        break;
+      }
       case SectionKind::Thumbnail:
         document_.notifications.notify(NotificationType::NotSupported, "THUMBNAILIMAGE section skipped");
         read = skip_section(stream_);
         break;
       default:
-        // OBJECTS and ACDSDATA are read to their end without being
-        // interpreted yet; unknown sections are skipped.
+        // ACDSDATA is read to its end without being interpreted yet;
+        // unknown sections are skipped.
         read = skip_section(stream_);
         break;
     }
