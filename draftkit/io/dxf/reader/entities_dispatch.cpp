@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "draftkit/io/dxf/reader/entities_drawn.h"
+#include "draftkit/io/dxf/reader/entities_extended.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
 #include "draftkit/io/dxf/reader/pair_property.h"
 
@@ -248,6 +249,13 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_tolerance_entity(*this));
     case EntityReaderId::Table:
       return as_dispatched(read_table_entity(*this));
+    case EntityReaderId::Extended: {
+      auto extended = read_extended_entity(*this, name);
+      if (!extended) return std::unexpected(std::move(extended.error()));
+      // A name the extended reader does not handle adds nothing.
+      if (!*extended) return DispatchedEntity{true, {}};
+      return DispatchedEntity{true, make_entity(std::move(**extended))};
+    }
     default:
       // Listed, but its reader is not part of this build: kept as an unknown record.
       return DispatchedEntity{};
