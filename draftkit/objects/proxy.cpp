@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "draftkit/types/numeric.h"
 
@@ -307,16 +308,24 @@ std::vector<std::uint8_t> proxy_hex_bytes(std::string_view hex) {
   return bytes;
 }
 
-void ProxyObject::set_dxf_payloads(std::span<const std::uint8_t> joined, std::int64_t data_bits,
-                                   std::int64_t object_id_bits) {
+DxfProxyPayloads split_dxf_proxy_bytes(std::span<const std::uint8_t> joined, std::int64_t data_bits,
+                                       std::int64_t object_id_bits) {
   const std::uint32_t id_bits = bit_count_from(object_id_bits);
   const std::size_t id_bytes = std::min<std::size_t>(joined.size(), (std::size_t{id_bits} + 7) / 8);
   const std::size_t split = joined.size() - id_bytes;
-  object_ids = ProxyPayload::from_bytes(joined.subspan(split), id_bits, true);
-  data = ProxyPayload::from_bytes(joined.first(split), bit_count_from(data_bits), true);
+  return DxfProxyPayloads{ProxyPayload::from_bytes(joined.first(split), bit_count_from(data_bits), true),
+                          ProxyPayload::from_bytes(joined.subspan(split), id_bits, true)};
 }
 
-void ProxyObject::settle_drawing_format(bool version_groups_given) noexcept {
+void ProxyObject::set_dxf_payloads(std::span<const std::uint8_t> joined, std::int64_t data_bits,
+                                   std::int64_t object_id_bits) {
+  DxfProxyPayloads split = split_dxf_proxy_bytes(joined, data_bits, object_id_bits);
+  data = std::move(split.data);
+  object_ids = std::move(split.object_ids);
+}
+
+void settle_proxy_drawing_format(bool version_groups_given, std::int32_t& drawing_format,
+                                 std::int32_t& version, std::int32_t& maintenance_version) noexcept {
   if (version_groups_given) {
     const std::uint32_t word = (static_cast<std::uint32_t>(maintenance_version) << 16) |
                                (static_cast<std::uint32_t>(version) & 0xFFFFu);
@@ -325,6 +334,10 @@ void ProxyObject::settle_drawing_format(bool version_groups_given) noexcept {
     version = drawing_format & 0xFFFF;
     maintenance_version = drawing_format >> 16;  // arithmetic shift keeps the sign
   }
+}
+
+void ProxyObject::settle_drawing_format(bool version_groups_given) noexcept {
+  settle_proxy_drawing_format(version_groups_given, drawing_format, version, maintenance_version);
 }
 
 StubObject stub_from_registered_class(RegisteredClassPayload decoded, const ProxyObject& proxy) {

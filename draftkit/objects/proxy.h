@@ -96,6 +96,25 @@ struct ProxyObject {
   void settle_drawing_format(bool version_groups_given) noexcept;
 };
 
+// The two payloads the 310 data of a DXF proxy carries, split at the object-id data.
+struct DxfProxyPayloads {
+  ProxyPayload data;
+  ProxyPayload object_ids;
+};
+
+// Splits the joined bytes of a DXF proxy's 310 groups: the last ceil(object_id_bits / 8) bytes
+// (never more than there are) carry the object ids, the bytes before them the data; both
+// payloads are bit streams. Negative bit counts count as 0, counts above 32 bits saturate.
+DxfProxyPayloads split_dxf_proxy_bytes(std::span<const std::uint8_t> joined, std::int64_t data_bits,
+                                       std::int64_t object_id_bits);
+
+// The drawing-format word of a proxy and its two halves made to agree: when a version group was
+// read with a non-zero value the word is rebuilt from the version (low 16 bits) and the
+// maintenance version (high 16 bits), otherwise the halves are taken from the word (the high
+// half keeps its sign).
+void settle_proxy_drawing_format(bool version_groups_given, std::int32_t& drawing_format,
+                                 std::int32_t& version, std::int32_t& maintenance_version) noexcept;
+
 // The bytes of a proxy's hexadecimal text: trimmed, read two digits at a time; a pair with a
 // character that is not a hexadecimal digit is skipped and an odd last character ignored.
 std::vector<std::uint8_t> proxy_hex_bytes(std::string_view hex);

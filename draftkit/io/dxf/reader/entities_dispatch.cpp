@@ -6,6 +6,7 @@
 
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/entities_placed.h"
+#include "draftkit/io/dxf/reader/entities_extended.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
 #include "draftkit/io/dxf/reader/pair_property.h"
 
@@ -259,6 +260,13 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_underlay_entity(*this, name));
     case EntityReaderId::Ole2Frame:
       return as_dispatched(read_ole2frame_entity(*this));
+    case EntityReaderId::Extended: {
+      auto extended = read_extended_entity(*this, name);
+      if (!extended) return std::unexpected(std::move(extended.error()));
+      // A name the extended reader does not handle adds nothing.
+      if (!*extended) return DispatchedEntity{true, {}};
+      return DispatchedEntity{true, make_entity(std::move(**extended))};
+    }
     default:
       // Listed, but its reader is not part of this build: kept as an unknown record.
       return DispatchedEntity{};
