@@ -28,6 +28,8 @@
 #include "draftkit/entities/table_entities.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/entities/view_entities.h"
+#include "draftkit/types/bounding_box.h"
+#include "draftkit/types/matrix.h"
 
 namespace draftkit {
 
@@ -104,6 +106,9 @@ struct EntityOps {
   // Writes the common flag only.
   void (*set_invisible)(void* record, bool flag);
   std::string_view (*type_name)(const void* record);
+  // The geometric operations; none fails.
+  BoundingBox3D (*bounding_box)(const void* record);
+  void (*translate)(void* record, const Vector3& offset);
 };
 
 // The operation table of one kind.
@@ -256,6 +261,12 @@ class EntityType {
   void set_invisible(bool flag) { ops().set_invisible(record_mut(), flag); }
   // The fixed upper-case type name ("LINE", "MINSERT", "DIMENSION_LINEAR", "UNKNOWN" ...).
   std::string_view type_name() const { return ops().type_name(record()); }
+
+  // An axis-aligned world box: each kind measures a fixed set of its points (an insert only its
+  // insertion point, a text an estimated rectangle); kinds without geometry give the zero box.
+  BoundingBox3D bounding_box() const { return ops().bounding_box(record()); }
+  // Moves the position-like values by a world offset; directions, sizes and angles stay.
+  void translate(const Vector3& offset) { ops().translate(record_mut(), offset); }
 
  private:
   Variant value_;
