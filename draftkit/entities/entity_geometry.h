@@ -22,9 +22,24 @@ inline constexpr double kHalfTurn = 3.141592653589793;  // pi
 
 #define DRAFTKIT_DECLARE_GEOMETRY(T)                    \
   BoundingBox3D bounding_box_of(const T& record);       \
-  void translate_record(T& record, const Vector3& offset);
+  void translate_record(T& record, const Vector3& offset); \
+  void transform_record(T& record, const Matrix4& m);
 DRAFTKIT_ENTITY_RECORDS(DRAFTKIT_DECLARE_GEOMETRY)
 #undef DRAFTKIT_DECLARE_GEOMETRY
+
+// The mirror of most kinds is their transform with the mirror matrix; the seven kinds below do
+// more and have their own.
+template <class R>
+void mirror_record(R& record, const Matrix4& m) {
+  transform_record(record, m);
+}
+void mirror_record(Ellipse& record, const Matrix4& m);
+void mirror_record(Text& record, const Matrix4& m);
+void mirror_record(Solid& record, const Matrix4& m);
+void mirror_record(Face3D& record, const Matrix4& m);
+void mirror_record(Shape& record, const Matrix4& m);
+void mirror_record(PolyfaceMesh& record, const Matrix4& m);
+void mirror_record(Mesh& record, const Matrix4& m);
 
 // A world offset expressed in the object coordinate system of `normal`.
 Vector3 ocs_offset(const Vector3& normal, const Vector3& offset) noexcept;

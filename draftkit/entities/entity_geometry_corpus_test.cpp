@@ -23,7 +23,9 @@ bool boxes_close(const BoundingBox3D& a, const BoundingBox3D& b) {
          coordinate_close(a.max.y, b.max.y) && coordinate_close(a.max.z, b.max.z);
 }
 
-TEST(EntityGeometryCorpus, TranslationThereAndBackKeepsTheBox) {
+// Translated there and back, every entity keeps its box; a rotation, a non-uniform scale and
+// each mirror run on a copy of each.
+TEST(EntityGeometryCorpus, EveryEntityMovesAndTransforms) {
   if (!test::corpus_available()) GTEST_SKIP() << "no corpus";
   const Vector3 offset{123.25, -45.5, 6.75};
   std::size_t entities = 0;
@@ -42,6 +44,18 @@ TEST(EntityGeometryCorpus, TranslationThereAndBackKeepsTheBox) {
       const BoundingBox3D after = entity.bounding_box();
       EXPECT_TRUE(boxes_close(before, after)) << path << " " << entity.type_name() << " "
                                               << entity.handle().value;
+      const auto each = [&](auto&& op) {
+        EntityType copy = shared->clone();
+        op(copy);
+        (void)copy.bounding_box();
+      };
+      each([](EntityType& e) { e.rotate_about_axis({1, 2, 3}, 0.7); });
+      each([](EntityType& e) { e.scale_by({2, 0.5, 3}); });
+      each([](EntityType& e) { e.mirror_x(); });
+      each([](EntityType& e) { e.mirror_y(); });
+      each([](EntityType& e) { e.mirror_z(); });
+      each([](EntityType& e) { e.mirror_about_line({1, 2, 0}, {4, -1, 0}); });
+      each([](EntityType& e) { e.mirror_about_plane({1, 1, 1}, {1, 2, 3}); });
       ++entities;
     }
   }

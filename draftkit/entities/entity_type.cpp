@@ -120,6 +120,8 @@ constexpr EntityOps make_ops() {
       [](const void* p) { return type_name_of(rec<R>(p)); },
       [](const void* p) { return bounding_box_of(rec<R>(p)); },
       [](void* p, const Vector3& t) { translate_record(rec_mut<R>(p), t); },
+      [](void* p, const Matrix4& m) { transform_record(rec_mut<R>(p), m); },
+      [](void* p, const Matrix4& m) { mirror_record(rec_mut<R>(p), m); },
   };
 }
 

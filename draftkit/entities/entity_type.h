@@ -109,6 +109,8 @@ struct EntityOps {
   // The geometric operations; none fails.
   BoundingBox3D (*bounding_box)(const void* record);
   void (*translate)(void* record, const Vector3& offset);
+  void (*apply_transform)(void* record, const Matrix4& m);
+  void (*apply_mirror)(void* record, const Matrix4& m);
 };
 
 // The operation table of one kind.
@@ -267,6 +269,23 @@ class EntityType {
   BoundingBox3D bounding_box() const { return ops().bounding_box(record()); }
   // Moves the position-like values by a world offset; directions, sizes and angles stay.
   void translate(const Vector3& offset) { ops().translate(record_mut(), offset); }
+  // A general 4 x 4 transform (column vectors, translation in the last column).
+  void apply_transform(const Matrix4& m) { ops().apply_transform(record_mut(), m); }
+  // A transform known to be a mirror: kinds whose mirror does more (texts keep reading forwards,
+  // faces keep their winding) correct themselves afterwards.
+  void apply_mirror(const Matrix4& m) { ops().apply_mirror(record_mut(), m); }
+  // The right-hand rotation about an axis through the origin; the axis need not be unit length.
+  void rotate_about_axis(Vector3 axis, double angle);
+  void scale_uniform(double factor);
+  void scale_by(Vector3 factors);
+  // Per-axis scaling that keeps `base` in place.
+  void scale_about(Vector3 factors, Vector3 base);
+  void mirror_x();
+  void mirror_y();
+  void mirror_z();
+  // The mirror in the vertical plane through the line (its projection on the XY plane).
+  void mirror_about_line(Vector3 first, Vector3 second);
+  void mirror_about_plane(Vector3 point, Vector3 normal);
 
  private:
   Variant value_;
