@@ -80,13 +80,6 @@ void map_points(std::vector<Vector3>& points, const Matrix4& m) noexcept {
   for (Vector3& p : points) p = m.transform_point(p);
 }
 
-void map_pairs(std::vector<StartEndPointPair>& pairs, const Matrix4& m) noexcept {
-  for (StartEndPointPair& pair : pairs) {
-    pair.start = m.transform_point(pair.start);
-    pair.end = m.transform_point(pair.end);
-  }
-}
-
 void map_wires(std::vector<Wire>& wires, const Matrix4& m) noexcept {
   for (Wire& wire : wires) map_points(wire.points, m);
 }
@@ -170,15 +163,19 @@ void transform_record(Line& r, const Matrix4& m) {
   r.normal = m.transform_normal(r.normal);
 }
 
-void transform_record(Ray& r, const Matrix4& m) {
+namespace {
+
+// Rays and construction lines share their fields.
+template <class R>
+void transform_infinite_line(R& r, const Matrix4& m) noexcept {
   r.base_point = m.transform_point(r.base_point);
   r.direction = m.transform_normal(r.direction);
 }
 
-void transform_record(XLine& r, const Matrix4& m) {
-  r.base_point = m.transform_point(r.base_point);
-  r.direction = m.transform_normal(r.direction);
-}
+}  // namespace
+
+void transform_record(Ray& r, const Matrix4& m) { transform_infinite_line(r, m); }
+void transform_record(XLine& r, const Matrix4& m) { transform_infinite_line(r, m); }
 
 void transform_record(Circle& r, const Matrix4& m) {
   const Vector3 normal = m.transform_normal(r.normal);
@@ -459,10 +456,8 @@ void transform_record(Leader& r, const Matrix4& m) {
 }
 
 void transform_record(MultiLeader& r, const Matrix4& m) {
+  visit_multileader_points(r, [&](Vector3& p) { p = m.transform_point(p); });
   MultiLeaderContextData& c = r.context;
-  for (Vector3* p : {&c.content_base_point, &c.text_location, &c.block_location, &c.base_point}) {
-    *p = m.transform_point(*p);
-  }
   // The leader plane keeps both of its axes, so the vertical goes with the others.
   for (Vector3* d : {&c.text_direction, &c.text_normal, &c.block_normal, &c.base_direction, &c.base_vertical}) {
     *d = m.transform_normal(*d);
@@ -471,15 +466,6 @@ void transform_record(MultiLeader& r, const Matrix4& m) {
   for (double* length : {&r.dogleg_length, &r.arrowhead_size, &c.text_height, &c.arrowhead_size, &c.landing_gap,
                          &c.boundary_width}) {
     *length *= s;
-  }
-  for (LeaderRoot& root : c.leader_roots) {
-    root.connection_point = m.transform_point(root.connection_point);
-    map_pairs(root.break_pairs, m);
-    for (LeaderLine& line : root.leader_lines) {
-      map_points(line.points, m);
-      map_pairs(line.break_pairs, m);
-      for (LeaderLineBreakInfo& info : line.break_infos) map_pairs(info.pairs, m);
-    }
   }
 }
 
@@ -627,39 +613,9 @@ void transform_record(Dimension& r, const Matrix4& m) {
   DimensionBase& base = r.base_mut();
   const Vector3 normal = m.transform_plane_normal(base.normal);
   const OcsMap map(m, base.normal, normal);
-  const auto P = [&](Vector3& p) { p = m.transform_point(p); };
-  std::visit(
-      [&](auto& d) {
-        using D = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<D, DimensionAligned> || std::is_same_v<D, DimensionLinear>) {
-          for (Vector3* p : {&d.first_point, &d.second_point, &d.dimension_line_point}) P(*p);
-          base.definition_point = d.dimension_line_point;
-        } else if constexpr (std::is_same_v<D, DimensionRadius> || std::is_same_v<D, DimensionDiameter>) {
-          for (Vector3* p : {&d.first_point, &d.second_point}) P(*p);
-          base.definition_point = d.first_point;
-        } else if constexpr (std::is_same_v<D, DimensionAngular2Ln>) {
-          for (Vector3* p : {&d.arc_point, &d.first_line_start, &d.first_line_end, &d.second_line_start,
-                             &d.second_line_end}) {
-            P(*p);
-          }
-          base.definition_point = d.arc_point;
-        } else if constexpr (std::is_same_v<D, DimensionAngular3Pt>) {
-          for (Vector3* p : {&d.arc_point, &d.first_point, &d.second_point, &d.vertex}) P(*p);
-          base.definition_point = d.first_point;
-        } else if constexpr (std::is_same_v<D, DimensionOrdinate>) {
-          for (Vector3* p : {&d.first_point, &d.second_point, &d.leader_endpoint}) P(*p);
-          base.definition_point = d.first_point;
-        } else if constexpr (std::is_same_v<D, DimensionArc>) {
-          for (Vector3* p : {&d.first_point, &d.arc_point_1, &d.arc_point_2, &d.arc_center, &d.leader_point_1,
-                             &d.leader_point_2}) {
-            P(*p);
-          }
-          base.definition_point = d.first_point;
-        } else {
-          for (Vector3* p : {&d.chord_point, &d.jog_point, &d.override_center, &base.definition_point}) P(*p);
-        }
-      },
-      r.value);
+  if (const Vector3* source = visit_dimension_points(r, [&](Vector3& p) { p = m.transform_point(p); })) {
+    base.definition_point = *source;
+  }
   base.text_middle_point = m.transform_point(base.text_middle_point);
   base.insertion_point = map.point(base.insertion_point);
 

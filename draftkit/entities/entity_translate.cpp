@@ -19,13 +19,6 @@ void shift_all(std::vector<Vector3>& points, const Vector3& t) noexcept {
   for (Vector3& p : points) shift(p, t);
 }
 
-void shift_pairs(std::vector<StartEndPointPair>& pairs, const Vector3& t) noexcept {
-  for (StartEndPointPair& pair : pairs) {
-    shift(pair.start, t);
-    shift(pair.end, t);
-  }
-}
-
 void translate_wires(std::vector<Wire>& wires, const Vector3& t) noexcept {
   for (Wire& wire : wires) shift_all(wire.points, t);
 }
@@ -91,41 +84,9 @@ void translate_record(Helix& r, const Vector3& t) {
 void translate_record(Dimension& r, const Vector3& t) {
   DimensionBase& base = r.base_mut();
   shift(base.text_middle_point, t);
-  std::visit(
-      [&](auto& d) {
-        using D = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<D, DimensionAligned> || std::is_same_v<D, DimensionLinear>) {
-          for (Vector3* p : {&d.first_point, &d.second_point, &d.dimension_line_point}) shift(*p, t);
-          base.definition_point = d.dimension_line_point;
-        } else if constexpr (std::is_same_v<D, DimensionRadius> || std::is_same_v<D, DimensionDiameter>) {
-          for (Vector3* p : {&d.first_point, &d.second_point}) shift(*p, t);
-          base.definition_point = d.first_point;
-        } else if constexpr (std::is_same_v<D, DimensionAngular2Ln>) {
-          for (Vector3* p : {&d.arc_point, &d.first_line_start, &d.first_line_end, &d.second_line_start,
-                             &d.second_line_end}) {
-            shift(*p, t);
-          }
-          base.definition_point = d.arc_point;
-        } else if constexpr (std::is_same_v<D, DimensionAngular3Pt>) {
-          for (Vector3* p : {&d.arc_point, &d.first_point, &d.second_point, &d.vertex}) shift(*p, t);
-          base.definition_point = d.first_point;
-        } else if constexpr (std::is_same_v<D, DimensionOrdinate>) {
-          for (Vector3* p : {&d.first_point, &d.second_point, &d.leader_endpoint}) shift(*p, t);
-          base.definition_point = d.first_point;
-        } else if constexpr (std::is_same_v<D, DimensionArc>) {
-          for (Vector3* p : {&d.first_point, &d.arc_point_1, &d.arc_point_2, &d.arc_center, &d.leader_point_1,
-                             &d.leader_point_2}) {
-            shift(*p, t);
-          }
-          base.definition_point = d.first_point;
-        } else {
-          // The jogged radius keeps its centre in the definition point.
-          for (Vector3* p : {&d.chord_point, &d.jog_point, &d.override_center, &base.definition_point}) {
-            shift(*p, t);
-          }
-        }
-      },
-      r.value);
+  if (const Vector3* source = visit_dimension_points(r, [&](Vector3& p) { shift(p, t); })) {
+    base.definition_point = *source;
+  }
 }
 
 void translate_record(Hatch& r, const Vector3& t) {
@@ -194,17 +155,7 @@ void translate_record(Leader& r, const Vector3& t) {
   shift(r.annotation_offset, t);
 }
 void translate_record(MultiLeader& r, const Vector3& t) {
-  MultiLeaderContextData& c = r.context;
-  for (Vector3* p : {&c.content_base_point, &c.text_location, &c.block_location, &c.base_point}) shift(*p, t);
-  for (LeaderRoot& root : c.leader_roots) {
-    shift(root.connection_point, t);
-    shift_pairs(root.break_pairs, t);
-    for (LeaderLine& line : root.leader_lines) {
-      shift_all(line.points, t);
-      shift_pairs(line.break_pairs, t);
-      for (LeaderLineBreakInfo& info : line.break_infos) shift_pairs(info.pairs, t);
-    }
-  }
+  visit_multileader_points(r, [&](Vector3& p) { shift(p, t); });
 }
 void translate_record(MLine& r, const Vector3& t) {
   shift(r.start_point, t);
