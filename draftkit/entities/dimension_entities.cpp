@@ -28,14 +28,6 @@ double unsigned_angle(Vector3 a, Vector3 b) {
   return std::acos(c);
 }
 
-// The angle in [0, 2 pi) from `from` to `to` about the unit normal `n`.
-double angle_about(Vector3 from, Vector3 to, Vector3 n) {
-  double angle = std::atan2(from.cross(to).dot(n), from.dot(to));
-  if (angle < 0.0) angle += kTwoPi;
-  if (angle >= kTwoPi) angle -= kTwoPi;
-  return angle;
-}
-
 template <class T>
 DimensionBase& base_of(T& d) {
   return d.base;
@@ -43,32 +35,43 @@ DimensionBase& base_of(T& d) {
 
 }  // namespace
 
-std::optional<double> dimension_plane_angle(Vector3 vertex, Vector3 a, Vector3 b, Vector3 arc_point,
-                                            Vector3 normal) {
-  const Vector3 p = arc_point - vertex;
-  if (a.length_squared() <= kEpsilon || b.length_squared() <= kEpsilon ||
-      p.length_squared() <= kEpsilon) {
+std::optional<double> sector_angle(Vector3 vertex, Vector3 d1, Vector3 d2, Vector3 arc_point, Vector3 normal) {
+  const Vector3 q = arc_point - vertex;
+  if (d1.length_squared() <= kEpsilon || d2.length_squared() <= kEpsilon || q.length_squared() <= kEpsilon) {
     return std::nullopt;
   }
-  const Vector3 ua = a.normalized();
-  const Vector3 ub = b.normalized();
-  Vector3 n;
-  const Vector3 un = normal.normalized();
-  constexpr double kPerpendicular = 1e-9;
-  if (un.length_squared() > 0.0 && std::fabs(un.dot(ua)) <= kPerpendicular &&
-      std::fabs(un.dot(ub)) <= kPerpendicular) {
-    n = un;
+  Vector3 plane;
+  const double normal_length = normal.length();
+  const double limit = std::max(d1.length(), d2.length()) * normal_length * 1e-9;
+  if (normal.length_squared() > kEpsilon && std::fabs(d1.dot(normal)) <= limit &&
+      std::fabs(d2.dot(normal)) <= limit) {
+    plane = normal * (1 / normal_length);
   } else {
-    const Vector3 c = ua.cross(ub);
+    const Vector3 c = d1.cross(d2);
     if (!(c.length_squared() > kEpsilon)) return std::nullopt;
-    n = c.normalized();
+    plane = c * (1 / c.length());
   }
-  const double sweep = angle_about(a, b, n);
-  const double to_arc = angle_about(a, p, n);
-  // The arc point lies in the sweep from a to b, or in the other sector.
-  const double result = to_arc <= sweep ? sweep : kTwoPi - sweep;
-  if (!std::isfinite(result)) return std::nullopt;
-  return result;
+  const Vector3 x = d1 * (1 / d1.length());
+  const Vector3 y = plane.cross(x).normalized();
+  const auto angle_of = [&](Vector3 v) {
+    double a = std::fmod(std::atan2(v.dot(y), v.dot(x)), kTwoPi);
+    if (a < 0.0) a += kTwoPi;
+    return a;
+  };
+  const double second = angle_of(d2);
+  const double beta = angle_of(q);
+  if (std::isnan(second) || std::isnan(beta)) return std::nullopt;
+  constexpr double kPi = 2 * kHalfPi;
+  double bounds[4] = {0.0, second, kPi, std::fmod(second + kPi, kTwoPi)};
+  std::sort(std::begin(bounds), std::end(bounds));
+  constexpr double kSlack = 1e-12;
+  for (int i = 0; i < 4; ++i) {
+    const double start = bounds[i];
+    const double end = i == 3 ? bounds[0] + kTwoPi : bounds[i + 1];
+    const double at = beta < start - kSlack ? beta + kTwoPi : beta;
+    if (start - kSlack <= at && at <= end + kSlack) return std::clamp(end - start, 0.0, kPi);
+  }
+  return std::nullopt;
 }
 
 DimensionAligned::DimensionAligned(Vector3 first, Vector3 second)
@@ -145,7 +148,7 @@ void DimensionOrdinate::refresh_measurement() {
 double DimensionAngular3Pt::measurement_radians() const {
   const Vector3 a = first_point - vertex;
   const Vector3 b = second_point - vertex;
-  if (auto angle = dimension_plane_angle(vertex, a, b, arc_point, base.normal)) return *angle;
+  if (auto angle = sector_angle(vertex, a, b, arc_point, base.normal)) return *angle;
   return unsigned_angle(a, b);
 }
 
@@ -172,7 +175,7 @@ double DimensionAngular2Ln::measurement_radians() const {
                                          std::fabs(p2.x), std::fabs(p2.y), std::fabs(p2.z)});
       if (distance(p1, p2) <= 1e-9 * magnitude) {
         const Vector3 vertex = (p1 + p2) * 0.5;
-        if (auto angle = dimension_plane_angle(vertex, d1, d2, arc_point, base.normal)) {
+        if (auto angle = sector_angle(vertex, d1, d2, arc_point, base.normal)) {
           return *angle;
         }
       }

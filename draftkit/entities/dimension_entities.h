@@ -199,12 +199,12 @@ struct Dimension {
   const char* type_name() const noexcept;
 };
 
-// The angle in radians from `a` to `b` about their plane's normal, taken on the side of
-// `arc_point` (seen from `vertex`); none when a direction or the arc point offset is degenerate or
-// no plane normal exists. The plane normal is `normal` when it is perpendicular to both
-// directions, else the unit cross product of the directions.
-std::optional<double> dimension_plane_angle(Vector3 vertex, Vector3 a, Vector3 b, Vector3 arc_point,
-                                            Vector3 normal);
+// The angle between the two directions at `vertex` on the side of `arc_point`: the directions
+// and their opposites cut the plane into four sectors, and the result is the width (at most pi)
+// of the sector holding the arc point. The plane's normal is `normal` when it is perpendicular
+// to both directions, else their unit cross product. None when a direction or the arc point's
+// offset is degenerate, no plane exists, or a value is not a number.
+std::optional<double> sector_angle(Vector3 vertex, Vector3 d1, Vector3 d2, Vector3 arc_point, Vector3 normal);
 
 struct Leader {
   EntityCommon common;

@@ -245,8 +245,8 @@ TEST(DimensionMeasurements, AngularKindsMeasureDegreesOnTheArcSide) {
   three.second_point = {0, 2, 0};
   three.arc_point = {1, 1, 0};
   EXPECT_NEAR(Dimension(three).measurement(), 90.0, 1e-9);
-  three.arc_point = {-1, -1, 0};  // the other side: the reflex angle
-  EXPECT_NEAR(Dimension(three).measurement(), 270.0, 1e-9);
+  three.arc_point = {-1, -1, 0};  // the opposite sector, as wide
+  EXPECT_NEAR(Dimension(three).measurement(), 90.0, 1e-9);
   three.arc_point = three.vertex;  // no side: the plain angle between the legs
   EXPECT_NEAR(Dimension(three).measurement(), 90.0, 1e-9);
 

@@ -1,5 +1,7 @@
 #include "draftkit/entities/entity_type.h"
 
+#include "draftkit/entities/entity_geometry.h"
+
 #include <array>
 #include <memory>
 #include <utility>
@@ -116,6 +118,10 @@ constexpr EntityOps make_ops() {
       [](const void* p) { return invisible_of(rec<R>(p)); },
       [](void* p, bool flag) { common_of(rec_mut<R>(p)).invisible = flag; },
       [](const void* p) { return type_name_of(rec<R>(p)); },
+      [](const void* p) { return bounding_box_of(rec<R>(p)); },
+      [](void* p, const Vector3& t) { translate_record(rec_mut<R>(p), t); },
+      [](void* p, const Matrix4& m) { transform_record(rec_mut<R>(p), m); },
+      [](void* p, const Matrix4& m) { mirror_record(rec_mut<R>(p), m); },
   };
 }
 

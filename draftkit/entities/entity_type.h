@@ -28,6 +28,8 @@
 #include "draftkit/entities/table_entities.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/entities/view_entities.h"
+#include "draftkit/types/bounding_box.h"
+#include "draftkit/types/matrix.h"
 
 namespace draftkit {
 
@@ -104,6 +106,11 @@ struct EntityOps {
   // Writes the common flag only.
   void (*set_invisible)(void* record, bool flag);
   std::string_view (*type_name)(const void* record);
+  // The geometric operations; none fails.
+  BoundingBox3D (*bounding_box)(const void* record);
+  void (*translate)(void* record, const Vector3& offset);
+  void (*apply_transform)(void* record, const Matrix4& m);
+  void (*apply_mirror)(void* record, const Matrix4& m);
 };
 
 // The operation table of one kind.
@@ -256,6 +263,29 @@ class EntityType {
   void set_invisible(bool flag) { ops().set_invisible(record_mut(), flag); }
   // The fixed upper-case type name ("LINE", "MINSERT", "DIMENSION_LINEAR", "UNKNOWN" ...).
   std::string_view type_name() const { return ops().type_name(record()); }
+
+  // An axis-aligned world box: each kind measures a fixed set of its points (an insert only its
+  // insertion point, a text an estimated rectangle); kinds without geometry give the zero box.
+  BoundingBox3D bounding_box() const { return ops().bounding_box(record()); }
+  // Moves the position-like values by a world offset; directions, sizes and angles stay.
+  void translate(const Vector3& offset) { ops().translate(record_mut(), offset); }
+  // A general 4 x 4 transform (column vectors, translation in the last column).
+  void apply_transform(const Matrix4& m) { ops().apply_transform(record_mut(), m); }
+  // A transform known to be a mirror: kinds whose mirror does more (texts keep reading forwards,
+  // faces keep their winding) correct themselves afterwards.
+  void apply_mirror(const Matrix4& m) { ops().apply_mirror(record_mut(), m); }
+  // The right-hand rotation about an axis through the origin; the axis need not be unit length.
+  void rotate_about_axis(Vector3 axis, double angle);
+  void scale_uniform(double factor);
+  void scale_by(Vector3 factors);
+  // Per-axis scaling that keeps `base` in place.
+  void scale_about(Vector3 factors, Vector3 base);
+  void mirror_x();
+  void mirror_y();
+  void mirror_z();
+  // The mirror in the vertical plane through the line (its projection on the XY plane).
+  void mirror_about_line(Vector3 first, Vector3 second);
+  void mirror_about_plane(Vector3 point, Vector3 normal);
 
  private:
   Variant value_;

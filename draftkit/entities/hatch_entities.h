@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -123,6 +124,17 @@ struct Hatch {
   bool is_double = false;
   std::uint8_t pattern_type = 1;  // 0 user-defined, 1 predefined, 2 custom
   std::uint8_t hatch_style = 0;   // 0 normal, 1 outer, 2 ignore
+
+  // The pattern origin (object coordinates) kept in the first "ACAD" extended-data group: its
+  // first point value outside every "{" ... "}" list. None when there is none or it is not finite.
+  std::optional<Vector2> stored_pattern_origin() const;
+  // Stores the origin in that place (replacing the point, appending one, or adding the group);
+  // false, with nothing changed, for a non-finite coordinate.
+  bool record_pattern_origin(double x, double y);
+  // Moves every pattern line by the step from the current origin ((0, 0) when none is stored) to
+  // (x, y) and records the new origin; false, with nothing changed, when a value would not be
+  // finite.
+  bool set_pattern_origin(double x, double y);
 };
 
 }  // namespace draftkit

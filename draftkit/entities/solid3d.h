@@ -11,6 +11,7 @@
 #include "draftkit/entities/box.h"
 #include "draftkit/entities/entity_common.h"
 #include "draftkit/entities/out_of_line.h"
+#include "draftkit/types/matrix.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {
@@ -102,6 +103,11 @@ struct AcisData {
   std::optional<Vector3> cached_origin;
 
   bool empty() const noexcept { return sat.empty() && sab.empty(); }
+
+  // Re-places the body by `m`: the placement becomes the linear part of `m` times the old one
+  // (scale folded in), the translation moves by `m`, and the data is written back in its own
+  // form (binary data empties the cached text). Data that is empty or does not parse stays.
+  void transform_placement(const Matrix4& m);
 };
 
 // The shared layout of 3DSOLID, REGION and BODY.

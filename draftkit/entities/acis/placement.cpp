@@ -9,6 +9,7 @@
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/entities/acis/sat_text.h"
+#include "draftkit/entities/acis/writer.h"
 
 namespace draftkit::acis {
 
@@ -199,6 +200,42 @@ std::optional<Vector3> geometry_centre(const AcisData& data) {
   if (!found) return std::nullopt;
   return Vector3{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
 }
+
+}  // namespace draftkit::acis
+
+namespace draftkit {
+
+void AcisData::transform_placement(const Matrix4& m) {
+  auto document = acis::parse(*this);
+  if (!document) return;
+  // A transform record added below takes the next position as its number.
+  if (auto renumbered = document->numbered_by_position()) document = std::move(renumbered);
+  const acis::SatPlacement old = document->placement();
+  // The record lists the matrix for row vectors: element (row r, column c) of the column-vector
+  // form is matrix[3c + r].
+  std::array<double, 9> placed{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0.0;
+      for (int k = 0; k < 3; ++k) sum += m.at(r, k) * (old.scale * old.matrix[3 * c + k]);
+      placed[3 * c + r] = sum;
+    }
+  }
+  const Vector3 moved = m.transform_direction(old.translation) + Vector3{m.at(0, 3), m.at(1, 3), m.at(2, 3)};
+  document->set_placement(placed, moved, 1.0);
+  if (is_binary) {
+    sab = acis::SabWriter::write(*document);
+    sat.clear();
+  } else {
+    sat = acis::strip_sat_terminator(acis::SatWriter::write(*document));
+  }
+  cached_centre.reset();
+  cached_origin.reset();
+}
+
+}  // namespace draftkit
+
+namespace draftkit::acis {
 
 std::optional<Vector3> placement_origin(const AcisData& data) {
   const auto document = parse(data);
