@@ -463,15 +463,17 @@ RecordCount count_records(std::string bytes, bool (*counted)(std::string_view), 
   return count;
 }
 
-// Every DXF drawing of the corpus reads, and each table, multileader and placed picture the
-// drawing shows is counted under its heading: exactly the visible model-space records when no
+// Every DXF drawing of the corpus reads, and each table, multileader, placed picture, multiline and
+// solid-model record the drawing shows is counted under its heading: exactly the visible model-space records when no
 // block holds one, at least those when a block does.
-TEST_F(RunTest, CorpusDrawingsCountTablesMultileadersAndImages) {
+TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   struct Heading {
     const char* name;
     bool (*counted)(std::string_view);
     int level_end;
+    // Other kinds share the heading too (polyface and polygon meshes under "3d").
+    bool shared = false;
     std::size_t total = 0;
   };
   Heading headings[] = {
@@ -483,6 +485,10 @@ TEST_F(RunTest, CorpusDrawingsCountTablesMultileadersAndImages) {
                 n == "DGNUNDERLAY" || n == "OLE2FRAME";
        },
        0},
+      {"mline", [](std::string_view n) { return n == "MLINE"; }, 0},
+      {"3d",
+       [](std::string_view n) { return n == "MESH" || n == "3DSOLID" || n == "REGION" || n == "BODY"; }, 0,
+       true},
   };
   for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
     // Release 1.4 wrote no group pairs at all.
@@ -495,7 +501,7 @@ TEST_F(RunTest, CorpusDrawingsCountTablesMultileadersAndImages) {
     for (Heading& h : headings) {
       const RecordCount expected = count_records(bytes, h.counted, h.level_end);
       const std::size_t reported = skipped.value(h.name, std::size_t{0});
-      if (expected.in_blocks == 0) {
+      if (expected.in_blocks == 0 && !h.shared) {
         EXPECT_EQ(reported, expected.model_space) << path << " " << h.name;
       } else {
         EXPECT_GE(reported, expected.model_space) << path << " " << h.name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draftkit/entities/acis/parser.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/testing/corpus_test_support.h"
 
@@ -83,6 +84,7 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus";
   KindCounts total{};
   std::size_t read = 0;
+  std::size_t solid_texts = 0;
   for (const auto& path : files) {
     // Release 1.4 wrote no group pairs at all.
     if (path.parent_path().filename() == "r1.4" || path.parent_path().filename() == "r1_4") continue;
@@ -101,6 +103,14 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
     }
     KindCounts got{};
     for (const SharedEntity& e : outcome->document.entities) {
+      // Solid-model text is stored ready for the modeler: swapped back and cut at its end marker.
+      const ModelerEntity* modeler = e->get_if<Solid3D>();
+      if (modeler == nullptr) modeler = e->get_if<Region>();
+      if (modeler == nullptr) modeler = e->get_if<Body>();
+      if (modeler != nullptr && !modeler->acis.sat.empty()) {
+        ++solid_texts;
+        EXPECT_TRUE(acis::SatParser::parse(modeler->acis.sat).has_value()) << path;
+      }
       switch (e->kind()) {
         case EntityKind::Line: ++got[0]; break;
         case EntityKind::Circle: ++got[1]; break;
@@ -118,6 +128,7 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   EXPECT_GT(total[0], 1000u);
   EXPECT_GT(total[1], 100u);
   EXPECT_GT(total[2], 100u);
+  EXPECT_GT(solid_texts, 0u);
   RecordProperty("lines", static_cast<int>(total[0]));
   RecordProperty("circles", static_cast<int>(total[1]));
   RecordProperty("arcs", static_cast<int>(total[2]));

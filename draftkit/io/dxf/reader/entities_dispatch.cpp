@@ -236,6 +236,16 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_face3d_entity(*this));
     case EntityReaderId::Shape:
       return as_dispatched(read_shape_entity(*this));
+    case EntityReaderId::MLine:
+      return as_dispatched(read_mline_entity(*this));
+    case EntityReaderId::Mesh:
+      return as_dispatched(read_mesh_entity(*this));
+    case EntityReaderId::Region:
+      return as_dispatched(read_region_entity(*this, false));
+    case EntityReaderId::Body:
+      return as_dispatched(read_region_entity(*this, true));
+    case EntityReaderId::Solid3D:
+      return as_dispatched(read_3dsolid_entity(*this));
     case EntityReaderId::Hatch:
       return as_dispatched(read_hatch_entity(*this, false, version_));
     case EntityReaderId::MPolygon:

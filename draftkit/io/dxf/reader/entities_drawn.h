@@ -5,6 +5,9 @@
 // hands the codes it does not take to the common entity codes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "draftkit/entities/basic_entities.h"
@@ -13,6 +16,7 @@
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/entities/hatch_entities.h"
 #include "draftkit/entities/polyline_entities.h"
+#include "draftkit/entities/solid3d.h"
 #include "draftkit/entities/spline_entities.h"
 #include "draftkit/entities/table_entities.h"
 #include "draftkit/entities/text_entities.h"
@@ -67,5 +71,27 @@ Result<Tolerance> read_tolerance_entity(SectionReader& reader);
 // ACAD_TABLE and TABLE: settings and overrides, then the cells placed into rows by the declared
 // column count; the merged ranges come from the cells' merge extents.
 Result<Table> read_table_entity(SectionReader& reader);
+
+Result<MLine> read_mline_entity(SectionReader& reader);
+Result<Mesh> read_mesh_entity(SectionReader& reader);
+
+// Solid-model text of groups 1 and 3: a 1 starts a line, a 3 continues the line before it. The
+// object readers that carry such text use the same rule.
+void append_modeler_text(std::string& sat, bool continues_line, std::string_view value);
+// The collected text as stored: swapped back when the modeler version's low byte is 1, then cut
+// before its end marker.
+std::string finish_modeler_text(std::string sat, std::int16_t modeler_version);
+
+// What REGION, BODY and 3DSOLID records share.
+struct ModelerGeometry {
+  EntityCommon common;
+  std::optional<Handle> history_handle;
+  std::string name;  // group 2
+  std::string sat;
+};
+Result<ModelerGeometry> read_modeler_geometry(SectionReader& reader);
+// REGION, or BODY when `body`; both drop the group-2 text.
+Result<EntityType> read_region_entity(SectionReader& reader, bool body);
+Result<Solid3D> read_3dsolid_entity(SectionReader& reader);
 
 }  // namespace draftkit::dxf
