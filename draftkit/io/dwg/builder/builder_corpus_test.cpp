@@ -183,5 +183,32 @@ TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
   }
 }
 
+
+TEST(BuilderCorpus, MultiLeaderRecordsDecode) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::test::corpus_dir();
+  // The own MULTILEADER code as the failure texts print it (a signed 16-bit number).
+  const std::string multileader_code = fmt::format("{}", static_cast<std::int16_t>(0xFFFD));
+  std::map<std::string, std::size_t> by_release;
+  for (const auto& [relative, release] : corpus_builder_drawings(reference_counts(corpus), corpus)) {
+    SCOPED_TRACE(relative);
+    std::ifstream in(corpus / relative, std::ios::binary);
+    DwgReader reader(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                     {}, true);
+    auto outcome = reader.read();
+    ASSERT_TRUE(outcome);
+    for (const ReadDiagnostic& d : outcome->stats.diagnostics) {
+      if (d.code != "record-decode-failed") continue;
+      EXPECT_NE(d.record_type, multileader_code) << d.message;
+    }
+    for (const SharedEntity& entity : outcome->document.entities) {
+      if (entity->get_if<MultiLeader>() != nullptr) ++by_release[release];
+    }
+  }
+  for (const auto& [release, count] : by_release) {
+    std::printf("[multileader] %s: %zu entities\n", release.c_str(), count);
+  }
+}
+
 }  // namespace
 }  // namespace draftkit::dwg
