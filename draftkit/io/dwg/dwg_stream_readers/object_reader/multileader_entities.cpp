@@ -5,6 +5,7 @@
 namespace draftkit::dwg::object_reader::entities {
 
 using detail::more_items;
+using detail::optional_handle;
 using detail::read_bs;
 using detail::reserve_items;
 
@@ -18,11 +19,6 @@ constexpr std::int64_t kMinPointBits = 6;
 constexpr std::int64_t kMinLeaderLineBits = 6;
 constexpr std::int64_t kMinBreakInfoBits = 4;
 constexpr std::int64_t kMinLeaderRootBits = 22;
-
-std::optional<Handle> optional_handle(Handle h) {
-  if (h.is_null()) return std::nullopt;
-  return h;
-}
 
 // Text attachments beyond the last known one (10) read as the middle one.
 std::uint16_t clamp_attachment(std::uint16_t value) {
