@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/entities/acis/parser.h"
@@ -142,6 +143,22 @@ TEST(BuilderCorpus, EveryDrawingReadsTheSameOnOneAndEightThreads) {
   EXPECT_LT(with_extras * 2, entities) << with_extras << " of " << entities;
 }
 
+// One drawing read end to end on the calling thread's pool.
+auto read_drawing(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  DwgReader reader(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                   {}, true);
+  return reader.read();
+}
+
+// No record of the given type codes (as the failure texts print them) failed to decode.
+void expect_no_decode_failure(const ReadOutcome& outcome, std::initializer_list<std::string_view> types) {
+  for (const ReadDiagnostic& d : outcome.stats.diagnostics) {
+    if (d.code != "record-decode-failed") continue;
+    for (const std::string_view type : types) EXPECT_NE(d.record_type, type) << d.message;
+  }
+}
+
 TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
   const fs::path corpus = draftkit::test::corpus_dir();
@@ -151,15 +168,9 @@ TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
   std::map<std::string, Counts> by_release;
   for (const auto& [relative, release] : corpus_builder_drawings(reference_counts(corpus), corpus)) {
     SCOPED_TRACE(relative);
-    std::ifstream in(corpus / relative, std::ios::binary);
-    DwgReader reader(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-                     {}, true);
-    auto outcome = reader.read();
+    auto outcome = read_drawing(corpus / relative);
     ASSERT_TRUE(outcome);
-    for (const ReadDiagnostic& d : outcome->stats.diagnostics) {
-      if (d.code != "record-decode-failed") continue;
-      EXPECT_FALSE(d.record_type == "37" || d.record_type == "38" || d.record_type == "39") << d.message;
-    }
+    expect_no_decode_failure(*outcome, {"37", "38", "39"});
     Counts& counts = by_release[release];
     for (const SharedEntity& entity : outcome->document.entities) {
       const ModelerEntity* solid = modeler_of(*entity);
@@ -180,6 +191,27 @@ TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
   for (const auto& [release, c] : by_release) {
     std::printf("[solids] %s: %zu records, %zu SAT, %zu SAB, %zu in the data store\n", release.c_str(),
                 c.solids, c.sat, c.sab, c.data_store);
+  }
+}
+
+
+TEST(BuilderCorpus, MultiLeaderRecordsDecode) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::test::corpus_dir();
+  // The own MULTILEADER code as the failure texts print it (a signed 16-bit number).
+  const std::string multileader_code = fmt::format("{}", static_cast<std::int16_t>(0xFFFD));
+  std::map<std::string, std::size_t> by_release;
+  for (const auto& [relative, release] : corpus_builder_drawings(reference_counts(corpus), corpus)) {
+    SCOPED_TRACE(relative);
+    auto outcome = read_drawing(corpus / relative);
+    ASSERT_TRUE(outcome);
+    expect_no_decode_failure(*outcome, {multileader_code});
+    for (const SharedEntity& entity : outcome->document.entities) {
+      if (entity->get_if<MultiLeader>() != nullptr) ++by_release[release];
+    }
+  }
+  for (const auto& [release, count] : by_release) {
+    std::printf("[multileader] %s: %zu entities\n", release.c_str(), count);
   }
 }
 

@@ -2,6 +2,7 @@
 // readers exist; every other entity kind is kept as an unknown entity with its raw bytes.
 #include "draftkit/io/dwg/builder/entity_arms.h"
 #include "draftkit/io/dwg/builder/object_arms.h"
+#include "draftkit/io/dwg/builder/own_code_arms.h"
 
 #include <fmt/format.h>
 
@@ -826,6 +827,9 @@ void dispatch(Arm& arm) {
       return;
     case kTypeMPolygon:
       arm_hatch(arm, true);
+      return;
+    case kTypeMultiLeader:
+      arm.emit(multileader_from(e::read_multileader(arm.r, f, arm.release())));
       return;
     case kTypeMesh: {
       auto in = e::read_mesh(arm.r);

@@ -10,6 +10,7 @@
 namespace draftkit::dwg::object_reader::entities {
 
 using detail::more_items;
+using detail::optional_handle;
 using detail::read_rd;
 using detail::reserve_items;
 
@@ -28,11 +29,6 @@ constexpr std::int64_t kMinBreakBits = 10;  // a 3BD, then a BD or BL and a BL
 
 std::uint32_t read_bl(DwgMergedReader& r) {
   return static_cast<std::uint32_t>(r.read_bit_long());
-}
-
-std::optional<Handle> optional_handle(Handle h) {
-  if (h.is_null()) return std::nullopt;
-  return h;
 }
 
 bool is_single_bit_up_to(std::uint32_t value, std::uint32_t highest) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
@@ -34,6 +35,12 @@ inline bool more_items(const DwgMergedReader& r, std::int64_t done, std::int64_t
 // A BS read as the unsigned 16-bit value it stores.
 inline std::uint16_t read_bs(DwgMergedReader& r) {
   return static_cast<std::uint16_t>(r.read_bit_short());
+}
+
+// A handle reference whose value 0 means none.
+inline std::optional<Handle> optional_handle(Handle h) {
+  if (h.is_null()) return std::nullopt;
+  return h;
 }
 
 // The fewest main-stream bits a handle reference can take, for reserving handle lists.

@@ -382,6 +382,7 @@ inline constexpr Release kAc1015{DwgVersion::AC15, DxfVersion::AC1015};
 inline constexpr Release kAc1018{DwgVersion::AC18, DxfVersion::AC1018};
 inline constexpr Release kAc1021{DwgVersion::AC21, DxfVersion::AC1021};
 inline constexpr Release kAc1024{DwgVersion::AC24, DxfVersion::AC1024};
+inline constexpr Release kAc1027{DwgVersion::AC24, DxfVersion::AC1027};
 inline constexpr Release kAc1032{DwgVersion::AC24, DxfVersion::AC1032};
 inline constexpr std::array<Release, 6> kAllReleases{kAc1014, kAc1015, kAc1018,
                                                      kAc1021, kAc1024, kAc1032};

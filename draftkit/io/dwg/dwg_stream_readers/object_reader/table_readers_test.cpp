@@ -10,8 +10,6 @@ namespace {
 
 using namespace dwg::test;  // NOLINT
 
-constexpr Release kAc1027{DwgVersion::AC24, DxfVersion::AC1027};
-
 // Entry flags as the release stores them: 64-flag, xref index, xref dependent before AC1021,
 // only the xref index from AC1021.
 void write_entry_flags(Body& b, bool flag64, std::uint16_t xref_index, bool dependent) {
