@@ -13,6 +13,7 @@
 
 namespace draftkit::dwg::object_reader::entities {
 
+using detail::kMinPointBits;
 using detail::more_items;
 using detail::read_bs;
 using detail::reserve_items;
@@ -24,7 +25,6 @@ namespace {
 constexpr std::int64_t kMinWireBits = 17;
 constexpr std::int64_t kMinSilhouetteBits = 22;
 constexpr std::int64_t kMinMaterialBits = 12;
-constexpr std::int64_t kMinPointBits = 6;
 
 bool starts_with_sab_magic(std::span<const std::uint8_t> bytes) {
   const auto begins = [&](std::string_view magic) {

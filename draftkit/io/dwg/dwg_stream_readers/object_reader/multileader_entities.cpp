@@ -4,6 +4,7 @@
 
 namespace draftkit::dwg::object_reader::entities {
 
+using detail::kMinPointBits;
 using detail::more_items;
 using detail::optional_handle;
 using detail::read_bs;
@@ -15,7 +16,6 @@ namespace {
 // pair is six BD codes, a leader line three BL counts, a break info two BL, a root its two flags,
 // two points, three BL counts and a BD.
 constexpr std::int64_t kMinPairBits = 12;
-constexpr std::int64_t kMinPointBits = 6;
 constexpr std::int64_t kMinLeaderLineBits = 6;
 constexpr std::int64_t kMinBreakInfoBits = 4;
 constexpr std::int64_t kMinLeaderRootBits = 22;

@@ -46,6 +46,10 @@ inline std::optional<Handle> optional_handle(Handle h) {
 // The fewest main-stream bits a handle reference can take, for reserving handle lists.
 inline constexpr std::int64_t kMinHandleBits = 8;
 
+// The fewest main-stream bits a 3BD point can take (three BD codes of two bits), for reserving
+// point lists.
+inline constexpr std::int64_t kMinPointBits = 6;
+
 // RD, and DD with a default, from the main stream.
 inline double read_rd(DwgMergedReader& r) {
   return r.main().read_raw_double();
