@@ -162,12 +162,6 @@ constexpr std::array<DispatchEntry, 92> kDispatchNames{{
     {"OLE2FRAME", EntityReaderId::Ole2Frame},
 }};
 
-// Ordered by length first: the search then compares bytes only between names of the same
-// length, and every record of a large drawing goes through it.
-constexpr bool shorter_or_before(std::string_view a, std::string_view b) noexcept {
-  return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
 constexpr auto kSortedDispatch = [] {
   auto sorted = kDispatchNames;
   std::sort(sorted.begin(), sorted.end(),

@@ -255,21 +255,17 @@ constexpr std::array<std::string_view, 6> kStubNames{"NPOCOLLECTION",
 
 // Ordered by length first, so a look-up compares bytes only between names of one length; every
 // record of the section goes through it.
-constexpr bool length_then_bytes(std::string_view a, std::string_view b) noexcept {
-  return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
 constexpr auto kSortedObjectNames = [] {
   auto sorted = kObjectNames;
   std::sort(sorted.begin(), sorted.end(), [](const ObjectName& a, const ObjectName& b) {
-    return length_then_bytes(a.name, b.name);
+    return shorter_or_before(a.name, b.name);
   });
   return sorted;
 }();
 
 constexpr auto kSortedClassObjectNames = [] {
   auto sorted = kClassObjectNames;
-  std::sort(sorted.begin(), sorted.end(), length_then_bytes);
+  std::sort(sorted.begin(), sorted.end(), shorter_or_before);
   return sorted;
 }();
 
@@ -288,14 +284,14 @@ static_assert(object_names_unique);
 std::optional<ObjectReaderId> find_object_reader(std::string_view name) noexcept {
   const auto it = std::lower_bound(
       kSortedObjectNames.begin(), kSortedObjectNames.end(), name,
-      [](const ObjectName& e, std::string_view n) { return length_then_bytes(e.name, n); });
+      [](const ObjectName& e, std::string_view n) { return shorter_or_before(e.name, n); });
   if (it == kSortedObjectNames.end() || it->name != name) return std::nullopt;
   return it->reader;
 }
 
 bool is_class_object_name(std::string_view name) noexcept {
   return std::binary_search(kSortedClassObjectNames.begin(), kSortedClassObjectNames.end(), name,
-                            length_then_bytes);
+                            shorter_or_before);
 }
 
 template <std::size_t N>

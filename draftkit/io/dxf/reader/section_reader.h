@@ -33,6 +33,12 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcep
                                                            : a + b;
 }
 
+// The order of the record-name tables the entity and object dispatch search: by length first, so
+// the search compares bytes only between names of the same length (every record goes through it).
+constexpr bool shorter_or_before(std::string_view a, std::string_view b) noexcept {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 // The empty table rows one section may add in all (a single record may take them all).
 inline constexpr std::size_t kPaddedTableRowBudget = 65536;
 
