@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/document/cad_document.h"
+#include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/table_content.h"
 #include "draftkit/io/dxf/reader/table_records_common.h"
@@ -362,6 +363,8 @@ Result<ObjectType> read_from_table(SectionReader& reader, CadDocument& document,
       if (!read) return std::unexpected(std::move(read.error()));
       return ObjectType(Box<TableContent>(TableContent{std::move(*read)}));
     }
+    case ObjectReaderId::DynamicBlock:
+      return read_dynamic_block_entry(reader, document, name);
     default:
       // Listed, but its reader is not part of this build yet.
       return read_unknown_named(reader, document, name);
