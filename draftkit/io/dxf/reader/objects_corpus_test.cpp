@@ -10,6 +10,7 @@
 #include <string>
 
 #include "draftkit/document/cad_document.h"
+#include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/testing/corpus_test_support.h"
 
@@ -93,6 +94,7 @@ TEST(ObjectsCorpus, OnlyNamesWithoutAReaderStayUnknown) {
     EXPECT_EQ(std::find(kObjectNamesRead.begin(), kObjectNamesRead.end(), name),
               kObjectNamesRead.end())
         << name << " has a reader";
+    EXPECT_FALSE(is_dynamic_block_object_name(name)) << name << " has a reader";
   }
   EXPECT_GT(tally.objects, 1000u);
 }

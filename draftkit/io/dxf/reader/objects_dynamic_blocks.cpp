@@ -21,102 +21,60 @@ using D = DynamicBlockData;
 // A lookup column takes its i-th value from each of these codes.
 constexpr std::size_t kMaxLookupColumns = 100000;
 
-enum class Builder : std::uint8_t {
-  XyGrip,
-  FlipGrip,
-  PolarGrip,
-  LinearGrip,
-  LookupGrip,
-  RotationGrip,
-  VisibilityGrip,
-  AlignmentGrip,
-  PropertiesTableGrip,
-  AlignmentParameter,
-  BasePointParameter,
-  FlipParameter,
-  LinearParameter,
-  LookupParameter,
-  PointParameter,
-  PolarParameter,
-  RotationParameter,
-  UserParameter,
-  XyParameter,
-  VisibilityParameter,
-  AngularConstraint,
-  DiametricConstraint,
-  RadialConstraint,
-  AlignedConstraint,
-  LinearConstraint,
-  HorizontalConstraint,
-  VerticalConstraint,
-  MoveAction,
-  FlipAction,
-  RotateAction,
-  ScaleAction,
-  ArrayAction,
-  LookupAction,
-  StretchAction,
-  PolarStretchAction,
-  EvaluationGraph,
-  Representation,
-  ProxyNode,
-  GripLocation,
-  DependencyBody,
-};
-
+// The kind each name builds; the solid-history names are looked up on their own.
 struct BuilderName {
   std::string_view name;
-  Builder builder;
+  DynamicBlockKind kind;
 };
 
 constexpr std::array<BuilderName, 42> kBuilders{{
-    {"BLOCKXYGRIP", Builder::XyGrip},
-    {"BLOCKFLIPGRIP", Builder::FlipGrip},
-    {"BLOCKPOLARGRIP", Builder::PolarGrip},
-    {"BLOCKLINEARGRIP", Builder::LinearGrip},
-    {"BLOCKLOOKUPGRIP", Builder::LookupGrip},
-    {"BLOCKROTATIONGRIP", Builder::RotationGrip},
-    {"BLOCKVISIBILITYGRIP", Builder::VisibilityGrip},
-    {"BLOCKALIGNMENTGRIP", Builder::AlignmentGrip},
-    {"BLOCKPROPERTIESTABLEGRIP", Builder::PropertiesTableGrip},
-    {"BLOCKALIGNMENTPARAMETER", Builder::AlignmentParameter},
-    {"BLOCKBASEPOINTPARAMETER", Builder::BasePointParameter},
-    {"BLOCKFLIPPARAMETER", Builder::FlipParameter},
-    {"BLOCKLINEARPARAMETER", Builder::LinearParameter},
-    {"BLOCKLOOKUPPARAMETER", Builder::LookupParameter},
-    {"BLOCKPOINTPARAMETER", Builder::PointParameter},
-    {"BLOCKPOLARPARAMETER", Builder::PolarParameter},
-    {"BLOCKROTATIONPARAMETER", Builder::RotationParameter},
-    {"BLOCKUSERPARAMETER", Builder::UserParameter},
-    {"BLOCKXYPARAMETER", Builder::XyParameter},
-    {"BLOCKVISIBILITYPARAMETER", Builder::VisibilityParameter},
-    {"BLOCKANGULARCONSTRAINTPARAMETER", Builder::AngularConstraint},
-    {"BLOCKDIAMETRICCONSTRAINTPARAMETER", Builder::DiametricConstraint},
-    {"BLOCKRADIALCONSTRAINTPARAMETER", Builder::RadialConstraint},
-    {"BLOCKALIGNEDCONSTRAINTPARAMETER", Builder::AlignedConstraint},
-    {"BLOCKLINEARCONSTRAINTPARAMETER", Builder::LinearConstraint},
-    {"BLOCKHORIZONTALCONSTRAINTPARAMETER", Builder::HorizontalConstraint},
-    {"BLOCKVERTICALCONSTRAINTPARAMETER", Builder::VerticalConstraint},
-    {"BLOCKMOVEACTION", Builder::MoveAction},
-    {"BLOCKFLIPACTION", Builder::FlipAction},
-    {"BLOCKROTATEACTION", Builder::RotateAction},
-    {"BLOCKSCALEACTION", Builder::ScaleAction},
-    {"BLOCKARRAYACTION", Builder::ArrayAction},
-    {"BLOCKLOOKUPACTION", Builder::LookupAction},
-    {"BLOCKSTRETCHACTION", Builder::StretchAction},
-    {"BLOCKPOLARSTRETCHACTION", Builder::PolarStretchAction},
-    {"ACAD_EVALUATION_GRAPH", Builder::EvaluationGraph},
-    {"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", Builder::Representation},
-    {"ACDB_BLOCKREPRESENTATION_DATA", Builder::Representation},
-    {"ACDB_DYNAMICBLOCKPROXYNODE", Builder::ProxyNode},
-    {"BLOCKGRIPLOCATIONCOMPONENT", Builder::GripLocation},
-    {"BLOCKPARAMDEPENDENCYBODY", Builder::DependencyBody},
-    {"ACDBBLOCKPARAMDEPENDENCYBODY", Builder::DependencyBody},
+    {"BLOCKXYGRIP", DynamicBlockKind::XyGrip},
+    {"BLOCKFLIPGRIP", DynamicBlockKind::FlipGrip},
+    {"BLOCKPOLARGRIP", DynamicBlockKind::PolarGrip},
+    {"BLOCKLINEARGRIP", DynamicBlockKind::LinearGrip},
+    {"BLOCKLOOKUPGRIP", DynamicBlockKind::LookupGrip},
+    {"BLOCKROTATIONGRIP", DynamicBlockKind::RotationGrip},
+    {"BLOCKVISIBILITYGRIP", DynamicBlockKind::VisibilityGrip},
+    {"BLOCKALIGNMENTGRIP", DynamicBlockKind::AlignmentGrip},
+    {"BLOCKPROPERTIESTABLEGRIP", DynamicBlockKind::PropertiesTableGrip},
+    {"BLOCKALIGNMENTPARAMETER", DynamicBlockKind::AlignmentParameter},
+    {"BLOCKBASEPOINTPARAMETER", DynamicBlockKind::BasePointParameter},
+    {"BLOCKFLIPPARAMETER", DynamicBlockKind::FlipParameter},
+    {"BLOCKLINEARPARAMETER", DynamicBlockKind::LinearParameter},
+    {"BLOCKLOOKUPPARAMETER", DynamicBlockKind::LookupParameter},
+    {"BLOCKPOINTPARAMETER", DynamicBlockKind::PointParameter},
+    {"BLOCKPOLARPARAMETER", DynamicBlockKind::PolarParameter},
+    {"BLOCKROTATIONPARAMETER", DynamicBlockKind::RotationParameter},
+    {"BLOCKUSERPARAMETER", DynamicBlockKind::UserParameter},
+    {"BLOCKXYPARAMETER", DynamicBlockKind::XyParameter},
+    {"BLOCKVISIBILITYPARAMETER", DynamicBlockKind::VisibilityParameter},
+    {"BLOCKANGULARCONSTRAINTPARAMETER", DynamicBlockKind::AngularConstraintParameter},
+    {"BLOCKDIAMETRICCONSTRAINTPARAMETER", DynamicBlockKind::DiametricConstraintParameter},
+    {"BLOCKRADIALCONSTRAINTPARAMETER", DynamicBlockKind::RadialConstraintParameter},
+    {"BLOCKALIGNEDCONSTRAINTPARAMETER", DynamicBlockKind::AlignedConstraintParameter},
+    {"BLOCKLINEARCONSTRAINTPARAMETER", DynamicBlockKind::LinearConstraintParameter},
+    {"BLOCKHORIZONTALCONSTRAINTPARAMETER", DynamicBlockKind::HorizontalConstraintParameter},
+    {"BLOCKVERTICALCONSTRAINTPARAMETER", DynamicBlockKind::VerticalConstraintParameter},
+    {"BLOCKMOVEACTION", DynamicBlockKind::MoveAction},
+    {"BLOCKFLIPACTION", DynamicBlockKind::FlipAction},
+    {"BLOCKROTATEACTION", DynamicBlockKind::RotateAction},
+    {"BLOCKSCALEACTION", DynamicBlockKind::ScaleAction},
+    {"BLOCKARRAYACTION", DynamicBlockKind::ArrayAction},
+    {"BLOCKLOOKUPACTION", DynamicBlockKind::LookupAction},
+    {"BLOCKSTRETCHACTION", DynamicBlockKind::StretchAction},
+    {"BLOCKPOLARSTRETCHACTION", DynamicBlockKind::PolarStretchAction},
+    {"ACAD_EVALUATION_GRAPH", DynamicBlockKind::EvaluationGraph},
+    {"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", DynamicBlockKind::RepresentationData},
+    {"ACDB_BLOCKREPRESENTATION_DATA", DynamicBlockKind::RepresentationData},
+    {"ACDB_DYNAMICBLOCKPROXYNODE", DynamicBlockKind::ProxyNode},
+    {"BLOCKGRIPLOCATIONCOMPONENT", DynamicBlockKind::GripLocationComponent},
+    {"BLOCKPARAMDEPENDENCYBODY", DynamicBlockKind::ParamDependencyBody},
+    {"ACDBBLOCKPARAMDEPENDENCYBODY", DynamicBlockKind::ParamDependencyBody},
 }};
 
-std::optional<Builder> find_builder(std::string_view name) noexcept {
+std::optional<DynamicBlockKind> find_builder(std::string_view name) noexcept {
   for (const BuilderName& entry : kBuilders) {
-    if (entry.name == name) return entry.builder;
+    if (entry.name == name) return entry.kind;
   }
   return std::nullopt;
 }
@@ -445,46 +403,46 @@ T grip_only(const SubclassPairIndex& index) {
   return p;
 }
 
-std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassPairIndex& index,
+std::optional<D> build_parameters_grips_actions(DynamicBlockKind kind, const SubclassPairIndex& index,
                                                 const GatheredObject& object) {
   const std::string_view own = object.class_name;
-  switch (builder) {
-    case Builder::XyGrip: return D{grip_only<D::XyGrip>(index)};
-    case Builder::PolarGrip: return D{grip_only<D::PolarGrip>(index)};
-    case Builder::LookupGrip: return D{grip_only<D::LookupGrip>(index)};
-    case Builder::RotationGrip: return D{grip_only<D::RotationGrip>(index)};
-    case Builder::VisibilityGrip: return D{grip_only<D::VisibilityGrip>(index)};
-    case Builder::PropertiesTableGrip: return D{grip_only<D::PropertiesTableGrip>(index)};
-    case Builder::FlipGrip: {
+  switch (kind) {
+    case DynamicBlockKind::XyGrip: return D{grip_only<D::XyGrip>(index)};
+    case DynamicBlockKind::PolarGrip: return D{grip_only<D::PolarGrip>(index)};
+    case DynamicBlockKind::LookupGrip: return D{grip_only<D::LookupGrip>(index)};
+    case DynamicBlockKind::RotationGrip: return D{grip_only<D::RotationGrip>(index)};
+    case DynamicBlockKind::VisibilityGrip: return D{grip_only<D::VisibilityGrip>(index)};
+    case DynamicBlockKind::PropertiesTableGrip: return D{grip_only<D::PropertiesTableGrip>(index)};
+    case DynamicBlockKind::FlipGrip: {
       auto p = grip_only<D::FlipGrip>(index);
       p.value = index.i32_of(own, 93);
       p.point = index.vector140_of(own);
       return D{std::move(p)};
     }
-    case Builder::LinearGrip: {
+    case DynamicBlockKind::LinearGrip: {
       auto p = grip_only<D::LinearGrip>(index);
       p.point = index.vector140_of(own);
       return D{std::move(p)};
     }
-    case Builder::AlignmentGrip: {
+    case DynamicBlockKind::AlignmentGrip: {
       auto p = grip_only<D::AlignmentGrip>(index);
       p.point = index.point_of(own, 140);
       return D{std::move(p)};
     }
-    case Builder::AlignmentParameter: {
+    case DynamicBlockKind::AlignmentParameter: {
       D::AlignmentParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.flag = flag_of(index, own, 280);
       return D{std::move(p)};
     }
-    case Builder::BasePointParameter: {
+    case DynamicBlockKind::BasePointParameter: {
       D::BasePointParameter p;
       p.one_point = read_block_1pt_parameter(index);
       p.point_1 = index.point_of(own, 1011);
       p.point_2 = index.point_of(own, 1012);
       return D{std::move(p)};
     }
-    case Builder::FlipParameter: {
+    case DynamicBlockKind::FlipParameter: {
       D::FlipParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = four_texts_of(index, own, 305);
@@ -493,7 +451,7 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.text = index.text_of(own, 309);
       return D{std::move(p)};
     }
-    case Builder::LinearParameter: {
+    case DynamicBlockKind::LinearParameter: {
       D::LinearParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = texts_of(index, own, 305);
@@ -501,21 +459,21 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.value_set = read_value_set(index, own, 96, 141, 307);
       return D{std::move(p)};
     }
-    case Builder::LookupParameter: {
+    case DynamicBlockKind::LookupParameter: {
       D::LookupParameter p;
       p.one_point = read_block_1pt_parameter(index);
       p.value = index.i32_of(own, 94);
       p.texts = texts_of(index, own, 303);
       return D{std::move(p)};
     }
-    case Builder::PointParameter: {
+    case DynamicBlockKind::PointParameter: {
       D::PointParameter p;
       p.one_point = read_block_1pt_parameter(index);
       p.texts = texts_of(index, own, 303);
       p.point = index.point_of(own, 1011);
       return D{std::move(p)};
     }
-    case Builder::PolarParameter: {
+    case DynamicBlockKind::PolarParameter: {
       D::PolarParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = four_texts_of(index, own, 305);
@@ -524,7 +482,7 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.value_set_2 = read_value_set(index, own, 97, 145, 410);
       return D{std::move(p)};
     }
-    case Builder::RotationParameter: {
+    case DynamicBlockKind::RotationParameter: {
       D::RotationParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.point = index.point_of(own, 1011);
@@ -533,7 +491,7 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.value_set = read_value_set(index, own, 96, 141, 307);
       return D{std::move(p)};
     }
-    case Builder::XyParameter: {
+    case DynamicBlockKind::XyParameter: {
       D::XyParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = four_texts_of(index, own, 305);
@@ -542,8 +500,8 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.value_set_2 = read_value_set(index, own, 97, 146, 309);
       return D{std::move(p)};
     }
-    case Builder::UserParameter: return D{build_user_parameter(index, own)};
-    case Builder::AngularConstraint: {
+    case DynamicBlockKind::UserParameter: return D{build_user_parameter(index, own)};
+    case DynamicBlockKind::AngularConstraintParameter: {
       D::AngularConstraintParameter p;
       p.constraint = read_block_constraint_parameter(index);
       p.point_1 = index.point_of(own, 1011);
@@ -554,20 +512,20 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.value_set = read_value_set(index, own, 96, 128, 307);
       return D{std::move(p)};
     }
-    case Builder::DiametricConstraint:
+    case DynamicBlockKind::DiametricConstraintParameter:
       return D{read_dimension_constraint<D::DiametricConstraintParameter>(index, own)};
-    case Builder::RadialConstraint:
+    case DynamicBlockKind::RadialConstraintParameter:
       return D{read_dimension_constraint<D::RadialConstraintParameter>(index, own)};
-    case Builder::AlignedConstraint:
+    case DynamicBlockKind::AlignedConstraintParameter:
       return D{read_dimension_constraint<D::AlignedConstraintParameter>(index, kLinearConstraint)};
-    case Builder::LinearConstraint:
+    case DynamicBlockKind::LinearConstraintParameter:
       return D{read_dimension_constraint<D::LinearConstraintParameter>(index, kLinearConstraint)};
-    case Builder::HorizontalConstraint:
+    case DynamicBlockKind::HorizontalConstraintParameter:
       return D{
           read_dimension_constraint<D::HorizontalConstraintParameter>(index, kLinearConstraint)};
-    case Builder::VerticalConstraint:
+    case DynamicBlockKind::VerticalConstraintParameter:
       return D{read_dimension_constraint<D::VerticalConstraintParameter>(index, kLinearConstraint)};
-    case Builder::MoveAction: {
+    case DynamicBlockKind::MoveAction: {
       D::MoveAction p;
       p.connections = consecutive_connections<2>(index, own, 92, 301);
       p.action = read_block_action(index);
@@ -575,56 +533,56 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.offset_byte = low8(index.i32_of(own, 280));
       return D{std::move(p)};
     }
-    case Builder::FlipAction: {
+    case DynamicBlockKind::FlipAction: {
       D::FlipAction p;
       p.connections = consecutive_connections<4>(index, own, 92, 301);
       p.action = read_block_action(index);
       return D{std::move(p)};
     }
-    case Builder::ArrayAction: {
+    case DynamicBlockKind::ArrayAction: {
       D::ArrayAction p;
       p.connections = consecutive_connections<4>(index, own, 92, 301);
       p.action = read_block_action(index);
       p.values = {index.f64_of(own, 141), index.f64_of(own, 140)};
       return D{std::move(p)};
     }
-    case Builder::RotateAction: {
+    case DynamicBlockKind::RotateAction: {
       D::RotateAction p;
       p.action = read_block_action_with_base_pt(index);
       p.connections = connection_list<1>(index, own, 94, 303);
       return D{std::move(p)};
     }
-    case Builder::ScaleAction: {
+    case DynamicBlockKind::ScaleAction: {
       D::ScaleAction p;
       p.action = read_block_action_with_base_pt(index);
       p.connections = connection_list<3>(index, own, 94, 303);
       return D{std::move(p)};
     }
-    case Builder::LookupAction: return D{build_lookup_action(index, own)};
-    case Builder::StretchAction: return D{build_stretch_action(index, own)};
-    case Builder::PolarStretchAction: {
+    case DynamicBlockKind::LookupAction: return D{build_lookup_action(index, own)};
+    case DynamicBlockKind::StretchAction: return D{build_stretch_action(index, own)};
+    case DynamicBlockKind::PolarStretchAction: {
       auto p = build_polar_stretch_action(index, own);
       if (!p) return std::nullopt;
       return D{std::move(*p)};
     }
-    case Builder::EvaluationGraph: return D{build_evaluation_graph(index)};
-    case Builder::VisibilityParameter:
+    case DynamicBlockKind::EvaluationGraph: return D{build_evaluation_graph(index)};
+    case DynamicBlockKind::VisibilityParameter:
       return D{D::VisibilityParameter{build_visibility_parameter(object)}};
-    case Builder::Representation: {
+    case DynamicBlockKind::RepresentationData: {
       D::RepresentationData p;
       p.version = low16(index.i32_of(own, 70));
       p.block_handle = index.handle_of(own, 340);
       return D{std::move(p)};
     }
-    case Builder::ProxyNode: return D{D::ProxyNode{read_eval_expr(index)}};
-    case Builder::GripLocation: {
+    case DynamicBlockKind::ProxyNode: return D{D::ProxyNode{read_eval_expr(index)}};
+    case DynamicBlockKind::GripLocationComponent: {
       D::GripLocationComponent p;
       p.eval = read_eval_expr(index);
       p.value = index.i32_of("AcDbBlockGripExpr", 91);
       p.text = index.text_of("AcDbBlockGripExpr", 300);
       return D{std::move(p)};
     }
-    case Builder::DependencyBody: {
+    case DynamicBlockKind::ParamDependencyBody: {
       constexpr std::string_view kDimBody = "AcDbImpAssocDimDependencyBodyBase";
       D::ParamDependencyBody p;
       p.first = low16(index.i32_of("AcDbAssocDependencyBody", 90));
@@ -633,6 +591,9 @@ std::optional<D> build_parameters_grips_actions(Builder builder, const SubclassP
       p.third = low16(index.i32_of("AcDbBlockParameterDependencyBody", 90));
       return D{std::move(p)};
     }
+    default:
+      // The entity kinds and the solid history are not object names of this table.
+      break;
   }
   return D{};
 }

@@ -7,6 +7,7 @@
 #include <absl/strings/string_view.h>
 
 #include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/io/dxf/reader/objects_readers.h"
 
 namespace draftkit::dxf {
 namespace {
@@ -95,16 +96,8 @@ Result<GatheredObject> SubclassPairIndex::gather(XDataRecorder& stream, std::str
   std::string subclass;
   std::string group;
   bool owner_taken = false;
-  for (;;) {
-    auto next = stream.read_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) break;
-    DxfCodePair& pair = **next;
+  auto read = read_object_pairs(stream, [&](const DxfCodePair& pair) -> Result<void> {
     const std::int32_t code = pair.raw_code();
-    if (code == 0) {
-      stream.push_back(std::move(pair));
-      break;
-    }
     const std::string_view text = pair.text();
     if (raw != nullptr) raw->push_back(RawPair{code, std::string(text)});
     if (code == 5) {
@@ -125,7 +118,9 @@ Result<GatheredObject> SubclassPairIndex::gather(XDataRecorder& stream, std::str
     }
     // Only a 102 "}" closes a group; anything else inside it leaves it open.
     if (group == "}") group.clear();
-  }
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
   return object;
 }
 
