@@ -16,7 +16,7 @@
 namespace draftkit::dxf {
 namespace {
 
-using D = DynamicBlockData;
+using Db = DynamicBlockData;
 
 // A lookup column takes its i-th value from each of these codes.
 constexpr std::size_t kMaxLookupColumns = 100000;
@@ -259,8 +259,8 @@ std::vector<std::int32_t> take_run(const std::vector<std::int32_t>& flat, std::u
   return run;
 }
 
-D::UserParameter build_user_parameter(const SubclassPairIndex& index, std::string_view own) {
-  D::UserParameter p;
+Db::UserParameter build_user_parameter(const SubclassPairIndex& index, std::string_view own) {
+  Db::UserParameter p;
   // The value type is the first 70 and a 70-typed value the second, as in the evaluation
   // expression; with a single 70 this is the last one.
   p.value_code = low16(i32_or_zero(index.nth_of(own, 70, 0)));
@@ -300,8 +300,8 @@ std::int32_t saturating_product(std::int32_t a, std::int32_t b) noexcept {
       product, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-D::LookupAction build_lookup_action(const SubclassPairIndex& index, std::string_view own) {
-  D::LookupAction p;
+Db::LookupAction build_lookup_action(const SubclassPairIndex& index, std::string_view own) {
+  Db::LookupAction p;
   p.row_count = index.i32_of(own, 92);
   p.column_count = index.i32_of(own, 93);
   const std::array<std::vector<std::string_view>, 7> lists{
@@ -336,8 +336,8 @@ D::LookupAction build_lookup_action(const SubclassPairIndex& index, std::string_
   return p;
 }
 
-D::StretchAction build_stretch_action(const SubclassPairIndex& index, std::string_view own) {
-  D::StretchAction p;
+Db::StretchAction build_stretch_action(const SubclassPairIndex& index, std::string_view own) {
+  Db::StretchAction p;
   const auto connections = consecutive_connections<2>(index, own, 92, 301);
   p.frame = frame_of(index, own);
   const std::vector<std::int32_t> flat = ints_of(index, own, 94);
@@ -365,10 +365,10 @@ D::StretchAction build_stretch_action(const SubclassPairIndex& index, std::strin
   return p;
 }
 
-std::optional<D::PolarStretchAction> build_polar_stretch_action(const SubclassPairIndex& index,
+std::optional<Db::PolarStretchAction> build_polar_stretch_action(const SubclassPairIndex& index,
                                                                 std::string_view own) {
   if (index.i32_of(own, 77) != 0) return std::nullopt;
-  D::PolarStretchAction p;
+  Db::PolarStretchAction p;
   const auto connections = consecutive_connections<6>(index, own, 92, 301);
   const std::vector<std::int32_t> flat = ints_of(index, own, 76);
   std::uint64_t cursor = 0;
@@ -403,106 +403,106 @@ T grip_only(const SubclassPairIndex& index) {
   return p;
 }
 
-std::optional<D> build_parameters_grips_actions(DynamicBlockKind kind, const SubclassPairIndex& index,
+std::optional<Db> build_parameters_grips_actions(DynamicBlockKind kind, const SubclassPairIndex& index,
                                                 const GatheredObject& object) {
   const std::string_view own = object.class_name;
   switch (kind) {
-    case DynamicBlockKind::XyGrip: return D{grip_only<D::XyGrip>(index)};
-    case DynamicBlockKind::PolarGrip: return D{grip_only<D::PolarGrip>(index)};
-    case DynamicBlockKind::LookupGrip: return D{grip_only<D::LookupGrip>(index)};
-    case DynamicBlockKind::RotationGrip: return D{grip_only<D::RotationGrip>(index)};
-    case DynamicBlockKind::VisibilityGrip: return D{grip_only<D::VisibilityGrip>(index)};
-    case DynamicBlockKind::PropertiesTableGrip: return D{grip_only<D::PropertiesTableGrip>(index)};
+    case DynamicBlockKind::XyGrip: return Db{grip_only<Db::XyGrip>(index)};
+    case DynamicBlockKind::PolarGrip: return Db{grip_only<Db::PolarGrip>(index)};
+    case DynamicBlockKind::LookupGrip: return Db{grip_only<Db::LookupGrip>(index)};
+    case DynamicBlockKind::RotationGrip: return Db{grip_only<Db::RotationGrip>(index)};
+    case DynamicBlockKind::VisibilityGrip: return Db{grip_only<Db::VisibilityGrip>(index)};
+    case DynamicBlockKind::PropertiesTableGrip: return Db{grip_only<Db::PropertiesTableGrip>(index)};
     case DynamicBlockKind::FlipGrip: {
-      auto p = grip_only<D::FlipGrip>(index);
+      auto p = grip_only<Db::FlipGrip>(index);
       p.value = index.i32_of(own, 93);
       p.point = index.vector140_of(own);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::LinearGrip: {
-      auto p = grip_only<D::LinearGrip>(index);
+      auto p = grip_only<Db::LinearGrip>(index);
       p.point = index.vector140_of(own);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::AlignmentGrip: {
-      auto p = grip_only<D::AlignmentGrip>(index);
+      auto p = grip_only<Db::AlignmentGrip>(index);
       p.point = index.point_of(own, 140);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::AlignmentParameter: {
-      D::AlignmentParameter p;
+      Db::AlignmentParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.flag = flag_of(index, own, 280);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::BasePointParameter: {
-      D::BasePointParameter p;
+      Db::BasePointParameter p;
       p.one_point = read_block_1pt_parameter(index);
       p.point_1 = index.point_of(own, 1011);
       p.point_2 = index.point_of(own, 1012);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::FlipParameter: {
-      D::FlipParameter p;
+      Db::FlipParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = four_texts_of(index, own, 305);
       p.point = index.point_of(own, 1012);
       p.value = index.i32_of(own, 96);
       p.text = index.text_of(own, 309);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::LinearParameter: {
-      D::LinearParameter p;
+      Db::LinearParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = texts_of(index, own, 305);
       p.value = index.f64_of(own, 140);
       p.value_set = read_value_set(index, own, 96, 141, 307);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::LookupParameter: {
-      D::LookupParameter p;
+      Db::LookupParameter p;
       p.one_point = read_block_1pt_parameter(index);
       p.value = index.i32_of(own, 94);
       p.texts = texts_of(index, own, 303);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::PointParameter: {
-      D::PointParameter p;
+      Db::PointParameter p;
       p.one_point = read_block_1pt_parameter(index);
       p.texts = texts_of(index, own, 303);
       p.point = index.point_of(own, 1011);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::PolarParameter: {
-      D::PolarParameter p;
+      Db::PolarParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = four_texts_of(index, own, 305);
       p.value = index.f64_of(own, 140);
       p.value_set = read_value_set(index, own, 96, 141, 309);
       p.value_set_2 = read_value_set(index, own, 97, 145, 410);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::RotationParameter: {
-      D::RotationParameter p;
+      Db::RotationParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.point = index.point_of(own, 1011);
       p.texts = texts_of(index, own, 305);
       p.value = index.f64_of(own, 140);
       p.value_set = read_value_set(index, own, 96, 141, 307);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::XyParameter: {
-      D::XyParameter p;
+      Db::XyParameter p;
       p.two_point = read_block_2pt_parameter(index);
       p.texts = four_texts_of(index, own, 305);
       p.values = {index.f64_of(own, 141), index.f64_of(own, 140)};
       p.value_set = read_value_set(index, own, 96, 142, 410);
       p.value_set_2 = read_value_set(index, own, 97, 146, 309);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
-    case DynamicBlockKind::UserParameter: return D{build_user_parameter(index, own)};
+    case DynamicBlockKind::UserParameter: return Db{build_user_parameter(index, own)};
     case DynamicBlockKind::AngularConstraintParameter: {
-      D::AngularConstraintParameter p;
+      Db::AngularConstraintParameter p;
       p.constraint = read_block_constraint_parameter(index);
       p.point_1 = index.point_of(own, 1011);
       p.point_2 = index.point_of(own, 1012);
@@ -510,92 +510,92 @@ std::optional<D> build_parameters_grips_actions(DynamicBlockKind kind, const Sub
       p.value = index.f64_of(own, 140);
       p.flag = flag_of(index, own, 280);
       p.value_set = read_value_set(index, own, 96, 128, 307);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::DiametricConstraintParameter:
-      return D{read_dimension_constraint<D::DiametricConstraintParameter>(index, own)};
+      return Db{read_dimension_constraint<Db::DiametricConstraintParameter>(index, own)};
     case DynamicBlockKind::RadialConstraintParameter:
-      return D{read_dimension_constraint<D::RadialConstraintParameter>(index, own)};
+      return Db{read_dimension_constraint<Db::RadialConstraintParameter>(index, own)};
     case DynamicBlockKind::AlignedConstraintParameter:
-      return D{read_dimension_constraint<D::AlignedConstraintParameter>(index, kLinearConstraint)};
+      return Db{read_dimension_constraint<Db::AlignedConstraintParameter>(index, kLinearConstraint)};
     case DynamicBlockKind::LinearConstraintParameter:
-      return D{read_dimension_constraint<D::LinearConstraintParameter>(index, kLinearConstraint)};
+      return Db{read_dimension_constraint<Db::LinearConstraintParameter>(index, kLinearConstraint)};
     case DynamicBlockKind::HorizontalConstraintParameter:
-      return D{
-          read_dimension_constraint<D::HorizontalConstraintParameter>(index, kLinearConstraint)};
+      return Db{
+          read_dimension_constraint<Db::HorizontalConstraintParameter>(index, kLinearConstraint)};
     case DynamicBlockKind::VerticalConstraintParameter:
-      return D{read_dimension_constraint<D::VerticalConstraintParameter>(index, kLinearConstraint)};
+      return Db{read_dimension_constraint<Db::VerticalConstraintParameter>(index, kLinearConstraint)};
     case DynamicBlockKind::MoveAction: {
-      D::MoveAction p;
+      Db::MoveAction p;
       p.connections = consecutive_connections<2>(index, own, 92, 301);
       p.action = read_block_action(index);
       p.offsets = {index.f64_of(own, 140), index.f64_of(own, 141)};
       p.offset_byte = low8(index.i32_of(own, 280));
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::FlipAction: {
-      D::FlipAction p;
+      Db::FlipAction p;
       p.connections = consecutive_connections<4>(index, own, 92, 301);
       p.action = read_block_action(index);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::ArrayAction: {
-      D::ArrayAction p;
+      Db::ArrayAction p;
       p.connections = consecutive_connections<4>(index, own, 92, 301);
       p.action = read_block_action(index);
       p.values = {index.f64_of(own, 141), index.f64_of(own, 140)};
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::RotateAction: {
-      D::RotateAction p;
+      Db::RotateAction p;
       p.action = read_block_action_with_base_pt(index);
       p.connections = connection_list<1>(index, own, 94, 303);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::ScaleAction: {
-      D::ScaleAction p;
+      Db::ScaleAction p;
       p.action = read_block_action_with_base_pt(index);
       p.connections = connection_list<3>(index, own, 94, 303);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
-    case DynamicBlockKind::LookupAction: return D{build_lookup_action(index, own)};
-    case DynamicBlockKind::StretchAction: return D{build_stretch_action(index, own)};
+    case DynamicBlockKind::LookupAction: return Db{build_lookup_action(index, own)};
+    case DynamicBlockKind::StretchAction: return Db{build_stretch_action(index, own)};
     case DynamicBlockKind::PolarStretchAction: {
       auto p = build_polar_stretch_action(index, own);
       if (!p) return std::nullopt;
-      return D{std::move(*p)};
+      return Db{std::move(*p)};
     }
-    case DynamicBlockKind::EvaluationGraph: return D{build_evaluation_graph(index)};
+    case DynamicBlockKind::EvaluationGraph: return Db{build_evaluation_graph(index)};
     case DynamicBlockKind::VisibilityParameter:
-      return D{D::VisibilityParameter{build_visibility_parameter(object)}};
+      return Db{Db::VisibilityParameter{build_visibility_parameter(object)}};
     case DynamicBlockKind::RepresentationData: {
-      D::RepresentationData p;
+      Db::RepresentationData p;
       p.version = low16(index.i32_of(own, 70));
       p.block_handle = index.handle_of(own, 340);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
-    case DynamicBlockKind::ProxyNode: return D{D::ProxyNode{read_eval_expr(index)}};
+    case DynamicBlockKind::ProxyNode: return Db{Db::ProxyNode{read_eval_expr(index)}};
     case DynamicBlockKind::GripLocationComponent: {
-      D::GripLocationComponent p;
+      Db::GripLocationComponent p;
       p.eval = read_eval_expr(index);
       p.value = index.i32_of("AcDbBlockGripExpr", 91);
       p.text = index.text_of("AcDbBlockGripExpr", 300);
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     case DynamicBlockKind::ParamDependencyBody: {
       constexpr std::string_view kDimBody = "AcDbImpAssocDimDependencyBodyBase";
-      D::ParamDependencyBody p;
+      Db::ParamDependencyBody p;
       p.first = low16(index.i32_of("AcDbAssocDependencyBody", 90));
       p.second = low16(index.i32_of(kDimBody, 90));
       p.text = index.text_of(kDimBody, 1);
       p.third = low16(index.i32_of("AcDbBlockParameterDependencyBody", 90));
-      return D{std::move(p)};
+      return Db{std::move(p)};
     }
     default:
       // The entity kinds and the solid history are not object names of this table.
       break;
   }
-  return D{};
+  return Db{};
 }
 
 Result<GatheredObject> gather_record(SectionReader& reader, std::string_view name, RawPairs* raw) {
@@ -717,7 +717,7 @@ Result<ObjectType> read_dynamic_block_entry(SectionReader& reader, CadDocument& 
         DxfError::not_implemented("DXF polar stretch extension data").message());
     return ObjectType(UnknownObject::from_dxf_pairs(std::string(name), raw));
   }
-  if (auto* visibility = std::get_if<D::VisibilityParameter>(&data->value)) {
+  if (auto* visibility = std::get_if<Db::VisibilityParameter>(&data->value)) {
     BlockVisibilityParameter parameter = std::move(visibility->parameter);
     document.block_visibility_parameters.insert_or_assign(parameter.handle, parameter);
     return ObjectType(Box<BlockVisibilityParameter>(std::move(parameter)));

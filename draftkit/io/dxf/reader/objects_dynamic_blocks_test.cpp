@@ -10,7 +10,7 @@
 namespace draftkit::dxf {
 namespace {
 
-using D = DynamicBlockData;
+using Dyn = DynamicBlockData;
 using test::built_as;
 using test::Pairs;
 
@@ -23,7 +23,7 @@ const T& value_as(const EvalValue& value) {
 }
 
 TEST(DynamicBlockObjects, GripWithOnlyCommonDataHasTheDefaults) {
-  const auto grip = built_as<D::XyGrip>("BLOCKXYGRIP", {{5, "1A"}, {330, "2"}});
+  const auto grip = built_as<Dyn::XyGrip>("BLOCKXYGRIP", {{5, "1A"}, {330, "2"}});
   const BlockElement& element = grip.grip.element;
   EXPECT_EQ(element.name, "");
   EXPECT_EQ(element.eval.value_code, -9999);
@@ -38,7 +38,7 @@ TEST(DynamicBlockObjects, GripWithOnlyCommonDataHasTheDefaults) {
 TEST(DynamicBlockObjects, EvaluationExpressionValueFollowsItsType) {
   const auto eval_of = [](Pairs pairs) {
     pairs.insert(pairs.begin(), {100, "AcDbEvalExpr"});
-    return built_as<D::ProxyNode>("ACDB_DYNAMICBLOCKPROXYNODE", pairs).eval;
+    return built_as<Dyn::ProxyNode>("ACDB_DYNAMICBLOCKPROXYNODE", pairs).eval;
   };
   EXPECT_EQ(value_as<EvalValue::Int16Value>(eval_of({{70, "70"}, {70, "5"}}).value).value, 5);
   EXPECT_EQ(value_as<EvalValue::Int16Value>(eval_of({{70, "70"}}).value).value, 0);
@@ -63,7 +63,7 @@ TEST(DynamicBlockObjects, EvaluationExpressionValueFollowsItsType) {
 }
 
 TEST(DynamicBlockObjects, ActionsParametersAndConnections) {
-  const auto move = built_as<D::MoveAction>(
+  const auto move = built_as<Dyn::MoveAction>(
       "BLOCKMOVEACTION", {{100, "AcDbBlockElement"}, {300, "Move"}, {100, "AcDbBlockAction"},
                           {330, "A1"}, {330, "zz"}, {91, "4"}, {91, "x"}, {91, "6"},
                           {100, "AcDbBlockMoveAction"}, {92, "7"}, {301, "X"}, {93, "8"},
@@ -79,25 +79,25 @@ TEST(DynamicBlockObjects, ActionsParametersAndConnections) {
   Pairs two_point{{100, "AcDbBlock2PtParameter"}};
   for (const char* v : {"1", "2", "3", "4", "5", "6"}) two_point.push_back({91, v});
   two_point.push_back({177, "65537"});
-  const auto linear = built_as<D::LinearParameter>("BLOCKLINEARPARAMETER", two_point);
+  const auto linear = built_as<Dyn::LinearParameter>("BLOCKLINEARPARAMETER", two_point);
   EXPECT_EQ(linear.two_point.state_ints, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
   EXPECT_EQ(linear.two_point.base_location, 1);
 
-  const auto point = built_as<D::PointParameter>(
+  const auto point = built_as<Dyn::PointParameter>(
       "BLOCKPOINTPARAMETER",
       {{100, "AcDbBlock1PtParameter"}, {91, "1"}, {91, "2"}, {91, "3"}, {301, "A"}});
   ASSERT_EQ(point.one_point.connections_1.size(), 3u);
   EXPECT_EQ(point.one_point.connections_1[0], (BlockConnection{"A", 1}));
   EXPECT_EQ(point.one_point.connections_1[2], (BlockConnection{"", 3}));
 
-  const auto rotate = built_as<D::RotateAction>(
+  const auto rotate = built_as<Dyn::RotateAction>(
       "BLOCKROTATEACTION", {{100, "AcDbBlockActionWithBasePt"}, {1011, "2"}, {92, "5"},
                             {301, "B"}, {100, "AcDbBlockRotationAction"}, {94, "9"}, {303, "R"}});
   EXPECT_EQ(rotate.action.base_point.x, 2.0);
   EXPECT_EQ(rotate.action.connections[0], (BlockConnection{"B", 5}));
   EXPECT_EQ(rotate.connections, (std::vector<BlockConnection>{{"R", 9}}));
 
-  const auto linear_constraint = built_as<D::HorizontalConstraintParameter>(
+  const auto linear_constraint = built_as<Dyn::HorizontalConstraintParameter>(
       "BLOCKHORIZONTALCONSTRAINTPARAMETER",
       {{100, "AcDbBlockConstraintParameter"}, {330, "3E"},
        {100, "AcDbBlockLinearConstraintParameter"}, {305, "d1"}, {140, "4"}, {128, "1"},
@@ -111,12 +111,12 @@ TEST(DynamicBlockObjects, ActionsParametersAndConnections) {
 }
 
 TEST(DynamicBlockObjects, UserParameterOfType70TakesTheSecond70) {
-  const auto with_second = built_as<D::UserParameter>(
+  const auto with_second = built_as<Dyn::UserParameter>(
       "BLOCKUSERPARAMETER", {{100, "AcDbBlockUserParameter"}, {70, "70"}, {70, "12"}});
   EXPECT_EQ(with_second.value_code, 70);
   EXPECT_EQ(value_as<EvalValue::Int16Value>(with_second.value).value, 12);
   const auto alone =
-      built_as<D::UserParameter>("BLOCKUSERPARAMETER", {{100, "AcDbBlockUserParameter"}, {70, "70"}});
+      built_as<Dyn::UserParameter>("BLOCKUSERPARAMETER", {{100, "AcDbBlockUserParameter"}, {70, "70"}});
   EXPECT_EQ(value_as<EvalValue::Int16Value>(alone.value).value, 0);
 }
 
@@ -128,7 +128,7 @@ TEST(DynamicBlockObjects, LookupActionCutsCellsAndColumns) {
       pairs.push_back({305, "n" + std::to_string(i)});
       pairs.push_back({282, i == 0 ? "1" : "x"});
     }
-    return built_as<D::LookupAction>("BLOCKLOOKUPACTION", pairs);
+    return built_as<Dyn::LookupAction>("BLOCKLOOKUPACTION", pairs);
   };
   const auto table = lookup("2", "3", 10, 3);
   EXPECT_EQ(table.texts.size(), 6u);
@@ -146,7 +146,7 @@ TEST(DynamicBlockObjects, LookupActionCutsCellsAndColumns) {
 }
 
 TEST(DynamicBlockObjects, StretchRunsShareOneCursor) {
-  const auto stretch = built_as<D::StretchAction>(
+  const auto stretch = built_as<Dyn::StretchAction>(
       "BLOCKSTRETCHACTION",
       {{100, "AcDbBlockStretchAction"}, {1011, "1"}, {1021, "2"}, {1011, "3"},
        {94, "1"}, {94, "2"}, {94, "3"}, {331, "A"}, {74, "2"}, {331, "B"}, {74, "2"},
@@ -170,9 +170,9 @@ TEST(DynamicBlockObjects, PolarStretchWithExtensionDataIsNotBuilt) {
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error().message(), "Not implemented: DXF polar stretch extension data");
 
-  const auto polar = built_as<D::PolarStretchAction>(
+  const auto polar = built_as<Dyn::PolarStretchAction>(
       "BLOCKPOLARSTRETCHACTION", {{100, "AcDbBlockPolarStretchAction"}, {77, "0"}, {76, "5"},
-                                  {76, "6"}, {332, "C"}, {75, "2"}, {332, "D"}, {98, "3"},
+                                  {76, "6"}, {332, "C"}, {75, "2"}, {332, "Dyn"}, {98, "3"},
                                   {79, "1"}, {331, "E"}, {92, "1"}, {301, "a"}, {97, "6"},
                                   {306, "f"}});
   ASSERT_EQ(polar.handles.size(), 1u);  // 332 and 75 paired by position
@@ -188,7 +188,7 @@ TEST(DynamicBlockGraphs, NodesAndEdgesAreCutFromRunsOfPairs) {
   const auto graph_of = [](const Pairs& body) {
     Pairs pairs{{100, "AcDbEvalGraph"}, {96, "4"}};
     pairs.insert(pairs.end(), body.begin(), body.end());
-    return built_as<D::EvaluationGraph>("ACAD_EVALUATION_GRAPH", pairs);
+    return built_as<Dyn::EvaluationGraph>("ACAD_EVALUATION_GRAPH", pairs);
   };
   const Pairs node{{91, "1"}, {93, "2"}, {95, "3"}, {360, "4A"},
                    {92, "5"}, {92, "6"}, {92, "7"}, {92, "8"}};
@@ -208,17 +208,17 @@ TEST(DynamicBlockGraphs, NodesAndEdgesAreCutFromRunsOfPairs) {
   EXPECT_EQ(graph.ints[0], 4);
   const Pairs short_node(node.begin(), node.end() - 1);
   EXPECT_TRUE(graph_of(short_node).nodes.empty());
-  const auto none = built_as<D::EvaluationGraph>("ACAD_EVALUATION_GRAPH", {{5, "1"}});
+  const auto none = built_as<Dyn::EvaluationGraph>("ACAD_EVALUATION_GRAPH", {{5, "1"}});
   EXPECT_TRUE(none.nodes.empty() && none.edges.empty());
 }
 
 TEST(DynamicBlockGraphs, VisibilityStatesTakeTheirHandlesFromSharedCursors) {
   const auto states_of = [](const std::string& first_count) {
-    return built_as<D::VisibilityParameter>(
+    return built_as<Dyn::VisibilityParameter>(
                "BLOCKVISIBILITYPARAMETER",
                {{5, "2F"}, {330, "1"}, {100, "AcDbBlockVisibilityParameter"}, {301, "Visibility"},
                 {91, "1"}, {331, "10"}, {303, "s1"}, {94, first_count}, {332, "A"}, {332, "B"},
-                {332, "C"}, {95, "0"}, {303, "s2"}, {94, "5"}, {95, "1"}, {333, "D"}})
+                {332, "C"}, {95, "0"}, {303, "s2"}, {94, "5"}, {95, "1"}, {333, "Dyn"}})
         .parameter;
   };
   const BlockVisibilityParameter p = states_of("2");
@@ -239,12 +239,12 @@ TEST(DynamicBlockGraphs, VisibilityStatesTakeTheirHandlesFromSharedCursors) {
 }
 
 TEST(DynamicBlockGraphs, SmallRecordsReadTheirOwnSubclass) {
-  const auto representation = built_as<D::RepresentationData>(
+  const auto representation = built_as<Dyn::RepresentationData>(
       "ACDB_BLOCKREPRESENTATION_DATA",
       {{100, "AcDbBlockRepresentationData"}, {70, "65536"}, {340, "1F"}});
   EXPECT_EQ(representation.version, 0);
   EXPECT_EQ(representation.block_handle, Handle{0x1F});
-  const auto preventer = built_as<D::RepresentationData>(
+  const auto preventer = built_as<Dyn::RepresentationData>(
       "ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION",
       {{100, "AcDbBlockRepresentationData"}, {70, "3"}, {100, "AcDbDynamicBlockPurgePreventer"},
        {70, "1"}});
@@ -252,14 +252,14 @@ TEST(DynamicBlockGraphs, SmallRecordsReadTheirOwnSubclass) {
   const Pairs body{{100, "AcDbAssocDependencyBody"}, {90, "65537"},
                    {100, "AcDbImpAssocDimDependencyBodyBase"}, {90, "2"}, {1, " d "},
                    {100, "AcDbBlockParameterDependencyBody"}, {90, "3"}};
-  const auto a = built_as<D::ParamDependencyBody>("BLOCKPARAMDEPENDENCYBODY", body);
-  const auto b = built_as<D::ParamDependencyBody>("ACDBBLOCKPARAMDEPENDENCYBODY", body);
+  const auto a = built_as<Dyn::ParamDependencyBody>("BLOCKPARAMDEPENDENCYBODY", body);
+  const auto b = built_as<Dyn::ParamDependencyBody>("ACDBBLOCKPARAMDEPENDENCYBODY", body);
   EXPECT_EQ(a.first, 1);
   EXPECT_EQ(a.second, 2);
   EXPECT_EQ(a.text, " d ");
   EXPECT_EQ(a.third, 3);
   EXPECT_EQ(b.third, a.third);
-  const auto grip = built_as<D::GripLocationComponent>(
+  const auto grip = built_as<Dyn::GripLocationComponent>(
       "BLOCKGRIPLOCATIONCOMPONENT", {{100, "AcDbBlockGripExpr"}, {91, "4"}, {300, "UpdatedX"}});
   EXPECT_EQ(grip.value, 4);
   EXPECT_EQ(grip.text, "UpdatedX");
