@@ -172,7 +172,7 @@ TEST(DynamicBlockObjects, PolarStretchWithExtensionDataIsNotBuilt) {
 
   const auto polar = built_as<Dyn::PolarStretchAction>(
       "BLOCKPOLARSTRETCHACTION", {{100, "AcDbBlockPolarStretchAction"}, {77, "0"}, {76, "5"},
-                                  {76, "6"}, {332, "C"}, {75, "2"}, {332, "Dyn"}, {98, "3"},
+                                  {76, "6"}, {332, "C"}, {75, "2"}, {332, "D"}, {98, "3"},
                                   {79, "1"}, {331, "E"}, {92, "1"}, {301, "a"}, {97, "6"},
                                   {306, "f"}});
   ASSERT_EQ(polar.handles.size(), 1u);  // 332 and 75 paired by position
@@ -218,7 +218,7 @@ TEST(DynamicBlockGraphs, VisibilityStatesTakeTheirHandlesFromSharedCursors) {
                "BLOCKVISIBILITYPARAMETER",
                {{5, "2F"}, {330, "1"}, {100, "AcDbBlockVisibilityParameter"}, {301, "Visibility"},
                 {91, "1"}, {331, "10"}, {303, "s1"}, {94, first_count}, {332, "A"}, {332, "B"},
-                {332, "C"}, {95, "0"}, {303, "s2"}, {94, "5"}, {95, "1"}, {333, "Dyn"}})
+                {332, "C"}, {95, "0"}, {303, "s2"}, {94, "5"}, {95, "1"}, {333, "D"}})
         .parameter;
   };
   const BlockVisibilityParameter p = states_of("2");
