@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draftkit/document/cad_document.h"
-#include "draftkit/io/dxf/reader/objects_readers.h"
+#include "draftkit/io/dxf/reader/objects_test_support.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
@@ -22,19 +22,7 @@ struct ContextTally {
 };
 
 void tally_context_objects(std::string bytes, const std::filesystem::path& path, ContextTally& tally) {
-  auto opened = open_dxf_stream(std::move(bytes));
-  if (!opened) return;
-  XDataRecorder& stream = *opened;
-  for (;;) {
-    auto next = stream.read_pair();
-    if (!next || !*next) return;
-    if ((*next)->raw_code() != 0 || (*next)->text() != "SECTION") continue;
-    auto name = stream.read_pair();
-    if (!name || !*name || (*name)->text() != "OBJECTS") continue;
-    CadDocument document = CadDocument::create();
-    SectionReader reader(stream);
-    const auto read = read_objects_section(reader, document);
-    ASSERT_TRUE(read.has_value()) << path << ": " << read.error().message();
+  test::for_each_objects_section(std::move(bytes), path, [&](const CadDocument& document) {
     for (const auto& [handle, object] : document.objects) {
       if (const UnknownObject* unknown = object_as<UnknownObject>(object)) {
         if (context_data_for_class(unknown->name)) tally.unknown.push_back(path.string() + ": " + unknown->name);
@@ -50,7 +38,7 @@ void tally_context_objects(std::string bytes, const std::filesystem::path& path,
         tally.unscaled.push_back(path.string() + ": " + std::to_string(handle.value));
       }
     }
-  }
+  });
 }
 
 TEST(ContextDataCorpus, EveryContextObjectIsReadAndNamesAScaleOfItsDrawing) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/io/dxf/reader/objects_readers.h"
 
 namespace draftkit::dxf {
 namespace {
@@ -27,52 +28,43 @@ Result<BaggedObject> SubclassValueBag::gather(DxfStreamReader& stream, PairInter
   CodeQueues* queues = nullptr;
   std::optional<std::string> group;
   bool owner_taken = false;
-  for (;;) {
-    auto next = stream.read_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) break;
-    DxfCodePair& pair = **next;
-    const std::int32_t code = pair.raw_code();
-    if (code == 0) {
-      stream.push_back(std::move(pair));
-      break;
-    }
+  auto file = [&](const DxfCodePair& pair) -> Result<void> {
     auto claimed = intercept(pair);
     if (!claimed) return std::unexpected(std::move(claimed.error()));
-    if (*claimed) continue;
-
+    if (*claimed) return {};
+    const std::int32_t code = pair.raw_code();
     switch (code) {
       case 5:
         if (object.handle.value != 0) break;
         // An unreadable handle leaves 0, so a later 5 is tried again.
         object.handle = Handle{parse_hex_handle(pair.text())};
-        continue;
+        return {};
       case 100:
         subclass.assign(pair.text());
         queues = nullptr;
-        continue;
+        return {};
       case 102:
         if (pair.text().empty() || pair.text() == "}") {
           group.reset();
         } else {
           group.emplace(pair.text());
         }
-        continue;
+        return {};
       case 330:
         if (group == kBagReactorsGroup) {
           object.reactors.push_back(Handle{parse_hex_handle(pair.text())});
-          continue;
+          return {};
         }
         if (!group && !owner_taken) {
           object.owner = Handle{parse_hex_handle(pair.text())};
           owner_taken = true;
-          continue;
+          return {};
         }
         break;
       case 360:
         if (group == kBagXDictionaryGroup) {
           object.xdictionary = Handle{parse_hex_handle(pair.text())};
-          continue;
+          return {};
         }
         break;
       default:
@@ -80,7 +72,9 @@ Result<BaggedObject> SubclassValueBag::gather(DxfStreamReader& stream, PairInter
     }
     if (queues == nullptr) queues = &object.values.subclasses_[subclass];
     (*queues)[code].values.emplace_back(pair.text());
-  }
+    return {};
+  };
+  if (auto read = read_object_pairs(stream, file); !read) return std::unexpected(std::move(read.error()));
   return object;
 }
 
