@@ -211,6 +211,7 @@ class SectionLoop {
       }
       case SectionKind::Objects: {
         SectionReader reader(stream_);
+        reader.share_read_padding(padding_);
         read = read_objects_section(reader, document_);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
@@ -246,6 +247,8 @@ class SectionLoop {
   // The memory of the entities of every ENTITIES section; a slab is mapped only when the first
   // entity needs one.
   SlabCursor slabs_;
+  // The default-filled list entries of the whole read.
+  ReadPadding padding_;
 };
 
 }  // namespace

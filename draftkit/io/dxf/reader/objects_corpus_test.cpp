@@ -12,6 +12,7 @@
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
+#include "draftkit/io/dxf/reader/objects_test_support.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
@@ -56,28 +57,14 @@ struct ObjectsTally {
 
 // Reads every OBJECTS section of one drawing into a fresh document and tallies its objects.
 void tally_objects(std::string bytes, const std::filesystem::path& path, ObjectsTally& tally) {
-  auto opened = open_dxf_stream(std::move(bytes));
-  if (!opened) return;
-  XDataRecorder& stream = *opened;
-  for (;;) {
-    auto next = stream.read_pair();
-    // Files the stream cannot read to their end (the oldest releases) are the driver's tests'
-    // concern.
-    if (!next || !*next) return;
-    if ((*next)->raw_code() != 0 || (*next)->text() != "SECTION") continue;
-    auto name = stream.read_pair();
-    if (!name || !*name || (*name)->text() != "OBJECTS") continue;
-    CadDocument document = CadDocument::create();
-    SectionReader reader(stream);
-    const auto read = read_objects_section(reader, document);
-    ASSERT_TRUE(read.has_value()) << path << ": " << read.error().message();
+  test::for_each_objects_section(std::move(bytes), path, [&tally](const CadDocument& document) {
     ++tally.sections;
     tally.objects += document.objects.size();
     for (const auto& [handle, object] : document.objects) {
       if (const UnknownObject* unknown = object_as<UnknownObject>(object))
         ++tally.unknown[unknown->name];
     }
-  }
+  });
 }
 
 TEST(ObjectsCorpus, OnlyNamesWithoutAReaderStayUnknown) {

@@ -22,8 +22,8 @@ namespace draftkit::dxf {
 
 // The pairs of one object record up to the next code-0 pair (given back) or the end of the
 // input; `take(pair)` applies each pair and may read further pairs itself.
-template <class Take>
-Result<void> read_object_pairs(XDataRecorder& stream, Take&& take) {
+template <class Stream, class Take>
+Result<void> read_object_pairs(Stream& stream, Take&& take) {
   for (;;) {
     auto next = stream.read_pair();
     if (!next) return std::unexpected(std::move(next.error()));

@@ -13,6 +13,7 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
+#include "draftkit/io/dxf/reader/objects_context_data.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/table_content.h"
 #include "draftkit/io/dxf/reader/table_records_common.h"
@@ -358,6 +359,8 @@ Result<ObjectType> read_from_table(SectionReader& reader, CadDocument& document,
       return as_object(read_visual_style_object(reader));
     case ObjectReaderId::TableStyle:
       return as_object(read_table_style_object(reader));
+    case ObjectReaderId::ContextData:
+      return as_object(read_context_data_object(reader, document, name));
     case ObjectReaderId::TableContent: {
       auto read = read_table_content_object(reader);
       if (!read) return std::unexpected(std::move(read.error()));

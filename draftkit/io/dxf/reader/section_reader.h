@@ -16,6 +16,7 @@
 #include "draftkit/entities/extended_entity.h"
 #include "draftkit/error/dxf_error.h"
 #include "draftkit/entities/entity_slabs.h"
+#include "draftkit/io/dxf/reader/padding_budget.h"
 #include "draftkit/io/dxf/reader/xdata_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
 #include "draftkit/types/dxf_version.h"
@@ -77,6 +78,11 @@ class SectionReader {
     return granted;
   }
 
+  // The default-filled list entries the whole read may still create; a reader that was not given
+  // the read's budget keeps its own.
+  ReadPadding& read_padding() noexcept { return shared_padding_ != nullptr ? *shared_padding_ : own_padding_; }
+  void share_read_padding(ReadPadding& padding) noexcept { shared_padding_ = &padding; }
+
   // Where the entities of this section are made: the slabs of the read, or (none) the general
   // heap one by one. The cursor may go before the entities made through it.
   void set_entity_slabs(SlabCursor* slabs) noexcept { slabs_ = slabs; }
@@ -129,6 +135,8 @@ class SectionReader {
   std::uint64_t record_count_ = 0;
   DxfVersion version_ = DxfVersion::Unknown;
   std::size_t padded_rows_left_ = kPaddedTableRowBudget;
+  ReadPadding own_padding_;
+  ReadPadding* shared_padding_ = nullptr;
 };
 
 // Called after a 102 pair that opens a group: drops pairs up to and including the first
