@@ -31,6 +31,22 @@ void set_definition_int(const DxfCodePair& pair, Int& field) noexcept {
   }
 }
 
+// One coordinate of a point written as base, base + 10 (and base + 20) codes, each set on its
+// own when its value is a real. False when the code is none of them.
+bool set_coordinate(const DxfCodePair& pair, std::int32_t base, Vector3& point) noexcept {
+  const std::int32_t offset = pair.raw_code() - base;
+  if (offset != 0 && offset != 10 && offset != 20) return false;
+  set_definition_real(pair, offset == 0 ? point.x : offset == 10 ? point.y : point.z);
+  return true;
+}
+
+bool set_coordinate(const DxfCodePair& pair, std::int32_t base, Vector2& point) noexcept {
+  const std::int32_t offset = pair.raw_code() - base;
+  if (offset != 0 && offset != 10) return false;
+  set_definition_real(pair, offset == 0 ? point.x : point.y);
+  return true;
+}
+
 // A pixel count written as a real: truncated, and clamped to the 32-bit range (NaN gives 0), so a
 // damaged size never wraps into a plausible one.
 void set_pixel_count(const DxfCodePair& pair, std::uint32_t& field) noexcept {
@@ -181,6 +197,9 @@ Result<SpatialFilter> read_spatial_filter_object(SectionReader& reader) {
   std::size_t matrix_count = 0;
   auto read = read_object_pairs(reader.stream(), [&](const DxfCodePair& pair) -> Result<void> {
     if (take_handle_and_owner(pair, filter.handle, filter.owner)) return {};
+    if (set_coordinate(pair, 210, filter.normal) || set_coordinate(pair, 11, filter.origin)) {
+      return {};
+    }
     switch (pair.raw_code()) {
       case 10:
         if (const auto v = pair.as_f64()) pending_x = *v;
@@ -190,24 +209,6 @@ Result<SpatialFilter> read_spatial_filter_object(SectionReader& reader) {
           filter.boundary.push_back(Vector2{*pending_x, *v});
         }
         pending_x.reset();
-        break;
-      case 210:
-        set_definition_real(pair, filter.normal.x);
-        break;
-      case 220:
-        set_definition_real(pair, filter.normal.y);
-        break;
-      case 230:
-        set_definition_real(pair, filter.normal.z);
-        break;
-      case 11:
-        set_definition_real(pair, filter.origin.x);
-        break;
-      case 21:
-        set_definition_real(pair, filter.origin.y);
-        break;
-      case 31:
-        set_definition_real(pair, filter.origin.z);
         break;
       case 71:
         filter.display_boundary = pair_i16(pair).value_or(1) != 0;
@@ -318,6 +319,10 @@ Result<GeoData> read_geodata_object(SectionReader& reader) {
         default: break;
       }
     }
+    if (set_coordinate(pair, 10, geo.design_point) || set_coordinate(pair, 11, geo.reference_point) ||
+        set_coordinate(pair, 12, geo.north_direction) || set_coordinate(pair, 210, geo.up_direction)) {
+      return {};
+    }
     switch (code) {
       case 5:
         set_hex16_handle(pair, geo.handle);
@@ -342,17 +347,6 @@ Result<GeoData> read_geodata_object(SectionReader& reader) {
         break;
       case 90: set_definition_int(pair, geo.version); break;
       case 70: set_definition_int(pair, geo.coordinate_type); break;
-      case 10: set_definition_real(pair, geo.design_point.x); break;
-      case 20: set_definition_real(pair, geo.design_point.y); break;
-      case 30: set_definition_real(pair, geo.design_point.z); break;
-      case 11: set_definition_real(pair, geo.reference_point.x); break;
-      case 21: set_definition_real(pair, geo.reference_point.y); break;
-      case 31: set_definition_real(pair, geo.reference_point.z); break;
-      case 12: set_definition_real(pair, geo.north_direction.x); break;
-      case 22: set_definition_real(pair, geo.north_direction.y); break;
-      case 210: set_definition_real(pair, geo.up_direction.x); break;
-      case 220: set_definition_real(pair, geo.up_direction.y); break;
-      case 230: set_definition_real(pair, geo.up_direction.z); break;
       case 40: set_definition_real(pair, geo.horizontal_unit_scale); break;
       case 41: set_definition_real(pair, geo.vertical_unit_scale); break;
       case 91: set_definition_int(pair, geo.horizontal_units); break;

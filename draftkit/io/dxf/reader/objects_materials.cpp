@@ -179,6 +179,14 @@ bool take_material_value(const DxfCodePair& pair, MaterialState& state) {
   return true;
 }
 
+// The next pair when it has the code; any other pair is given back, and the end gives none.
+Result<std::optional<DxfCodePair>> material_pair_of(SectionReader& reader, std::int32_t code) {
+  auto next = reader.stream().read_pair();
+  if (!next || !*next || (**next).raw_code() == code) return next;
+  reader.stream().push_back(std::move(**next));
+  return std::optional<DxfCodePair>();
+}
+
 Result<MaterialTextureTable> read_procedural_table(SectionReader& reader, std::string name,
                                                    int depth) {
   MaterialTextureTable table;
@@ -211,15 +219,9 @@ Result<MaterialTextureValue> read_procedural_value(SectionReader& reader, int de
   switch (pair.raw_code()) {
     case 62: {
       Color color = Color::from_index(pair_i16(pair).value_or(256));
-      auto next = reader.stream().read_pair();
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (*next) {
-        if ((*next)->raw_code() == 420) {
-          color = material_true_color(**next);
-        } else {
-          reader.stream().push_back(std::move(**next));
-        }
-      }
+      auto true_color = material_pair_of(reader, 420);
+      if (!true_color) return std::unexpected(std::move(true_color.error()));
+      if (*true_color) color = material_true_color(**true_color);
       return MaterialTextureValue{color};
     }
     case 420:
@@ -248,47 +250,26 @@ Result<MaterialTextureValue> read_procedural_value(SectionReader& reader, int de
 Result<MaterialColor> read_material_color(SectionReader& reader, std::int32_t method_code,
                                           std::int32_t factor_code, std::int32_t value_code) {
   MaterialColor color;
-  XDataRecorder& stream = reader.stream();
-  auto method = stream.read_pair();
+  auto method = material_pair_of(reader, method_code);
   if (!method) return std::unexpected(std::move(method.error()));
   if (!*method) return color;
-  if ((*method)->raw_code() != method_code) {
-    stream.push_back(std::move(**method));
-    return color;
-  }
   const std::int16_t method_value = material_i16(**method);
   color.method = static_cast<std::uint8_t>(method_value);
-  auto factor = stream.read_pair();
+  auto factor = material_pair_of(reader, factor_code);
   if (!factor) return std::unexpected(std::move(factor.error()));
-  if (*factor) {
-    if ((*factor)->raw_code() == factor_code) {
-      color.factor = material_real(**factor);
-    } else {
-      stream.push_back(std::move(**factor));
-    }
-  }
+  if (*factor) color.factor = material_real(**factor);
   if (method_value != 1) return color;
-  auto value = stream.read_pair();
+  auto value = material_pair_of(reader, value_code);
   if (!value) return std::unexpected(std::move(value.error()));
-  if (*value) {
-    if ((*value)->raw_code() == value_code) {
-      color.value = material_word_or_zero(**value);
-    } else {
-      stream.push_back(std::move(**value));
-    }
-  }
+  if (*value) color.value = material_word_or_zero(**value);
   return color;
 }
 
 Result<std::optional<MaterialTexture>> read_procedural_map(SectionReader& reader, int depth) {
   if (depth > kMaxProceduralMapDepth) return std::optional<MaterialTexture>();
-  auto first = reader.stream().read_pair();
+  auto first = material_pair_of(reader, 277);
   if (!first) return std::unexpected(std::move(first.error()));
   if (!*first) return std::optional<MaterialTexture>();
-  if ((*first)->raw_code() != 277) {
-    reader.stream().push_back(std::move(**first));
-    return std::optional<MaterialTexture>();
-  }
   MaterialTexture texture;
   texture.kind = static_cast<std::uint16_t>(material_i16(**first));
   if (texture.kind == 0 || texture.kind == 1) {
