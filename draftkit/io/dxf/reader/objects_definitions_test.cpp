@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/color_word.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
@@ -286,6 +288,50 @@ TEST(GeoDataObject, GroupsCivilBlockAndPlainValues) {
   EXPECT_TRUE(geo.civil3d_292);
   EXPECT_EQ(geo.civil3d_140, 4.0);
   EXPECT_TRUE(geo.mesh_points.empty());
+}
+
+// Every spelling of these records reaches its reader through the section's dispatch, and a
+// field reads its value by the drawing's release.
+TEST(ReferencedObjectsSection, EveryNameReachesItsReader) {
+  CadDocument document = CadDocument::create();
+  document.version = DxfVersion::AC1018;
+  std::string text;
+  const char* names[] = {"IMAGEDEF",      "IMAGEDEF_REACTOR", "RASTERVARIABLES", "WIPEOUTVARIABLES",
+                         "PDFDEFINITION", "DWFDEFINITION",    "DGNDEFINITION",   "SPATIAL_FILTER",
+                         "SPATIALFILTER", "DBCOLOR",          "GEODATA",         "FIELD",
+                         "ACDBFIELD",     "FIELDLIST",        "ACDBFIELDLIST",   "MATERIAL"};
+  int handle = 0x100;
+  for (const char* name : names) {
+    text += dxf_text({{0, name}, {5, fmt::format("{:X}", handle++)}});
+  }
+  // Before AC1021 a value starts at its 90.
+  text += dxf_text({{0, "FIELD"}, {5, "200"}, {1, "AcVar"}, {90, "0"}, {97, "0"}, {91, "0"},
+                    {92, "0"}, {94, "0"}, {95, "0"}, {96, "0"}, {300, ""}, {90, "2"},
+                    {140, "1.5"}, {0, "ENDSEC"}});
+  XDataRecorder stream{DxfTextReader(std::move(text))};
+  SectionReader reader(stream);
+  ASSERT_TRUE(read_objects_section(reader, document).has_value());
+  const auto at = [&](int h) -> const ObjectType& { return document.objects.at(Handle{static_cast<std::uint64_t>(h)}); };
+  EXPECT_NE(object_as<ImageDefinition>(at(0x100)), nullptr);
+  EXPECT_NE(object_as<ImageDefinitionReactor>(at(0x101)), nullptr);
+  EXPECT_NE(object_as<RasterVariables>(at(0x102)), nullptr);
+  EXPECT_NE(object_as<WipeoutVariables>(at(0x103)), nullptr);
+  for (int h = 0x104; h <= 0x106; ++h) {
+    ASSERT_NE(object_as<UnderlayDefinition>(at(h)), nullptr);
+    EXPECT_EQ(object_as<UnderlayDefinition>(at(h))->kind, h - 0x104);
+  }
+  EXPECT_NE(object_as<SpatialFilter>(at(0x107)), nullptr);
+  EXPECT_NE(object_as<SpatialFilter>(at(0x108)), nullptr);
+  EXPECT_NE(object_as<BookColor>(at(0x109)), nullptr);
+  EXPECT_NE(object_as<GeoData>(at(0x10A)), nullptr);
+  EXPECT_NE(object_as<Field>(at(0x10B)), nullptr);
+  EXPECT_NE(object_as<Field>(at(0x10C)), nullptr);
+  EXPECT_NE(object_as<FieldList>(at(0x10D)), nullptr);
+  EXPECT_NE(object_as<FieldList>(at(0x10E)), nullptr);
+  EXPECT_NE(object_as<Material>(at(0x10F)), nullptr);
+  const Field* field = object_as<Field>(at(0x200));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->value.number, 1.5);
 }
 
 }  // namespace
