@@ -32,4 +32,28 @@ constexpr Color decode_color_word(std::int32_t word, bool has_none_method) noexc
                     static_cast<std::uint8_t>((value >> 8) & 0xFF), low);
 }
 
+// The word of a colour, the inverse of the decoding above (with the 0xC8 method).
+constexpr std::int32_t encode_color_word(const Color& color) noexcept {
+  std::uint32_t word = 0xC0000000u;
+  switch (color.kind()) {
+    case ColorKind::ByLayer:
+      break;
+    case ColorKind::ByBlock:
+      word = 0xC1000000u;
+      break;
+    case ColorKind::Index:
+      word = 0xC3000000u | color.index_value();
+      break;
+    case ColorKind::Rgb: {
+      const Rgb c = color.rgb_value();
+      word = 0xC2000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+      break;
+    }
+    case ColorKind::None:
+      word = 0xC8000000u;
+      break;
+  }
+  return static_cast<std::int32_t>(word);
+}
+
 }  // namespace draftkit

@@ -28,5 +28,14 @@ TEST(ColorWord, TopByteNamesTheMethod) {
   }
 }
 
+TEST(ColorWord, EncodingRoundTripsEveryKind) {
+  for (const Color& color : {Color::by_layer(), Color::by_block(), Color::index(5),
+                             Color::index(255), Color::rgb(255, 128, 0), Color::rgb(0, 0, 0),
+                             Color::none()}) {
+    EXPECT_EQ(decode_color_word(encode_color_word(color), true), color);
+  }
+  EXPECT_EQ(static_cast<std::uint32_t>(encode_color_word(Color::rgb(1, 2, 3))), 0xC2010203u);
+}
+
 }  // namespace
 }  // namespace draftkit

@@ -49,6 +49,13 @@ constexpr std::array<std::string_view, 29> kObjectNamesRead{"DICTIONARY",
                                                             "VISUALSTYLE",
                                                             "TABLESTYLE"};
 
+// Definitions, fields and materials, read by their own readers.
+constexpr std::array<std::string_view, 16> kReferencedObjectNames{
+    "IMAGEDEF",      "IMAGEDEF_REACTOR", "RASTERVARIABLES", "WIPEOUTVARIABLES",
+    "PDFDEFINITION", "DWFDEFINITION",    "DGNDEFINITION",   "SPATIAL_FILTER",
+    "SPATIALFILTER", "DBCOLOR",          "GEODATA",         "FIELD",
+    "ACDBFIELD",     "FIELDLIST",        "ACDBFIELDLIST",   "MATERIAL"};
+
 struct ObjectsTally {
   std::size_t sections = 0;
   std::size_t objects = 0;
@@ -82,6 +89,9 @@ TEST(ObjectsCorpus, OnlyNamesWithoutAReaderStayUnknown) {
               kObjectNamesRead.end())
         << name << " has a reader";
     EXPECT_FALSE(is_dynamic_block_object_name(name)) << name << " has a reader";
+    EXPECT_EQ(std::find(kReferencedObjectNames.begin(), kReferencedObjectNames.end(), name),
+              kReferencedObjectNames.end())
+        << name << " has a reader";
   }
   EXPECT_GT(tally.objects, 1000u);
 }

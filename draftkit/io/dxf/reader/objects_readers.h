@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,17 @@ Result<void> read_object_pairs(Stream& stream, Take&& take) {
       return {};
     }
     if (auto taken = take(pair); !taken) return taken;
+  }
+}
+
+// Wraps a reader's record as the object it stores.
+template <class T>
+Result<ObjectType> as_object(Result<T> read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  if constexpr (std::is_constructible_v<ObjectType, T>) {
+    return ObjectType(std::move(*read));
+  } else {
+    return ObjectType(Box<T>(std::move(*read)));
   }
 }
 
@@ -115,5 +128,48 @@ Result<MLineStyle> read_mline_style_object(SectionReader& reader);
 Result<MultiLeaderStyle> read_multileader_style_object(SectionReader& reader);
 Result<VisualStyle> read_visual_style_object(SectionReader& reader);
 Result<TableStyle> read_table_style_object(SectionReader& reader);
+
+// ---- Image, raster and underlay definitions, clip filters, book colours and geographic data
+// (objects_definitions.cpp).
+
+Result<ImageDefinition> read_image_definition_object(SectionReader& reader);
+Result<ImageDefinitionReactor> read_image_definition_reactor_object(SectionReader& reader);
+Result<RasterVariables> read_raster_variables_object(SectionReader& reader);
+Result<WipeoutVariables> read_wipeout_variables_object(SectionReader& reader);
+// `kind` is the underlay's kind by its record name (PDF, DWF, DGN).
+Result<UnderlayDefinition> read_underlay_definition_object(SectionReader& reader,
+                                                           std::uint8_t kind);
+Result<SpatialFilter> read_spatial_filter_object(SectionReader& reader);
+Result<BookColor> read_book_color_object(SectionReader& reader);
+Result<GeoData> read_geodata_object(SectionReader& reader);
+// The reader of one of the names above.
+Result<ObjectType> read_definition_object(SectionReader& reader, std::string_view name);
+
+// ---- Fields and field lists (objects_fields.cpp).
+
+// One collected pair of a field record.
+struct FieldPair {
+  std::int32_t code = 0;
+  std::string text;
+};
+// The field value starting at `cursor` in a field's collected pairs; moves the cursor past it.
+// `version` decides the layout (Unknown counts as the newest release).
+CellValue read_field_value(const std::vector<FieldPair>& pairs, std::size_t& cursor,
+                           DxfVersion version);
+Result<Field> read_field_object(SectionReader& reader);
+Result<FieldList> read_field_list_object(SectionReader& reader);
+
+// ---- Materials (objects_materials.cpp).
+
+// How deep procedural texture tables may nest; a deeper one reads as none.
+inline constexpr int kMaxProceduralMapDepth = 32;
+
+Result<Material> read_material_object(SectionReader& reader);
+// The procedural texture that follows a map source of 2, or none when the next pair is not its
+// 277 (given back) or `depth` is past the limit.
+Result<std::optional<MaterialTexture>> read_procedural_map(SectionReader& reader, int depth);
+// A colour given as (method, factor, value) groups; missing groups keep their defaults.
+Result<MaterialColor> read_material_color(SectionReader& reader, std::int32_t method_code,
+                                          std::int32_t factor_code, std::int32_t value_code);
 
 }  // namespace draftkit::dxf

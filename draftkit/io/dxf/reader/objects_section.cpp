@@ -302,17 +302,6 @@ bool in_any_case(std::string_view name, const std::array<std::string_view, N>& n
                      [name](std::string_view known) { return ascii_iequals(name, known); });
 }
 
-// Wraps a reader's record as the object it stores.
-template <class T>
-Result<ObjectType> as_object(Result<T> read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  if constexpr (std::is_constructible_v<ObjectType, T>) {
-    return ObjectType(std::move(*read));
-  } else {
-    return ObjectType(Box<T>(std::move(*read)));
-  }
-}
-
 Result<ObjectType> read_unknown_named(SectionReader& reader, CadDocument& document,
                                       std::string_view name) {
   document.notifications.notify(NotificationType::NotSupported,
@@ -361,6 +350,13 @@ Result<ObjectType> read_from_table(SectionReader& reader, CadDocument& document,
       return as_object(read_table_style_object(reader));
     case ObjectReaderId::ContextData:
       return as_object(read_context_data_object(reader, document, name));
+    case ObjectReaderId::Definition:
+      return read_definition_object(reader, name);
+    case ObjectReaderId::Field:
+      if (name == "FIELD" || name == "ACDBFIELD") return as_object(read_field_object(reader));
+      return as_object(read_field_list_object(reader));
+    case ObjectReaderId::Material:
+      return as_object(read_material_object(reader));
     case ObjectReaderId::TableContent: {
       auto read = read_table_content_object(reader);
       if (!read) return std::unexpected(std::move(read.error()));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "draftkit/document/color_word.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 
 namespace draftkit::dwg::object_reader::objects {
@@ -54,21 +55,7 @@ void read_pair(DwgMergedReader& r, GeoData& g, std::size_t slot) {
 }  // namespace
 
 std::uint32_t dwg_color_value(const Color& color) noexcept {
-  switch (color.kind()) {
-    case ColorKind::ByLayer:
-      return 0xC0000000u;
-    case ColorKind::ByBlock:
-      return 0xC1000000u;
-    case ColorKind::Index:
-      return 0xC3000000u | color.index_value();
-    case ColorKind::Rgb: {
-      const Rgb c = color.rgb_value();
-      return 0xC2000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
-    }
-    case ColorKind::None:
-      return 0xC8000000u;
-  }
-  return 0xC0000000u;
+  return static_cast<std::uint32_t>(encode_color_word(color));
 }
 
 GeoData read_geodata(DwgMergedReader& r) {
