@@ -61,6 +61,15 @@ bool is_surface_name(std::string_view name) {
          name == "REVOLVEDSURFACE" || name == "SWEPTSURFACE" || name == "NURBSURFACE";
 }
 
+// The solid-model data of a 3DSOLID, REGION, BODY or surface; null for other kinds.
+const AcisData* solid_data_of(const EntityType& entity) {
+  if (const auto* s = entity.get_if<Solid3D>()) return &s->acis;
+  if (const auto* r = entity.get_if<Region>()) return &r->acis;
+  if (const auto* b = entity.get_if<Body>()) return &b->acis;
+  if (const auto* f = entity.get_if<Surface>()) return &f->acis;
+  return nullptr;
+}
+
 // What the pairs say of binary solid data: the blocks of the "ASM_Data" records of ACDSDATA
 // sections by the entity handle each names (a later block for one handle replaces the earlier),
 // and the handles of the records that may own one (solids, regions and bodies anywhere, surfaces
@@ -168,17 +177,16 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
     }
     KindCounts got{};
     for (const SharedEntity& e : outcome->document.entities) {
-      // Solid-model text is stored ready for the modeler: swapped back and cut at its end marker.
-      const ModelerEntity* modeler = e->get_if<Solid3D>();
-      if (modeler == nullptr) modeler = e->get_if<Region>();
-      if (modeler == nullptr) modeler = e->get_if<Body>();
-      if (modeler != nullptr && !modeler->acis.sat.empty()) {
+      // Solid-model text is stored ready for the modeler: swapped back and cut at its end marker;
+      // binary data from ACDSDATA reads as it is.
+      const AcisData* solid_data = solid_data_of(*e);
+      if (solid_data != nullptr && !solid_data->sat.empty()) {
         ++solid_texts;
-        EXPECT_TRUE(acis::SatParser::parse(modeler->acis.sat).has_value()) << path;
+        EXPECT_TRUE(acis::SatParser::parse(solid_data->sat).has_value()) << path;
       }
-      if (modeler != nullptr && modeler->acis.is_binary) {
+      if (solid_data != nullptr && solid_data->is_binary) {
         ++solid_blocks;
-        EXPECT_TRUE(acis::SabReader::read_with_consumed(modeler->acis.sab).has_value()) << path;
+        EXPECT_TRUE(acis::SabReader::read_with_consumed(solid_data->sab).has_value()) << path;
       }
       switch (e->kind()) {
         case EntityKind::Line: ++got[0]; break;
@@ -192,13 +200,7 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
     // no such record is dropped.
     for (const auto& [handle, block] : asm_data.blocks) {
       const EntityType* entity = outcome->document.entity(Handle(handle));
-      const AcisData* acis = nullptr;
-      if (entity != nullptr) {
-        if (const auto* s = entity->get_if<Solid3D>()) acis = &s->acis;
-        if (const auto* r = entity->get_if<Region>()) acis = &r->acis;
-        if (const auto* b = entity->get_if<Body>()) acis = &b->acis;
-        if (const auto* f = entity->get_if<Surface>()) acis = &f->acis;
-      }
+      const AcisData* acis = entity != nullptr ? solid_data_of(*entity) : nullptr;
       if (!asm_data.owners.contains(handle)) {
         EXPECT_TRUE(acis == nullptr || acis->sab != block) << path << " handle " << handle;
         ++dropped_blocks;

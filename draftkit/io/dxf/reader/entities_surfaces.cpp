@@ -429,10 +429,16 @@ class SurfaceRecord {
         return true;
       }
       if (code >= 90 && code <= 92) {
-        LoftEntry entry;
+        // An entry that got neither bytes nor text makes no entity: its slot is reused, so a run
+        // of bare entry starts cannot pile up memory.
+        if (loft_entries_.empty() || !loft_entries_.back().parts.bytes.empty() ||
+            !loft_entries_.back().parts.text.empty()) {
+          loft_entries_.emplace_back();
+        }
+        LoftEntry& entry = loft_entries_.back();
+        entry = LoftEntry{};
         entry.group = code;
         entry.parts.type_code = surface_type_code(pair);
-        loft_entries_.push_back(std::move(entry));
         after_entry_start_ = true;
         return true;
       }
