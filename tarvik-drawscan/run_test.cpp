@@ -464,7 +464,7 @@ RecordCount count_records(std::string bytes, bool (*counted)(std::string_view), 
 }
 
 // Every DXF drawing of the corpus reads, and each table, multileader, placed picture, multiline and
-// solid-model record the drawing shows is counted under its heading: exactly the visible model-space records when no
+// solid-model or surface record the drawing shows is counted under its heading: exactly the visible model-space records when no
 // block holds one, at least those when a block does.
 TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
@@ -487,8 +487,12 @@ TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
        0},
       {"mline", [](std::string_view n) { return n == "MLINE"; }, 0},
       {"3d",
-       [](std::string_view n) { return n == "MESH" || n == "3DSOLID" || n == "REGION" || n == "BODY"; }, 0,
-       true},
+       [](std::string_view n) {
+         return n == "MESH" || n == "3DSOLID" || n == "REGION" || n == "BODY" || n == "SURFACE" ||
+                n == "PLANESURFACE" || n == "EXTRUDEDSURFACE" || n == "LOFTEDSURFACE" || n == "REVOLVEDSURFACE" ||
+                n == "SWEPTSURFACE" || n == "NURBSURFACE";
+       },
+       0, true},
   };
   for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
     // Release 1.4 wrote no group pairs at all.

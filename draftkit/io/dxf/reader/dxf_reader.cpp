@@ -10,6 +10,7 @@
 
 #include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dxf/code_page.h"
+#include "draftkit/io/dxf/reader/acds_data_section.h"
 #include "draftkit/io/dxf/reader/blocks_section.h"
 #include "draftkit/io/dxf/reader/header_section.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
@@ -216,13 +217,17 @@ class SectionLoop {
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
       }
+      case SectionKind::AcdsData: {
+        SectionReader reader(stream_);
+        read = read_acds_data_section(reader, document_);
+        break;
+      }
       case SectionKind::Thumbnail:
         document_.notifications.notify(NotificationType::NotSupported, "THUMBNAILIMAGE section skipped");
         read = skip_section(stream_);
         break;
       default:
-        // ACDSDATA is read to its end without being interpreted yet;
-        // unknown sections are skipped.
+        // Unknown sections are skipped.
         read = skip_section(stream_);
         break;
     }

@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "draftkit/entities/acis/parser.h"
+#include "draftkit/entities/acis/sab.h"
+#include "draftkit/entities/surface_entities.h"
+#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/testing/corpus_test_support.h"
 
@@ -51,6 +56,71 @@ KindCounts count_records(std::string bytes) {
   }
 }
 
+bool is_surface_name(std::string_view name) {
+  return name == "SURFACE" || name == "PLANESURFACE" || name == "EXTRUDEDSURFACE" || name == "LOFTEDSURFACE" ||
+         name == "REVOLVEDSURFACE" || name == "SWEPTSURFACE" || name == "NURBSURFACE";
+}
+
+// The solid-model data of a 3DSOLID, REGION, BODY or surface; null for other kinds.
+const AcisData* solid_data_of(const EntityType& entity) {
+  if (const auto* s = entity.get_if<Solid3D>()) return &s->acis;
+  if (const auto* r = entity.get_if<Region>()) return &r->acis;
+  if (const auto* b = entity.get_if<Body>()) return &b->acis;
+  if (const auto* f = entity.get_if<Surface>()) return &f->acis;
+  return nullptr;
+}
+
+// What the pairs say of binary solid data: the blocks of the "ASM_Data" records of ACDSDATA
+// sections by the entity handle each names (a later block for one handle replaces the earlier),
+// and the handles of the records that may own one (solids, regions and bodies anywhere, surfaces
+// in the ENTITIES sections, whose reader is the only one for them).
+struct AsmData {
+  std::map<std::uint64_t, std::vector<std::uint8_t>> blocks;
+  std::set<std::uint64_t> owners;
+};
+
+AsmData asm_data_of(const std::string& bytes) {
+  AsmData found;
+  if (bytes.find("ASM_Data") == std::string::npos) return found;
+  auto stream = open_dxf_stream(bytes);
+  if (!stream) return found;
+  std::string section;
+  bool after_section = false;
+  bool owner = false;
+  bool asm_data = false;
+  std::optional<std::uint64_t> handle;
+  std::vector<std::uint8_t> block;
+  for (;;) {
+    auto pair = stream->read_pair();
+    if (!pair || !*pair) return found;
+    const DxfCodePair& p = **pair;
+    if (after_section) {
+      section = p.raw_code() == 2 ? std::string(p.text()) : std::string();
+      after_section = false;
+      continue;
+    }
+    if (p.raw_code() == 0) {
+      if (section == "ACDSDATA" && asm_data && handle && !block.empty()) found.blocks[*handle] = block;
+      if (p.text() == "ENDSEC") section.clear();
+      after_section = p.text() == "SECTION";
+      const std::string_view name = p.text();
+      owner = name == "3DSOLID" || name == "REGION" || name == "BODY" ||
+              (section == "ENTITIES" && is_surface_name(name));
+      asm_data = false;
+      handle.reset();
+      block.clear();
+    } else if (p.raw_code() == 5 && owner) {
+      if (const auto h = parse_handle_text(p.text())) found.owners.insert(*h);
+    } else if (p.raw_code() == 2) {
+      asm_data = p.text() == "ASM_Data";
+    } else if (p.raw_code() == 320) {
+      handle = parse_handle_text(p.text());
+    } else if (p.raw_code() == 310 && asm_data) {
+      append_hex_bytes(p.text(), block);
+    }
+  }
+}
+
 // A drawing cut at half has lost its end marker: the strict read fails with an error, the lenient
 // one keeps what it read; neither may crash or hang.
 TEST(DxfReaderCorpus, DrawingsCutAtHalfFailCleanly) {
@@ -85,11 +155,15 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   KindCounts total{};
   std::size_t read = 0;
   std::size_t solid_texts = 0;
+  std::size_t solid_blocks = 0;
+  std::size_t attached_blocks = 0;
+  std::size_t dropped_blocks = 0;
   for (const auto& path : files) {
     // Release 1.4 wrote no group pairs at all.
     if (path.parent_path().filename() == "r1.4" || path.parent_path().filename() == "r1_4") continue;
     std::string bytes = draftkit::test::read_file_text(path);
     const KindCounts expected = count_records(bytes);
+    const AsmData asm_data = asm_data_of(bytes);
     auto stream = open_dxf_stream(std::move(bytes));
     ASSERT_TRUE(stream.has_value()) << path << ": " << stream.error().message();
     DxfReaderOptions options;
@@ -103,13 +177,16 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
     }
     KindCounts got{};
     for (const SharedEntity& e : outcome->document.entities) {
-      // Solid-model text is stored ready for the modeler: swapped back and cut at its end marker.
-      const ModelerEntity* modeler = e->get_if<Solid3D>();
-      if (modeler == nullptr) modeler = e->get_if<Region>();
-      if (modeler == nullptr) modeler = e->get_if<Body>();
-      if (modeler != nullptr && !modeler->acis.sat.empty()) {
+      // Solid-model text is stored ready for the modeler: swapped back and cut at its end marker;
+      // binary data from ACDSDATA reads as it is.
+      const AcisData* solid_data = solid_data_of(*e);
+      if (solid_data != nullptr && !solid_data->sat.empty()) {
         ++solid_texts;
-        EXPECT_TRUE(acis::SatParser::parse(modeler->acis.sat).has_value()) << path;
+        EXPECT_TRUE(acis::SatParser::parse(solid_data->sat).has_value()) << path;
+      }
+      if (solid_data != nullptr && solid_data->is_binary) {
+        ++solid_blocks;
+        EXPECT_TRUE(acis::SabReader::read_with_consumed(solid_data->sab).has_value()) << path;
       }
       switch (e->kind()) {
         case EntityKind::Line: ++got[0]; break;
@@ -118,6 +195,20 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
         case EntityKind::Point: ++got[3]; break;
         default: break;
       }
+    }
+    // Every "ASM_Data" block reaches the solid, region, body or surface it names; a block naming
+    // no such record is dropped.
+    for (const auto& [handle, block] : asm_data.blocks) {
+      const EntityType* entity = outcome->document.entity(Handle(handle));
+      const AcisData* acis = entity != nullptr ? solid_data_of(*entity) : nullptr;
+      if (!asm_data.owners.contains(handle)) {
+        EXPECT_TRUE(acis == nullptr || acis->sab != block) << path << " handle " << handle;
+        ++dropped_blocks;
+        continue;
+      }
+      ASSERT_NE(acis, nullptr) << path << " handle " << handle;
+      EXPECT_TRUE(acis->is_binary && acis->sab == block) << path << " handle " << handle;
+      ++attached_blocks;
     }
     // Every record of the ENTITIES sections becomes an entity; block definitions add their own.
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_GE(got[i], expected[i]) << path << " kind " << i;
@@ -129,6 +220,10 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   EXPECT_GT(total[1], 100u);
   EXPECT_GT(total[2], 100u);
   EXPECT_GT(solid_texts, 0u);
+  EXPECT_GT(attached_blocks, 0u);
+  EXPECT_GT(solid_blocks, 0u);
+  RecordProperty("attached_asm_blocks", static_cast<int>(attached_blocks));
+  RecordProperty("dropped_asm_blocks", static_cast<int>(dropped_blocks));
   RecordProperty("lines", static_cast<int>(total[0]));
   RecordProperty("circles", static_cast<int>(total[1]));
   RecordProperty("arcs", static_cast<int>(total[2]));

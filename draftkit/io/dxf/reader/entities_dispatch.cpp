@@ -4,9 +4,11 @@
 #include <array>
 #include <utility>
 
+#include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/entities_placed.h"
 #include "draftkit/io/dxf/reader/entities_extended.h"
+#include "draftkit/io/dxf/reader/entities_surfaces.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
 #include "draftkit/io/dxf/reader/pair_property.h"
 
@@ -240,6 +242,9 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_region_entity(*this, true));
     case EntityReaderId::Solid3D:
       return as_dispatched(read_3dsolid_entity(*this));
+    case EntityReaderId::Surface:
+      if (scope != EntityScope::Entities) return DispatchedEntity{};
+      return as_dispatched(read_surface_entity(*this, name, version_, installed_embedded_entity_decoder()));
     case EntityReaderId::Hatch:
       return as_dispatched(read_hatch_entity(*this, false, version_));
     case EntityReaderId::MPolygon:
