@@ -884,7 +884,9 @@ void dispatch(Arm& arm) {
       return;
     }
     default:
-      arm_unknown(arm);
+      if (!decode_own_code_arm(arm.context, arm.type, arm.r, arm.common, arm.data, arm.chunk)) {
+        arm_unknown(arm);
+      }
       return;
   }
 }
