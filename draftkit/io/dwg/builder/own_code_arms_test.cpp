@@ -303,5 +303,24 @@ TEST(LightArm, PhotometricPartFollowsTheDrawingsLightingUnits) {
   }
 }
 
+TEST(Ole2FrameArm, VersionAndModeComeIntoTheEntity) {
+  struct Case {
+    std::uint16_t version, mode;
+    std::uint16_t want_version;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{3, 0, 3}, Case{7, 2, 2}}) {
+    const DecodedChunk chunk = decode_one(
+        {test::kAc1018, kTypeOle2frame,
+         [&](test::Body& b) { b.bs(c.version).bs(c.mode).bl(2).rc(0).rc(0).rc(0x80); }, "", ""});
+    const Ole2Frame* frame = only_entity<Ole2Frame>(chunk);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->version, c.want_version);
+    EXPECT_EQ(frame->tile_mode, c.mode);
+    EXPECT_EQ(frame->paper_space, c.mode == 1);
+    EXPECT_EQ(frame->trailing_byte, 0x80);
+    EXPECT_TRUE(frame->decoded.has_value());
+  }
+}
+
 }  // namespace
 }  // namespace draftkit::dwg
