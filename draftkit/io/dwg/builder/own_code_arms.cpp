@@ -89,30 +89,9 @@ std::uint16_t clip_type_of(std::uint16_t stored) {
   return stored == 1 ? std::uint16_t{1} : std::uint16_t{2};
 }
 
-}  // namespace
-
-RasterImage raster_image_from(e::DwgRasterImageData in) {
-  RasterImage out(std::string(), in.insertion_point, in.width, in.height);
-  out.u_vector = in.u_vector;
-  out.v_vector = in.v_vector;
-  out.class_version = static_cast<std::uint32_t>(in.class_version);
-  out.display_flags = static_cast<std::uint16_t>(in.display_properties & 0xF);
-  out.clipping_enabled = in.clipping_on ? 1 : 0;
-  out.brightness = in.brightness;
-  out.contrast = in.contrast;
-  out.fade = in.fade;
-  out.clip_mode = in.clip_mode ? 1 : 0;
-  out.clip_boundary_type = clip_type_of(in.clip_boundary_type);
-  out.clip_boundary = std::move(in.clip_vertices);
-  out.definition_handle = set_handle_or_none(in.image_definition_handle);
-  out.definition_reactor_handle = set_handle_or_none(in.image_definition_reactor_handle);
-  return out;
-}
-
-namespace {
-
-Wipeout wipeout_from(e::DwgRasterImageData in) {
-  Wipeout out;
+// What IMAGE and WIPEOUT share once the record is read.
+template <class T>
+void place_picture(e::DwgRasterImageData& in, T& out) {
   out.insertion_point = in.insertion_point;
   out.u_vector = in.u_vector;
   out.v_vector = in.v_vector;
@@ -129,6 +108,21 @@ Wipeout wipeout_from(e::DwgRasterImageData in) {
   out.clip_boundary = std::move(in.clip_vertices);
   out.definition_handle = set_handle_or_none(in.image_definition_handle);
   out.definition_reactor_handle = set_handle_or_none(in.image_definition_reactor_handle);
+}
+
+}  // namespace
+
+RasterImage raster_image_from(e::DwgRasterImageData in) {
+  RasterImage out(std::string(), in.insertion_point, in.width, in.height);
+  place_picture(in, out);
+  return out;
+}
+
+namespace {
+
+Wipeout wipeout_from(e::DwgRasterImageData in) {
+  Wipeout out;
+  place_picture(in, out);
   return out;
 }
 
