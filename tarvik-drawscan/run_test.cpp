@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include "draftkit/document/read_outcome.h"
@@ -338,6 +339,48 @@ TEST(RunCorpus, SolidsAreCountedAs3d) {
     EXPECT_GE(skipped.value("3d", std::uint64_t{0}), in_model_space) << skipped.dump();
   });
   EXPECT_GT(solids, 0u);
+}
+
+// Multileaders, placed pictures and the meshes, helices and surfaces that own codes carry reach
+// their headings, never "other", and the report is the same text on one thread and on eight.
+TEST(RunCorpus, OwnCodeEntitiesAreCountedUnderTheirHeadings) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  std::map<std::string, std::uint64_t> totals;
+  each_corpus_dwg([&](const fs::path& path, const draftkit::ReadOutcome& outcome) {
+    std::map<std::string, std::uint64_t> expected;
+    for (const draftkit::EntityType& entity : outcome.document.model_space_entities()) {
+      if (entity.get_if<draftkit::MultiLeader>()) ++expected["multileader"];
+      if (entity.get_if<draftkit::RasterImage>() || entity.get_if<draftkit::Wipeout>() ||
+          entity.get_if<draftkit::Underlay>() || entity.get_if<draftkit::Ole2Frame>()) {
+        ++expected["image"];
+      }
+      if (entity.get_if<draftkit::Mesh>() || entity.get_if<draftkit::Helix>() ||
+          entity.get_if<draftkit::Surface>()) {
+        ++expected["3d"];
+      }
+      if (const auto* unknown = entity.get_if<draftkit::UnknownEntity>()) {
+        EXPECT_FALSE(unknown->type_code >= 0xFFE4 || unknown->type_code == 34 ||
+                     unknown->type_code == 74)
+            << unknown->name;
+      }
+    }
+    if (expected.empty()) return;
+    std::string texts[2];
+    for (int k = 0; k < 2; ++k) {
+      tbb::task_arena arena(k == 0 ? 1 : 8);
+      arena.execute([&] { texts[k] = run_drawing(path.string()).text; });
+    }
+    EXPECT_TRUE(texts[0] == texts[1]) << "one and eight threads differ";
+    const nlohmann::json skipped = nlohmann::json::parse(texts[0])["report"]["skipped"];
+    for (const auto& [heading, count] : expected) {
+      EXPECT_GE(skipped.value(heading, std::uint64_t{0}), count) << heading << " " << skipped.dump();
+      totals[heading] += count;
+    }
+  });
+  for (const auto& [heading, count] : totals) {
+    std::printf("[model space] %s: %llu\n", heading.c_str(), static_cast<unsigned long long>(count));
+  }
+  EXPECT_GT(totals["image"], 0u);
 }
 
 // The embedded-entity decoder is in place for DXF reads too, whose round-trip restores decode

@@ -215,5 +215,50 @@ TEST(BuilderCorpus, MultiLeaderRecordsDecode) {
   }
 }
 
+// The records the own-code and class-name arms decode: none fails in any drawing. Prints how many
+// of each kind the corpus holds, and the drawings whose model space still differs by more than 5 %
+// from the DWG reader column of the corpus README.
+TEST(BuilderCorpus, OwnCodeAndClassNamedRecordsDecode) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::test::corpus_dir();
+  std::vector<std::string> codes = {"34", "43", "74", "498"};
+  for (std::uint32_t code = 0xFFE5; code <= 0xFFFF; ++code) {
+    if (code != 0xFFF0 && code != 0xFFFD && code != 0xFFFE) {
+      codes.push_back(fmt::format("{}", static_cast<std::int16_t>(code)));
+    }
+  }
+  const auto references = reference_counts(corpus);
+  std::map<std::string, std::size_t> by_kind;
+  for (const auto& [relative, release] : corpus_builder_drawings(references, corpus)) {
+    SCOPED_TRACE(relative);
+    auto outcome = read_drawing(corpus / relative);
+    ASSERT_TRUE(outcome);
+    for (const ReadDiagnostic& d : outcome->stats.diagnostics) {
+      if (d.code != "record-decode-failed") continue;
+      for (const std::string& type : codes) EXPECT_NE(d.record_type, type) << d.message;
+    }
+    for (const SharedEntity& entity : outcome->document.entities) {
+      const std::string_view name = entity->type_name();
+      for (std::string_view kind : {"IMAGE", "WIPEOUT", "PDFUNDERLAY", "DWFUNDERLAY", "DGNUNDERLAY",
+                                    "OLE2FRAME", "LIGHT", "HELIX", "SURFACE", "VIEWPORT",
+                                    "SECTIONLINE", "DRAWINGVIEW", "EXTENDED_ENTITY"}) {
+        if (name == kind) ++by_kind[std::string(kind)];
+      }
+    }
+    const std::optional<long> reference = references.at(relative);
+    if (!reference || *reference <= 0) continue;
+    long model = 0;
+    for (const EntityType& entity : outcome->document.model_space_entities()) {
+      (void)entity;
+      ++model;
+    }
+    if (std::abs(model - *reference) * 20 > *reference) {
+      std::printf("[model-space] %s: %ld here, %ld in the reference\n", relative.c_str(), model,
+                  *reference);
+    }
+  }
+  for (const auto& [kind, count] : by_kind) std::printf("[own-code] %s: %zu\n", kind.c_str(), count);
+}
+
 }  // namespace
 }  // namespace draftkit::dwg

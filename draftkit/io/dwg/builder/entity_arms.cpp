@@ -874,6 +874,60 @@ void dispatch(Arm& arm) {
       arm.emit(std::move(out));
       return;
     }
+    case kTypeGeoPositionMarker: {
+      auto in = e::read_geo_position_marker(arm.r, f, arm.release());
+      GeoPositionMarkerPayload payload;
+      payload.type = static_cast<std::int32_t>(in.value);
+      payload.position = in.position;
+      payload.radius = in.first_value;
+      payload.landing_gap = in.second_value;
+      payload.notes = std::move(in.notes);
+      payload.text_alignment = in.byte_value;
+      payload.first_flag = in.flag;
+      payload.second_flag = in.has_mtext;
+      // The embedded text is a whole MTEXT record of its own, kept with a plain common part.
+      if (in.mtext) payload.mtext = Box<MText>(mtext_from(*in.mtext, names));
+      ExtendedEntity out;
+      out.payload = std::move(payload);
+      arm.emit(std::move(out));
+      return;
+    }
+    case kTypeArcAlignedText: {
+      auto in = e::read_arc_aligned_text(arm.r);
+      ArcAlignedTextPayload payload;
+      payload.text = std::move(in.texts[0]);
+      payload.font_name = std::move(in.texts[1]);
+      payload.big_font_name = std::move(in.texts[2]);
+      payload.style_name = std::move(in.texts[3]);
+      payload.center = in.center;
+      payload.radius = in.radius;
+      payload.width_factor = in.numbers[0];
+      payload.text_height = in.numbers[1];
+      payload.character_spacing = in.numbers[2];
+      payload.offset_from_arc = in.numbers[3];
+      payload.right_offset = in.numbers[4];
+      payload.left_offset = in.numbers[5];
+      payload.start_angle = in.values[0];
+      payload.end_angle = in.values[1];
+      payload.reversed_character_order = in.flags[0];
+      payload.bold = in.flags[1];
+      payload.italic = in.flags[2];
+      payload.underline = in.flags[3];
+      payload.wizard_flag = in.flags[4];
+      payload.flag = in.flags[5];
+      payload.direction = static_cast<std::int16_t>(in.settings[0]);
+      payload.alignment = static_cast<std::int16_t>(in.settings[1]);
+      payload.side = static_cast<std::int16_t>(in.settings[2]);
+      payload.character_set = static_cast<std::int16_t>(in.settings[3]);
+      payload.pitch_and_family = static_cast<std::int16_t>(in.settings[4]);
+      payload.color = in.color_value;
+      payload.normal = in.normal;
+      payload.arc_handle = in.handle;
+      ExtendedEntity out;
+      out.payload = std::move(payload);
+      arm.emit(std::move(out));
+      return;
+    }
     case kTypeAcadTable:
       arm_table(arm);
       return;
@@ -884,7 +938,9 @@ void dispatch(Arm& arm) {
       return;
     }
     default:
-      arm_unknown(arm);
+      if (!decode_own_code_arm(arm.context, arm.type, arm.r, arm.common, arm.data, arm.chunk)) {
+        arm_unknown(arm);
+      }
       return;
   }
 }
