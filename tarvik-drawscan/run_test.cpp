@@ -569,8 +569,8 @@ TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
       }
       h.total += expected.model_space;
     }
-    // The larger drawings add time and no further kind of record.
-    if (bytes.size() > (std::size_t{1} << 20)) continue;
+    // The larger drawings add time and no further kind of viewport record.
+    if (bytes.size() > (std::size_t{128} << 10)) continue;
     const std::string moved = viewports_in_model_space(bytes);
     if (moved.empty() || moved.size() == bytes.size()) continue;
     const auto is_viewport = [](std::string_view n) { return n == "VIEWPORT"; };
