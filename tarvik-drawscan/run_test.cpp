@@ -522,8 +522,6 @@ std::string viewports_in_model_space(const std::string& bytes) {
 // Every DXF drawing of the corpus reads, and each table, multileader, placed picture, multiline,
 // solid-model and drawing-view record the drawing shows is counted under its heading: exactly the
 // visible model-space records when no block holds one, at least those when a block does.
-// Viewports are counted nowhere: with its viewports moved into model space a drawing reports the
-// same entities and the same counts.
 TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   struct Heading {
@@ -550,7 +548,6 @@ TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
       {"other", [](std::string_view n) { return n == "LIGHT" || n == "DRAWINGVIEW" || n == "SECTIONLINE"; }, 0,
        true},
   };
-  std::size_t moved_viewports = 0;
   for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
     // Release 1.4 wrote no group pairs at all.
     const std::string folder = path.parent_path().filename().string();
@@ -569,21 +566,38 @@ TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
       }
       h.total += expected.model_space;
     }
-    // The larger drawings add time and no further kind of viewport record.
-    if (bytes.size() > (std::size_t{128} << 10)) continue;
+  }
+  for (const Heading& h : headings) EXPECT_GT(h.total, 0u) << h.name;
+}
+
+// Viewports are counted nowhere: with its viewports moved into model space a corpus drawing reports
+// the same entities and the same counts. A few dozen smaller drawings show every kind of viewport
+// record the corpus holds; each is read twice.
+TEST_F(RunTest, CorpusViewportsAreCountedNowhere) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  constexpr std::size_t kDrawings = 40;
+  std::size_t drawings = 0;
+  std::size_t moved_viewports = 0;
+  for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
+    if (drawings == kDrawings) break;
+    if (fs::file_size(path) > (std::uintmax_t{128} << 10)) continue;
+    const std::string bytes = draftkit::test::read_file_text(path);
     const std::string moved = viewports_in_model_space(bytes);
     if (moved.empty() || moved.size() == bytes.size()) continue;
+    ++drawings;
     const auto is_viewport = [](std::string_view n) { return n == "VIEWPORT"; };
     const std::size_t viewports = count_records(moved, is_viewport, 0).model_space;
     EXPECT_GT(viewports, 0u) << path;
     moved_viewports += viewports;
+    const RunResult original = run_drawing(path.string());
     const RunResult with_viewports = run_drawing(write("viewports.dxf", moved));
+    ASSERT_EQ(original.exit_status, 0) << path;
     ASSERT_EQ(with_viewports.exit_status, 0) << path;
-    const nlohmann::json report = with_viewports.output();
-    EXPECT_EQ(report["report"]["skipped"], skipped) << path;
-    EXPECT_EQ(report["entities"].size(), result.output()["entities"].size()) << path;
+    const nlohmann::json before = original.output();
+    const nlohmann::json after = with_viewports.output();
+    EXPECT_EQ(after["report"]["skipped"], before["report"]["skipped"]) << path;
+    EXPECT_EQ(after["entities"].size(), before["entities"].size()) << path;
   }
-  for (const Heading& h : headings) EXPECT_GT(h.total, 0u) << h.name;
   EXPECT_GT(moved_viewports, 0u);
 }
 
