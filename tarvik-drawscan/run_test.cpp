@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -240,6 +241,24 @@ TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
     }
   }
   EXPECT_TRUE(hidden_listed);
+}
+
+// A viewport in model space is drawn nowhere and counted nowhere; lights, drawing-view borders and
+// section lines are counted as other records.
+TEST_F(RunTest, ViewKindsInModelSpace) {
+  const std::string dxf =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nVIEWPORT\n8\n0\n10\n5\n20\n5\n40\n10\n41\n10\n69\n2\n"
+      "0\nLIGHT\n8\n0\n1\nLamp\n10\n1\n20\n1\n30\n1\n"
+      "0\nDRAWINGVIEW\n8\n0\n100\nAcDbViewBorder\n10\n0\n20\n0\n10\n4\n20\n3\n"
+      "0\nSECTIONLINE\n8\n0\n100\nAcDbSectionSymbol\n10\n0\n20\n0\n10\n4\n20\n0\n"
+      "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const RunResult result = run_drawing(write("views.dxf", dxf));
+  ASSERT_EQ(result.exit_status, 0) << result.text;
+  const nlohmann::json report = result.output();
+  EXPECT_EQ(report["entities"].size(), 1u) << result.text;
+  EXPECT_EQ(report["report"]["skipped"].dump(), R"({"other":3})");
 }
 
 // The smallest corpus DWG of each release from AC1012 on, cut at half its length: exit status 0,
@@ -506,9 +525,46 @@ RecordCount count_records(std::string bytes, bool (*counted)(std::string_view), 
   return count;
 }
 
-// Every DXF drawing of the corpus reads, and each table, multileader, placed picture, multiline and
-// solid-model or surface record the drawing shows is counted under its heading: exactly the visible model-space records when no
-// block holds one, at least those when a block does.
+// The text drawing with every VIEWPORT record of its ENTITIES section moved into model space: their
+// 67 and 330 pairs (paper space, owner, reactors) are left out, everything else is kept byte for
+// byte. Binary drawings come back empty.
+std::string viewports_in_model_space(const std::string& bytes) {
+  if (bytes.starts_with("AutoCAD Binary DXF")) return {};
+  const auto trimmed = [](std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    return line;
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  std::string_view rest(bytes);
+  const auto next_line = [&rest] {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    rest.remove_prefix(line.size());
+    return line;
+  };
+  bool entities = false;
+  bool after_section = false;
+  bool in_viewport = false;
+  while (!rest.empty()) {
+    const std::string_view code_line = next_line();
+    const std::string_view value_line = next_line();
+    const std::string_view code = trimmed(code_line);
+    const std::string_view value = trimmed(value_line);
+    if (after_section && code == "2") entities = value == "ENTITIES";
+    after_section = code == "0" && value == "SECTION";
+    if (code == "0") in_viewport = entities && value == "VIEWPORT";
+    if (in_viewport && (code == "67" || code == "330")) continue;
+    out += code_line;
+    out += value_line;
+  }
+  return out;
+}
+
+// Every DXF drawing of the corpus reads, and each table, multileader, placed picture, multiline,
+// solid-model, surface and drawing-view record the drawing shows is counted under its heading: exactly the
+// visible model-space records when no block holds one, at least those when a block does.
 TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   struct Heading {
@@ -536,6 +592,8 @@ TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
                 n == "SWEPTSURFACE" || n == "NURBSURFACE";
        },
        0, true},
+      {"other", [](std::string_view n) { return n == "LIGHT" || n == "DRAWINGVIEW" || n == "SECTIONLINE"; }, 0,
+       true},
   };
   for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
     // Release 1.4 wrote no group pairs at all.
@@ -557,6 +615,37 @@ TEST_F(RunTest, CorpusDrawingsCountTheirRecordsByHeading) {
     }
   }
   for (const Heading& h : headings) EXPECT_GT(h.total, 0u) << h.name;
+}
+
+// Viewports are counted nowhere: with its viewports moved into model space a corpus drawing reports
+// the same entities and the same counts. A few dozen smaller drawings show every kind of viewport
+// record the corpus holds; each is read twice.
+TEST_F(RunTest, CorpusViewportsAreCountedNowhere) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  constexpr std::size_t kDrawings = 40;
+  std::size_t drawings = 0;
+  std::size_t moved_viewports = 0;
+  for (const fs::path& path : draftkit::test::corpus_files({".dxf"})) {
+    if (drawings == kDrawings) break;
+    if (fs::file_size(path) > (std::uintmax_t{128} << 10)) continue;
+    const std::string bytes = draftkit::test::read_file_text(path);
+    const std::string moved = viewports_in_model_space(bytes);
+    if (moved.empty() || moved.size() == bytes.size()) continue;
+    ++drawings;
+    const auto is_viewport = [](std::string_view n) { return n == "VIEWPORT"; };
+    const std::size_t viewports = count_records(moved, is_viewport, 0).model_space;
+    EXPECT_GT(viewports, 0u) << path;
+    moved_viewports += viewports;
+    const RunResult original = run_drawing(path.string());
+    const RunResult with_viewports = run_drawing(write("viewports.dxf", moved));
+    ASSERT_EQ(original.exit_status, 0) << path;
+    ASSERT_EQ(with_viewports.exit_status, 0) << path;
+    const nlohmann::json before = original.output();
+    const nlohmann::json after = with_viewports.output();
+    EXPECT_EQ(after["report"]["skipped"], before["report"]["skipped"]) << path;
+    EXPECT_EQ(after["entities"].size(), before["entities"].size()) << path;
+  }
+  EXPECT_GT(moved_viewports, 0u);
 }
 
 // The program streams the report in pieces; the tests read it whole. Both must be the same text,

@@ -23,7 +23,7 @@ namespace {
 
 std::vector<std::filesystem::path> corpus_dot_dxf_files() { return draftkit::test::corpus_files({".dxf"}); }
 
-using KindCounts = std::array<std::size_t, 4>;  // lines, circles, arcs, points
+using KindCounts = std::array<std::size_t, 6>;  // lines, circles, arcs, points, viewports, lights
 
 // The records of the ENTITIES sections, counted straight from the pairs.
 KindCounts count_records(std::string bytes) {
@@ -53,6 +53,8 @@ KindCounts count_records(std::string bytes) {
     if (name == "CIRCLE") ++counts[1];
     if (name == "ARC") ++counts[2];
     if (name == "POINT") ++counts[3];
+    if (name == "VIEWPORT") ++counts[4];
+    if (name == "LIGHT") ++counts[5];
   }
 }
 
@@ -193,6 +195,8 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
         case EntityKind::Circle: ++got[1]; break;
         case EntityKind::Arc: ++got[2]; break;
         case EntityKind::Point: ++got[3]; break;
+        case EntityKind::Viewport: ++got[4]; break;
+        case EntityKind::Light: ++got[5]; break;
         default: break;
       }
     }
@@ -224,6 +228,8 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   EXPECT_GT(solid_blocks, 0u);
   RecordProperty("attached_asm_blocks", static_cast<int>(attached_blocks));
   RecordProperty("dropped_asm_blocks", static_cast<int>(dropped_blocks));
+  EXPECT_GT(total[4], 100u);
+  EXPECT_GT(total[5], 0u);
   RecordProperty("lines", static_cast<int>(total[0]));
   RecordProperty("circles", static_cast<int>(total[1]));
   RecordProperty("arcs", static_cast<int>(total[2]));

@@ -9,6 +9,7 @@
 #include "draftkit/io/dxf/reader/entities_placed.h"
 #include "draftkit/io/dxf/reader/entities_extended.h"
 #include "draftkit/io/dxf/reader/entities_surfaces.h"
+#include "draftkit/io/dxf/reader/entities_views.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
 #include "draftkit/io/dxf/reader/pair_property.h"
 
@@ -236,6 +237,16 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_mline_entity(*this));
     case EntityReaderId::Mesh:
       return as_dispatched(read_mesh_entity(*this));
+    case EntityReaderId::Viewport:
+      return as_dispatched(read_viewport_entity(*this));
+    case EntityReaderId::Light:
+      // Inside a block definition a light stays an unknown record.
+      if (scope != EntityScope::Entities) return DispatchedEntity{};
+      return as_dispatched(read_light_entity(*this));
+    case EntityReaderId::DrawingView:
+      return as_dispatched(read_drawingview_entity(*this));
+    case EntityReaderId::SectionLine:
+      return as_dispatched(read_sectionline_entity(*this));
     case EntityReaderId::Region:
       return as_dispatched(read_region_entity(*this, false));
     case EntityReaderId::Body:
