@@ -184,7 +184,8 @@ std::string unknown_object_name(const ClassLookups& classes, std::uint16_t raw_t
 
 std::optional<std::string> class_cpp_name_or_associative(const std::string* stored,
                                                          std::string_view name) {
-  if (stored != nullptr) return *stored;
+  // The class list stores an empty text for a class it names no class for.
+  if (stored != nullptr && !stored->empty()) return *stored;
   if (const auto known = associative_cpp_class_name(name)) return std::string(*known);
   return std::nullopt;
 }

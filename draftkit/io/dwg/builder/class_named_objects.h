@@ -25,7 +25,8 @@ void decode_class_named_object(const DecodeContext& context, std::uint16_t raw_t
 // signed 16-bit number without one.
 std::string unknown_object_name(const ClassLookups& classes, std::uint16_t raw_type);
 
-// The stored class name, else the class name of the associative object kind named `name`.
+// The stored class name when not empty, else the class name of the associative object kind
+// named `name`.
 std::optional<std::string> class_cpp_name_or_associative(const std::string* stored,
                                                          std::string_view name);
 

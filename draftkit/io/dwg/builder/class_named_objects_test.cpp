@@ -117,6 +117,8 @@ TEST(ClassNamedObjects, StubsUnknownCodesAndNames) {
   const std::string stored = "AcDbStored";
   EXPECT_EQ(class_cpp_name_or_associative(&stored, "ASSOCNETWORK"), "AcDbStored");
   EXPECT_EQ(class_cpp_name_or_associative(nullptr, "ACDBASSOCNETWORK"), "AcDbAssocNetwork");
+  const std::string empty;
+  EXPECT_EQ(class_cpp_name_or_associative(&empty, "ASSOCNETWORK"), "AcDbAssocNetwork");
   EXPECT_EQ(class_cpp_name_or_associative(nullptr, "NOTASSOC"), std::nullopt);
 }
 
@@ -190,6 +192,31 @@ void ordinate_context(test::Body& b) {
   for (int k = 0; k < 6; ++k) b.b(k == 5);
   b.rc(9).b(false).b(false).b(true);
   b.bd3({1, 1, 0}).bd3({2, 2, 0}).h(0x90).h(0x91);
+}
+
+// The view-rep and section classes have codes of their own in a whole build, so only the
+// context link is seen through the builder here; the chunk tests above cover the others.
+TEST(ClassNamedObjects, AContextLinkReachesTheDocument) {
+  test::Section section;
+  section.release = kClassRelease.release;
+  section.add(0x6000, test::object_record(kClassRelease.family, kClassRelease.release,
+                                        kOrdinateContext, 0x6000, {}, ordinate_context));
+  CadDocument document = CadDocument::create();
+  document.classes = {};  // the default classes hold the test's class numbers
+  DxfClass c;
+  c.dxf_name = "ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS";
+  c.class_number = kOrdinateContext;
+  document.classes.push_raw(c);
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+  for (const ReadDiagnostic& d : result.diagnostics) ADD_FAILURE() << d.code << ": " << d.message;
+
+  const auto link = document.handle_links_a.find(Handle(0x6000));
+  ASSERT_NE(link, document.handle_links_a.end());
+  EXPECT_EQ(link->second, Handle(0x90));
+  const auto object = document.objects.find(Handle(0x6000));
+  ASSERT_NE(object, document.objects.end());
+  EXPECT_NE(object_as<Box<ObjectContextDataObject>>(object->second), nullptr);
 }
 
 TEST(ContextData, KnownClassesAreReadAndUnknownOnesKeepTheirFirstHandle) {
