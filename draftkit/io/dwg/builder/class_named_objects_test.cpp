@@ -69,20 +69,13 @@ struct ClassRun {
 
   template <class T>
   const T* get(std::uint64_t handle) const {
-    for (const auto& [h, o] : chunk.objects) {
-      if (h == handle) return object_as<T>(o);
-    }
-    return nullptr;
+    return test::chunk_object<T>(chunk, handle);
   }
   const ObjectContextDataObject* context(std::uint64_t handle) const {
     const auto* boxed = get<Box<ObjectContextDataObject>>(handle);
     return boxed != nullptr ? boxed->get() : nullptr;
   }
-  std::string failures() const {
-    std::string all;
-    for (const auto& f : chunk.failures) all += f.message + "\n";
-    return all;
-  }
+  std::string failures() const { return test::chunk_failures(chunk); }
 };
 
 // The common start of every context record: version 3, default flag set.
