@@ -159,14 +159,23 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
   return false;
 }
 
+// The view-rep handles and the section view style are read on a copy of the record's reader:
+// they only add a side record, and a layout that does not fit a drawing must not cost the
+// record its unknown object (real drawings of older releases store other layouts here).
 void special_class(const ClassRecord& rec, std::string_view name) {
   if (name == "ACDBVIEWREP") {
-    record_view_rep_handles(rec.r, rec.h(), rec.chunk);
+    DwgMergedReader probe = rec.r;
+    DecodedChunk side;
+    record_view_rep_handles(probe, rec.h(), side);
+    if (!probe.has_error()) {
+      for (auto& entry : side.handle_lists) rec.chunk.handle_lists.push_back(std::move(entry));
+    }
   } else if (name == "ACDBVIEWREPSECTIONDEFINITION") {
     record_section_definition_owner(rec.data.owner, rec.chunk);
   } else if (name == "ACDBSECTIONVIEWSTYLE" && !rec.chunk.section_view_style) {
-    rec.chunk.section_view_style =
-        read_section_view_style(rec.r, rec.r.release() == DxfVersion::AC1032);
+    DwgMergedReader probe = rec.r;
+    auto summary = read_section_view_style(probe, rec.r.release() == DxfVersion::AC1032);
+    if (!probe.has_error()) rec.chunk.section_view_style = summary;
   }
 }
 

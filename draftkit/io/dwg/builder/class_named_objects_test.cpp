@@ -125,10 +125,8 @@ TEST(ClassNamedObjects, SpecialClassesLeaveTheirSideRecordsOnce) {
                       {0x41, kSectionDefinition, nothing, 0x77},
                       {0x42, kSectionDefinition, nothing, 0x77},
                       {0x43, kSectionDefinition, nothing, 0},
-                      {0x44, kViewRep, [](test::Body& b) { b.h(5); }}});  // short: fails
-  ASSERT_EQ(run.chunk.failures.size(), 1u) << run.failures();
-  EXPECT_EQ(run.chunk.failures[0].handle, 0x44u);
-  EXPECT_EQ(run.chunk.failures[0].code, kRecordDecodeFailedCode);
+                      {0x44, kViewRep, [](test::Body& b) { b.h(5); }}});  // short: no list
+  ASSERT_TRUE(run.chunk.failures.empty()) << run.failures();
 
   ASSERT_EQ(run.chunk.handle_lists.size(), 1u);
   EXPECT_EQ(run.chunk.handle_lists[0].first, 0x40u);
@@ -137,7 +135,45 @@ TEST(ClassNamedObjects, SpecialClassesLeaveTheirSideRecordsOnce) {
   const auto* unknown = run.get<UnknownObject>(0x40);
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->name, "AcDbViewRep");
-  EXPECT_EQ(run.get<UnknownObject>(0x44), nullptr);
+  EXPECT_NE(run.get<UnknownObject>(0x44), nullptr);
+}
+
+// A record that fails after leaving side records takes all of them back out of the chunk.
+void side_records_then_fault(const DecodeContext&, std::uint64_t expected_handle, std::uint16_t,
+                             std::uint16_t, DwgMergedReader& reader, DecodedChunk& chunk) {
+  chunk.extra_handle_links.emplace_back(expected_handle, 9);
+  chunk.handle_lists.emplace_back(expected_handle, std::vector<Handle>{Handle(9)});
+  chunk.dgn_linestyle_definitions.emplace_back(expected_handle, DgnLsDefinition{});
+  chunk.dgn_linestyle_components.emplace_back(expected_handle, DgnLsComponent{});
+  chunk.section_definition_handles.push_back(9);
+  chunk.section_view_style = ObjectSettings{};
+  if (expected_handle == 0x31) reader.main().record_error("fault");
+}
+
+TEST(ClassNamedObjects, AFailedRecordLeavesNoSideRecords) {
+  test::Section section;
+  section.release = kClassRelease.release;
+  for (const std::uint64_t h : {0x30, 0x31}) {
+    section.add(h, test::object_record(kClassRelease.family, kClassRelease.release, 600, h, {},
+                                       [](test::Body&) {}));
+  }
+  test::ChunkFixture f(std::move(section));
+  f.context.decoder = &side_records_then_fault;
+  const std::vector<CatalogEntry> entries = {f.entry(0x30, 600), f.entry(0x31, 600)};
+  DecodedChunk chunk = decode_chunk(entries, f.context);
+  ASSERT_EQ(chunk.failures.size(), 1u);
+  EXPECT_EQ(chunk.extra_handle_links.size(), 1u);
+  EXPECT_EQ(chunk.handle_lists.size(), 1u);
+  EXPECT_EQ(chunk.dgn_linestyle_definitions.size(), 1u);
+  EXPECT_EQ(chunk.dgn_linestyle_components.size(), 1u);
+  EXPECT_EQ(chunk.section_definition_handles.size(), 1u);
+  EXPECT_TRUE(chunk.section_view_style.has_value());
+
+  // A chunk whose only record fails keeps no summary either.
+  const std::vector<CatalogEntry> failing = {f.entry(0x31, 600)};
+  chunk = decode_chunk(failing, f.context);
+  EXPECT_FALSE(chunk.section_view_style.has_value());
+  EXPECT_TRUE(chunk.handle_lists.empty());
 }
 
 // A section view style body of the AC1024 layout with the given identifier height.
