@@ -60,8 +60,9 @@ struct KeptRawRecord {
 // Extended data of one application kept as undecoded bytes: (application handle, bytes).
 using RawExtendedDataList = std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>;
 
-// A text or a list of texts, filed per handle by the DWG builder.
-using HandleText = std::variant<std::string, std::vector<std::string>>;
+// A text or a list of texts, filed per handle by the DWG builder; a view representation's
+// record leaves a list of handles instead.
+using HandleText = std::variant<std::string, std::vector<std::string>, std::vector<Handle>>;
 
 class CadDocument;
 

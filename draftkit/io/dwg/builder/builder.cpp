@@ -82,6 +82,9 @@ void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections
     document.reactor_lists.insert_or_assign(Handle(h), std::move(reactors));
   }
   for (std::uint64_t h : chunk.ds_flagged) document.handle_set.insert(Handle(h));
+  for (const auto& [h, link] : chunk.extra_handle_links) {
+    document.handle_links_a.insert_or_assign(Handle(h), Handle(link));
+  }
   for (auto& [h, object] : chunk.objects) {
     document.objects.insert_or_assign(Handle(h), std::move(object));
   }
@@ -94,6 +97,23 @@ void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections
   for (auto& [h, definition] : chunk.field_definitions) {
     document.field_defs.insert_or_assign(Handle(h), std::move(definition));
   }
+  for (auto& [h, definition] : chunk.dgn_linestyle_definitions) {
+    document.dgn_ls_definitions.insert_or_assign(Handle(h), std::move(definition));
+  }
+  for (auto& [h, component] : chunk.dgn_linestyle_components) {
+    document.dgn_ls_components.insert_or_assign(Handle(h), std::move(component));
+  }
+  for (auto& [h, list] : chunk.handle_lists) {
+    document.handle_texts.insert_or_assign(Handle(h), HandleText(std::move(list)));
+  }
+  for (const std::uint64_t h : chunk.section_definition_handles) {
+    if (std::find(document.stored_list_b.begin(), document.stored_list_b.end(), h) ==
+        document.stored_list_b.end()) {
+      document.stored_list_b.push_back(h);
+    }
+  }
+  // The first summary a chunk brings stays; chunks commit in record order.
+  if (!document.object_settings) document.object_settings = std::move(chunk.section_view_style);
   for (const auto& [h, next] : chunk.next_entity_links) {
     pending.next_entity_links.insert_or_assign(h, next);
   }

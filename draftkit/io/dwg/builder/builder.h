@@ -166,6 +166,15 @@ struct DecodedChunk {
   std::vector<std::pair<std::uint64_t, BlockVisibilityParameter>> block_visibility_parameters;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> block_representation_links;
   std::vector<std::pair<std::uint64_t, FieldDef>> field_definitions;
+  // Side records of the class-named objects: a context's scale handle (or an unknown context's
+  // first handle), the view-rep handle lists, the DGN line-style parts, the owners of view-rep
+  // section definitions and the first section-view-style summary.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> extra_handle_links;
+  std::vector<std::pair<std::uint64_t, std::vector<Handle>>> handle_lists;
+  std::vector<std::pair<std::uint64_t, DgnLsDefinition>> dgn_linestyle_definitions;
+  std::vector<std::pair<std::uint64_t, DgnLsComponent>> dgn_linestyle_components;
+  std::vector<std::uint64_t> section_definition_handles;
+  std::optional<ObjectSettings> section_view_style;
   // Owner handle to its slot in `pending_vertices` / `pending_attributes`.
   absl::flat_hash_map<std::uint64_t, std::size_t> vertex_owner_slots;
   absl::flat_hash_map<std::uint64_t, std::size_t> attribute_owner_slots;

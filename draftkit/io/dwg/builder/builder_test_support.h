@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,5 +51,21 @@ struct ChunkFixture {
     return {handle, offset, type, type};
   }
 };
+
+// The object a chunk holds under `handle` as a T (the first one), or null.
+template <class T>
+const T* chunk_object(const DecodedChunk& chunk, std::uint64_t handle) {
+  for (const auto& [h, o] : chunk.objects) {
+    if (h == handle) return object_as<T>(o);
+  }
+  return nullptr;
+}
+
+// The chunk's failure messages, one a line.
+inline std::string chunk_failures(const DecodedChunk& chunk) {
+  std::string all;
+  for (const auto& f : chunk.failures) all += f.message + "\n";
+  return all;
+}
 
 }  // namespace draftkit::dwg::test

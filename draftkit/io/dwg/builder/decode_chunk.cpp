@@ -47,7 +47,9 @@ std::uint64_t handle_stream_bits(const DwgObjectReader& reader, const DwgMergedR
 // The lengths of every list a record may append to, taken before it is decoded.
 struct ChunkMark {
   std::size_t entities, next_links, objects, extended, xdict, reactors, ds, polylines, seqends,
-      raw, visibility, representations, fields;
+      raw, visibility, representations, fields, extra_links, handle_lists, dgn_definitions,
+      dgn_components, section_definitions;
+  std::optional<ObjectSettings> section_view_style;
 };
 
 ChunkMark mark(const DecodedChunk& c) {
@@ -55,7 +57,10 @@ ChunkMark mark(const DecodedChunk& c) {
           c.extended_data.size(),     c.xdictionary_links.size(), c.reactor_links.size(),
           c.ds_flagged.size(),        c.pending_polylines.size(), c.pending_seqends.size(),
           c.raw_records.size(),       c.block_visibility_parameters.size(),
-          c.block_representation_links.size(), c.field_definitions.size()};
+          c.block_representation_links.size(), c.field_definitions.size(),
+          c.extra_handle_links.size(),        c.handle_lists.size(),
+          c.dgn_linestyle_definitions.size(), c.dgn_linestyle_components.size(),
+          c.section_definition_handles.size(), c.section_view_style};
 }
 
 template <class List>
@@ -84,6 +89,12 @@ void roll_back(DecodedChunk& c, const ChunkMark& m, std::uint64_t h) {
   cut(c.block_visibility_parameters, m.visibility);
   cut(c.block_representation_links, m.representations);
   cut(c.field_definitions, m.fields);
+  cut(c.extra_handle_links, m.extra_links);
+  cut(c.handle_lists, m.handle_lists);
+  cut(c.dgn_linestyle_definitions, m.dgn_definitions);
+  cut(c.dgn_linestyle_components, m.dgn_components);
+  cut(c.section_definition_handles, m.section_definitions);
+  c.section_view_style = m.section_view_style;
 }
 
 }  // namespace

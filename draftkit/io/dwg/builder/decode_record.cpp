@@ -1,8 +1,8 @@
 // The record decoder's frame: entity or object, the common data with its checks, the entity
 // common part every entity starts from and the side records every object leaves.
-#include <fmt/format.h>
 
 #include "draftkit/io/dwg/builder/builder.h"
+#include "draftkit/io/dwg/builder/class_named_objects.h"
 #include "draftkit/io/dwg/builder/entity_arms.h"
 #include "draftkit/io/dwg/builder/object_arms.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
@@ -132,14 +132,6 @@ void decode_entity(const DecodeContext& context, std::uint64_t expected_handle,
                     entity_common_from(context, data, reader, chunk.slabs), data, chunk);
 }
 
-std::string unknown_object_name(const ClassLookups& classes, std::uint16_t raw_type) {
-  if (auto it = classes.dxf_names.find(raw_type); it != classes.dxf_names.end() &&
-                                                  !it->second.empty()) {
-    return it->second;
-  }
-  return fmt::format("DWG_TYPE_{}", static_cast<std::int16_t>(raw_type));
-}
-
 void decode_object(const DecodeContext& context, std::uint64_t expected_handle,
                    std::uint16_t raw_type, std::uint16_t type, DwgMergedReader& reader,
                    DecodedChunk& chunk) {
@@ -162,23 +154,7 @@ void decode_object(const DecodeContext& context, std::uint64_t expected_handle,
   if (!data.reactors.empty()) chunk.reactor_links.emplace_back(h, data.reactors);
 
   if (decode_object_arm(context, type, reader, data, chunk)) return;
-  // Objects of classes without a reader are kept with their raw bytes so that nothing of the
-  // drawing is lost.
-  UnknownObject object;
-  object.name = unknown_object_name(*context.classes, raw_type);
-  object.raw_data = reader.raw_merged_data();
-  object.handle = Handle(h);
-  object.owner = data.owner;
-  object.type_code = type;
-  object.raw_version = context.reader->release().byte();
-  if (context.reader->family() >= DwgVersion::AC24) {
-    const std::int64_t total = static_cast<std::int64_t>(object.raw_data->size()) * 8;
-    const std::int64_t start = reader.handle_stream_start();
-    if (start >= 0 && start <= total) {
-      object.raw_handle_stream_bits = static_cast<std::uint64_t>(total - start);
-    }
-  }
-  chunk.objects.emplace_back(h, ObjectType(std::move(object)));
+  decode_class_named_object(context, raw_type, type, reader, data, chunk);
 }
 
 }  // namespace

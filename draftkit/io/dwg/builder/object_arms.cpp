@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "draftkit/io/dwg/builder/opaque_payload.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_object_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/field_readers.h"
@@ -494,22 +495,6 @@ void arm_vba_project(ObjectArm& a) {
   a.emit(Box<ClassObject>(std::move(out)));
 }
 
-// `count` bits of `source` from where it stands, the first bit the most significant of byte 0.
-std::vector<std::uint8_t> read_bits(DwgBitReader& source, std::int64_t count) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>((count + 7) / 8), 0);
-  const std::int64_t whole = count / 8;
-  for (std::int64_t k = 0; k < whole; ++k) out[static_cast<std::size_t>(k)] = source.read_byte();
-  for (std::int64_t k = whole * 8; k < count; ++k) {
-    if (source.read_bit()) out[static_cast<std::size_t>(k / 8)] |= static_cast<std::uint8_t>(0x80u >> (k % 8));
-  }
-  return out;
-}
-
-std::uint32_t bit_count_of(std::int64_t bits) {
-  return bits > static_cast<std::int64_t>(UINT32_MAX) ? UINT32_MAX
-                                                      : static_cast<std::uint32_t>(bits);
-}
-
 void arm_proxy_object(ObjectArm& a) {
   ProxyObject proxy;
   proxy.application_class_id = a.r.read_bit_long();
@@ -534,26 +519,26 @@ void arm_proxy_object(ObjectArm& a) {
   }
   if (a.family() >= DwgVersion::AC15) proxy.r13_data_format = a.r.read_bit();
   const std::int64_t data_bits = a.r.main_remaining_bits();
-  const std::vector<std::uint8_t> data = read_bits(a.r.main(), data_bits);
+  const std::vector<std::uint8_t> data = read_bits_msb_first(a.r.main(), data_bits);
   std::vector<std::uint8_t> text;
   std::int64_t text_bits = 0;
   if (DwgBitReader* strings = a.r.text();
       strings != nullptr && !strings->has_error() && strings->string_stream_position() >= 0) {
     text_bits = std::clamp<std::int64_t>(
         strings->string_stream_end() - strings->position_in_bits(), 0, strings->remaining_bits());
-    text = read_bits(*strings, text_bits);
+    text = read_bits_msb_first(*strings, text_bits);
   }
   while (!a.r.has_error() && o::handle_bits_left(a.r) >= 8) {
     const HandleReference ref = a.r.read_handle_reference(a.handle());
     proxy.references.push_back({ref.handle, ProxyObjectReference::kind_from_dwg_code(ref.code)});
   }
-  proxy.data = ProxyPayload::from_bytes(data, bit_count_of(data_bits), true);
+  proxy.data = ProxyPayload::from_bytes(data, saturated_bit_count(data_bits), true);
   a.set_linked(proxy);
   if (auto decoded = decode_registered_class_payload(proxy.data)) {
     a.emit(stub_from_registered_class(std::move(*decoded), proxy));
     return;
   }
-  proxy.object_ids = ProxyPayload::from_bytes(text, bit_count_of(text_bits), true);
+  proxy.object_ids = ProxyPayload::from_bytes(text, saturated_bit_count(text_bits), true);
   a.emit(std::move(proxy));
 }
 

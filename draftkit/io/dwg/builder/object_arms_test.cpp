@@ -50,16 +50,9 @@ struct ArmRun {
 
   template <class T>
   const T* get(std::uint64_t handle) const {
-    for (const auto& [h, o] : chunk.objects) {
-      if (h == handle) return object_as<T>(o);
-    }
-    return nullptr;
+    return test::chunk_object<T>(chunk, handle);
   }
-  std::string failures() const {
-    std::string all;
-    for (const auto& f : chunk.failures) all += f.message + "\n";
-    return all;
-  }
+  std::string failures() const { return test::chunk_failures(chunk); }
 };
 
 // Plot settings of the AC1018 layout with out-of-range codes, window corners (10, 0)/(0, 5) and
