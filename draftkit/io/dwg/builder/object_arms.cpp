@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "draftkit/io/dwg/builder/opaque_payload.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/image_proxy_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_object_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/field_readers.h"
@@ -519,26 +520,29 @@ void arm_proxy_object(ObjectArm& a) {
   }
   if (a.family() >= DwgVersion::AC15) proxy.r13_data_format = a.r.read_bit();
   const std::int64_t data_bits = a.r.main_remaining_bits();
-  const std::vector<std::uint8_t> data = read_bits_msb_first(a.r.main(), data_bits);
+  const std::vector<std::uint8_t> data =
+      object_reader::entities::read_packed_bits(a.r.main(), data_bits);
   std::vector<std::uint8_t> text;
   std::int64_t text_bits = 0;
   if (DwgBitReader* strings = a.r.text();
       strings != nullptr && !strings->has_error() && strings->string_stream_position() >= 0) {
-    text_bits = std::clamp<std::int64_t>(
-        strings->string_stream_end() - strings->position_in_bits(), 0, strings->remaining_bits());
-    text = read_bits_msb_first(*strings, text_bits);
+    text_bits = std::clamp<std::int64_t>(strings->string_stream_end() - strings->position_in_bits(),
+                                         0, strings->remaining_bits());
+    text = object_reader::entities::read_packed_bits(*strings, text_bits);
   }
   while (!a.r.has_error() && o::handle_bits_left(a.r) >= 8) {
     const HandleReference ref = a.r.read_handle_reference(a.handle());
     proxy.references.push_back({ref.handle, ProxyObjectReference::kind_from_dwg_code(ref.code)});
   }
-  proxy.data = ProxyPayload::from_bytes(data, saturated_bit_count(data_bits), true);
+  proxy.data =
+      ProxyPayload::from_bytes(data, object_reader::entities::saturated_bit_count(data_bits), true);
   a.set_linked(proxy);
   if (auto decoded = decode_registered_class_payload(proxy.data)) {
     a.emit(stub_from_registered_class(std::move(*decoded), proxy));
     return;
   }
-  proxy.object_ids = ProxyPayload::from_bytes(text, saturated_bit_count(text_bits), true);
+  proxy.object_ids =
+      ProxyPayload::from_bytes(text, object_reader::entities::saturated_bit_count(text_bits), true);
   a.emit(std::move(proxy));
 }
 

@@ -21,10 +21,4 @@ struct OpaquePayload {
 // to `h` until a zero handle, an error or fewer than 8 bits in the handle stream.
 OpaquePayload read_opaque_payload(DwgMergedReader& r, Handle h);
 
-// `count` bits of `source` from where it stands, the first bit the most significant of byte 0.
-std::vector<std::uint8_t> read_bits_msb_first(DwgBitReader& source, std::int64_t count);
-
-// A bit count as the 32-bit field of a payload, saturated.
-std::uint32_t saturated_bit_count(std::int64_t bits);
-
 }  // namespace draftkit::dwg

@@ -24,13 +24,13 @@ std::vector<Vector2> read_counted_2rd(DwgMergedReader& r) {
   return out;
 }
 
-std::uint32_t saturated_bits(std::int64_t bits) {
+}  // namespace
+
+std::uint32_t saturated_bit_count(std::int64_t bits) {
   if (bits <= 0) return 0;
   return bits > static_cast<std::int64_t>(UINT32_MAX) ? UINT32_MAX
                                                       : static_cast<std::uint32_t>(bits);
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> read_packed_bits(DwgBitReader& source, std::int64_t count) {
   if (count <= 0) return {};
@@ -134,7 +134,7 @@ ExtendedPayload read_proxy_entity(DwgMergedReader& r, DwgVersion family, DxfVers
   }
   if (family >= DwgVersion::AC15) p.r14_format = r.read_bit();
 
-  const std::int64_t data_bits = static_cast<std::int64_t>(saturated_bits(r.main_remaining_bits()));
+  const std::int64_t data_bits = static_cast<std::int64_t>(saturated_bit_count(r.main_remaining_bits()));
   const std::vector<std::uint8_t> data = read_packed_bits(r.main(), data_bits);
 
   std::int64_t text_bits = 0;
@@ -144,7 +144,7 @@ ExtendedPayload read_proxy_entity(DwgMergedReader& r, DwgVersion family, DxfVers
                                         strings->string_stream_end() >= 0) {
     text_bits = std::max<std::int64_t>(
         0, strings->string_stream_end() - strings->position_in_bits());
-    text_bits = static_cast<std::int64_t>(saturated_bits(text_bits));
+    text_bits = static_cast<std::int64_t>(saturated_bit_count(text_bits));
     text = read_packed_bits(*strings, text_bits);
   }
 
@@ -155,7 +155,7 @@ ExtendedPayload read_proxy_entity(DwgMergedReader& r, DwgVersion family, DxfVers
     references.push_back({ref.handle, ProxyObjectReference::kind_from_dwg_code(ref.code)});
   }
 
-  ProxyPayload payload = ProxyPayload::from_bytes(data, saturated_bits(data_bits), true);
+  ProxyPayload payload = ProxyPayload::from_bytes(data, saturated_bit_count(data_bits), true);
   if (auto decoded = decode_registered_class_payload(payload)) {
     return ClassEntityPayload{std::move(decoded->dxf_name), std::move(decoded->class_name),
                               std::move(decoded->properties), std::move(decoded->payload),
@@ -166,7 +166,7 @@ ExtendedPayload read_proxy_entity(DwgMergedReader& r, DwgVersion family, DxfVers
       graphics, static_cast<std::uint32_t>(std::min<std::uint64_t>(graphics_bits, UINT32_MAX)),
       false);
   p.data = std::move(payload);
-  p.text_data = ProxyPayload::from_bytes(text, saturated_bits(text_bits), true);
+  p.text_data = ProxyPayload::from_bytes(text, saturated_bit_count(text_bits), true);
   p.references = std::move(references);
   p.type_code = 498;
   return p;

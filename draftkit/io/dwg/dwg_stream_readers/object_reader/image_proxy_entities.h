@@ -71,4 +71,7 @@ ExtendedPayload read_proxy_entity(DwgMergedReader& r, DwgVersion family, DxfVers
 // `count` bits of `source` packed most significant bit first into ceil(count / 8) bytes.
 std::vector<std::uint8_t> read_packed_bits(DwgBitReader& source, std::int64_t count);
 
+// A bit count as the 32-bit field of a payload, saturated.
+std::uint32_t saturated_bit_count(std::int64_t bits);
+
 }  // namespace draftkit::dwg::object_reader::entities
