@@ -188,40 +188,6 @@ HatchViewContext read_hatch_view_context(DwgMergedReader& r, DwgVersion family) 
   return v;
 }
 
-BoundaryEdge context_edge(const ctx_reader::HatchEdge& in) {
-  return std::visit(
-      [](const auto& edge) -> BoundaryEdge {
-        using T = std::decay_t<decltype(edge)>;
-        if constexpr (std::is_same_v<T, ctx_reader::HatchLineEdge>) {
-          return {BoundaryEdge::Line{edge.start, edge.end}};
-        } else if constexpr (std::is_same_v<T, ctx_reader::HatchCircularArcEdge>) {
-          return {BoundaryEdge::CircularArc{edge.center, edge.radius, edge.start_angle,
-                                            edge.end_angle, edge.counter_clockwise}};
-        } else if constexpr (std::is_same_v<T, ctx_reader::HatchEllipticArcEdge>) {
-          return {BoundaryEdge::EllipticArc{edge.center, edge.major_axis_end, edge.axis_ratio,
-                                            edge.start_angle, edge.end_angle,
-                                            edge.counter_clockwise}};
-        } else {
-          BoundaryEdge::Spline spline;
-          spline.degree = edge.degree > static_cast<std::uint32_t>(INT32_MAX)
-                              ? INT32_MAX
-                              : static_cast<std::int32_t>(edge.degree);
-          spline.rational = edge.rational;
-          spline.periodic = edge.periodic;
-          spline.knots = edge.knots;
-          spline.control_points.reserve(edge.control_points.size());
-          for (const auto& point : edge.control_points) {
-            spline.control_points.push_back({point.point, point.weight});
-          }
-          spline.fit_points = edge.fit_points;
-          spline.start_tangent = edge.start_tangent;
-          spline.end_tangent = edge.end_tangent;
-          return {std::move(spline)};
-        }
-      },
-      in);
-}
-
 }  // namespace
 
 bool is_object_context_data_name(std::string_view name) {
@@ -275,6 +241,40 @@ HatchContextData read_hatch_context_data(DwgMergedReader& r, DwgVersion family) 
   return out;
 }
 
+BoundaryEdge boundary_edge_from(const ctx_reader::HatchEdge& in) {
+  return std::visit(
+      [](const auto& edge) -> BoundaryEdge {
+        using T = std::decay_t<decltype(edge)>;
+        if constexpr (std::is_same_v<T, ctx_reader::HatchLineEdge>) {
+          return {BoundaryEdge::Line{edge.start, edge.end}};
+        } else if constexpr (std::is_same_v<T, ctx_reader::HatchCircularArcEdge>) {
+          return {BoundaryEdge::CircularArc{edge.center, edge.radius, edge.start_angle,
+                                            edge.end_angle, edge.counter_clockwise}};
+        } else if constexpr (std::is_same_v<T, ctx_reader::HatchEllipticArcEdge>) {
+          return {BoundaryEdge::EllipticArc{edge.center, edge.major_axis_end, edge.axis_ratio,
+                                            edge.start_angle, edge.end_angle,
+                                            edge.counter_clockwise}};
+        } else {
+          BoundaryEdge::Spline spline;
+          spline.degree = edge.degree > static_cast<std::uint32_t>(INT32_MAX)
+                              ? INT32_MAX
+                              : static_cast<std::int32_t>(edge.degree);
+          spline.rational = edge.rational;
+          spline.periodic = edge.periodic;
+          spline.knots = edge.knots;
+          spline.control_points.reserve(edge.control_points.size());
+          for (const auto& point : edge.control_points) {
+            spline.control_points.push_back({point.point, point.weight});
+          }
+          spline.fit_points = edge.fit_points;
+          spline.start_tangent = edge.start_tangent;
+          spline.end_tangent = edge.end_tangent;
+          return {std::move(spline)};
+        }
+      },
+      in);
+}
+
 HatchLoopContext hatch_path_to_loop_context(const ctx_reader::HatchBoundaryPath& path) {
   constexpr std::uint32_t kPolylineSegment = 4;
   BoundaryPath loop;
@@ -291,7 +291,7 @@ HatchLoopContext hatch_path_to_loop_context(const ctx_reader::HatchBoundaryPath&
     loop.edges.push_back({std::move(polyline)});
     loop.flags |= kPolylineSegment;
   }
-  for (const auto& edge : path.edges) loop.edges.push_back(context_edge(edge));
+  for (const auto& edge : path.edges) loop.edges.push_back(boundary_edge_from(edge));
   HatchLoopContext out;
   out.flags = static_cast<std::int32_t>(loop.flags);
   out.boundary_path = std::move(loop);

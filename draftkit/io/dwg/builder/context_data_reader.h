@@ -30,6 +30,10 @@ std::vector<double> read_bit_double_list(DwgMergedReader& r, std::int64_t start,
 // The hatch part of the two hatch context classes.
 HatchContextData read_hatch_context_data(DwgMergedReader& r, DwgVersion family);
 
+// One boundary edge of a hatch record as the document keeps it (hatch entities and their
+// context data alike).
+BoundaryEdge boundary_edge_from(const object_reader::entities::HatchEdge& in);
+
 // A boundary path as a context loop: its edges in order after a polyline segment when the path
 // has vertices, whose presence also sets value 4 of the flag word; no source handles.
 HatchLoopContext hatch_path_to_loop_context(const object_reader::entities::HatchBoundaryPath& path);

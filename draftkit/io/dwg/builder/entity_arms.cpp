@@ -1,6 +1,7 @@
 // Entity arms of the record decoder for the fixed DWG entity codes and the own codes whose body
 // readers exist; every other entity kind is kept as an unknown entity with its raw bytes.
 #include "draftkit/io/dwg/builder/entity_arms.h"
+#include "draftkit/io/dwg/builder/context_data_reader.h"
 #include "draftkit/io/dwg/builder/object_arms.h"
 #include "draftkit/io/dwg/builder/own_code_arms.h"
 
@@ -266,40 +267,6 @@ void arm_dimension(Arm& arm) {
 
 // ---- Hatches
 
-BoundaryEdge edge_from(const e::HatchEdge& in) {
-  return std::visit(
-      [](const auto& edge) -> BoundaryEdge {
-        using T = std::decay_t<decltype(edge)>;
-        if constexpr (std::is_same_v<T, e::HatchLineEdge>) {
-          return {BoundaryEdge::Line{edge.start, edge.end}};
-        } else if constexpr (std::is_same_v<T, e::HatchCircularArcEdge>) {
-          return {BoundaryEdge::CircularArc{edge.center, edge.radius, edge.start_angle,
-                                            edge.end_angle, edge.counter_clockwise}};
-        } else if constexpr (std::is_same_v<T, e::HatchEllipticArcEdge>) {
-          return {BoundaryEdge::EllipticArc{edge.center, edge.major_axis_end, edge.axis_ratio,
-                                            edge.start_angle, edge.end_angle,
-                                            edge.counter_clockwise}};
-        } else {
-          BoundaryEdge::Spline spline;
-          spline.degree = edge.degree > static_cast<std::uint32_t>(INT32_MAX)
-                              ? INT32_MAX
-                              : static_cast<std::int32_t>(edge.degree);
-          spline.rational = edge.rational;
-          spline.periodic = edge.periodic;
-          spline.knots = edge.knots;
-          spline.control_points.reserve(edge.control_points.size());
-          for (const auto& point : edge.control_points) {
-            spline.control_points.push_back({point.point, point.weight});
-          }
-          spline.fit_points = edge.fit_points;
-          spline.start_tangent = edge.start_tangent;
-          spline.end_tangent = edge.end_tangent;
-          return {std::move(spline)};
-        }
-      },
-      in);
-}
-
 BoundaryPath path_from(const e::HatchBoundaryPath& in) {
   BoundaryPath out;
   out.flags = in.path_flags;
@@ -314,7 +281,7 @@ BoundaryPath path_from(const e::HatchBoundaryPath& in) {
     out.edges.push_back({std::move(polyline)});
   } else {
     out.edges.reserve(in.edges.size());
-    for (const auto& edge : in.edges) out.edges.push_back(edge_from(edge));
+    for (const auto& edge : in.edges) out.edges.push_back(boundary_edge_from(edge));
   }
   return out;
 }
