@@ -525,6 +525,7 @@ struct ClassObjectData {
     std::uint32_t border_line_weight = 0;
     Color border_line_color;
     std::uint8_t model_edge = 0;
+    std::int16_t display_flags = 0;  // DXF 70
   };
   struct SectionViewStyle {
     ViewStyleBase base;
@@ -566,6 +567,7 @@ struct ClassObjectData {
     std::uint32_t int_2 = 0;
     double real_2 = 0.0;
     std::vector<double> angles;
+    std::int16_t display_flags = 0;  // DXF 70
   };
   struct AcmeCommandHistory {
     std::uint16_t class_version = 0;

@@ -89,6 +89,12 @@ TEST(ObjectsCorpus, OnlyNamesWithoutAReaderStayUnknown) {
               kObjectNamesRead.end())
         << name << " has a reader";
     EXPECT_FALSE(is_dynamic_block_object_name(name)) << name << " has a reader";
+    // One corpus drawing has a data table with a column of cell type 6, which the reader
+    // keeps as an unknown object.
+    if (name != "DATATABLE") {
+      EXPECT_NE(object_branch(name), ObjectBranch::ClassObject) << name << " has a reader";
+    }
+    EXPECT_NE(object_branch(name), ObjectBranch::DgnLineStyle) << name << " has a reader";
     EXPECT_EQ(std::find(kReferencedObjectNames.begin(), kReferencedObjectNames.end(), name),
               kReferencedObjectNames.end())
         << name << " has a reader";

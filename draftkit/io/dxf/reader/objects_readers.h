@@ -91,6 +91,10 @@ ObjectBranch object_branch(std::string_view name) noexcept;
 // A record no reader understands: its handle, its owner and every other pair kept raw. The caller
 // gives it its name.
 Result<UnknownObject> read_unknown_object(SectionReader& reader);
+// One pair of such a record: code 5 that reads gives the handle, the first code 330 that reads the
+// owner (a 330 before it is spent on the search), any other pair goes to `pairs` as read.
+void keep_unknown_pair(UnknownObject& object, RawPairs& pairs, std::int32_t code,
+                       std::string_view text);
 
 // The two repairs the section ends with; also run when the section ends with the input.
 void attach_layout_viewports(CadDocument& document);
@@ -109,6 +113,30 @@ Result<SortEntitiesTable> read_sort_entities_table(SectionReader& reader);
 Result<std::pair<Handle, Handle>> read_handle_and_owner(SectionReader& reader);
 // IDBUFFER, LAYER_INDEX, INDEX, ... : the kind comes from the name.
 Result<DataObject> read_data_object(SectionReader& reader, std::string_view name);
+
+// ---- Class-kept objects (objects_class_objects.cpp and the files it names) and DGN line styles
+// (objects_dgn_linestyles.cpp).
+
+// One record of the section's second name table, as `ObjectType::ClassObject`. A data table whose
+// column cell type is not one of 1 to 5 is kept as an unknown object of its name instead, with a
+// notification.
+Result<ObjectType> read_class_object(SectionReader& reader, CadDocument& document,
+                                     std::string_view name);
+
+// A DGN line-style definition or component (`name` one of "LSDEFINITION", "LSSYMBOLCOMPONENT",
+// ..., any case) as `ObjectType::DgnLineStyle`; the record is also filed in the document's
+// definition or component map under its handle.
+Result<ObjectType> read_dgn_line_style_object(SectionReader& reader, CadDocument& document,
+                                              std::string_view name);
+// The value of the first property with this subclass marker and code, removed from the list.
+std::optional<SemanticPropertyValue> take_property(std::vector<SemanticProperty>& properties,
+                                                   std::string_view subclass, std::int32_t code);
+// The values of every such property in reading order, all removed from the list.
+std::vector<SemanticPropertyValue> take_properties(std::vector<SemanticProperty>& properties,
+                                                   std::string_view subclass, std::int32_t code);
+// The stroke pattern of a stroke-pattern or internal component, taken out of the list.
+DgnLsStrokePatternData read_dgn_stroke_pattern(std::vector<SemanticProperty>& properties,
+                                               std::string_view subclass);
 
 // ---- Proxy and stub objects (objects_proxy.cpp).
 

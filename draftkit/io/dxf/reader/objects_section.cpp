@@ -389,10 +389,31 @@ Result<ObjectType> read_object(SectionReader& reader, CadDocument& document,
       return read_proxy_or_stub(reader);
     case ObjectBranch::Stub:
       return as_object(read_stub_object(reader, name));
+    case ObjectBranch::ClassObject:
+      return read_class_object(reader, document, name);
+    case ObjectBranch::DgnLineStyle:
+      return read_dgn_line_style_object(reader, document, name);
     default:
-      // The associative, class-object and DGN line-style readers are not part of this build yet.
+      // The associative readers are not part of this build yet.
       return read_unknown_named(reader, document, name);
   }
+}
+
+// Each stored section view style overwrites the document's section-view settings.
+void copy_section_view_settings(const ObjectType& object, CadDocument& document) {
+  const ClassObject* stored = object_as<ClassObject>(object);
+  if (stored == nullptr) return;
+  const auto* style = std::get_if<ClassObjectData::SectionViewStyle>(&stored->data.value);
+  if (style == nullptr) return;
+  ObjectSettings& settings = document.object_settings.emplace();
+  settings.reals = {style->arrow_symbol_size, style->arrow_symbol_extension_length,
+                    style->identifier_height,  style->real_1 /* identifier offset */,
+                    style->real_2 /* end-line length */, style->end_line_overshoot};
+  settings.values = {style->arrow_start_symbol_handle.value, style->arrow_end_symbol_handle.value};
+  settings.integers = {static_cast<std::int32_t>(style->int_1), static_cast<std::int32_t>(style->int_2)};
+  settings.flags = {(style->flags & 0x2u) != 0, (style->flags & 0x8u) != 0,
+                    (style->flags & 0x20u) != 0};
+  settings.values_zero = settings.values[0] == 0 && settings.values[1] == 0;
 }
 
 }  // namespace
@@ -405,6 +426,20 @@ ObjectBranch object_branch(std::string_view name) noexcept {
   if (name == "ACAD_PROXY_OBJECT") return ObjectBranch::Proxy;
   if (in_any_case(name, kStubNames)) return ObjectBranch::Stub;
   return ObjectBranch::Unknown;
+}
+
+void keep_unknown_pair(UnknownObject& object, RawPairs& pairs, std::int32_t code,
+                       std::string_view text) {
+  if (code == 5) {
+    if (const auto h = parse_exact_hex(text)) object.handle = Handle{*h};
+    return;
+  }
+  if (code == 330 && object.owner.value == 0) {
+    // Until an owner is found, a 330 is spent on the search whether or not it reads.
+    if (const auto h = parse_exact_hex(text)) object.owner = Handle{*h};
+    return;
+  }
+  pairs.push_back(RawPair{code, std::string(text)});
 }
 
 Result<UnknownObject> read_unknown_object(SectionReader& reader) {
@@ -421,16 +456,7 @@ Result<UnknownObject> read_unknown_object(SectionReader& reader) {
       stream.push_back(std::move(pair));
       break;
     }
-    if (code == 5) {
-      if (const auto h = parse_exact_hex(pair.text())) object.handle = Handle{*h};
-      continue;
-    }
-    if (code == 330 && object.owner.value == 0) {
-      // Until an owner is found, a 330 is spent on the search whether or not it reads.
-      if (const auto h = parse_exact_hex(pair.text())) object.owner = Handle{*h};
-      continue;
-    }
-    pairs.push_back(RawPair{code, std::string(pair.text())});
+    keep_unknown_pair(object, pairs, code, pair.text());
   }
   if (!pairs.empty()) object.raw_pairs = std::move(pairs);
   return object;
@@ -507,7 +533,8 @@ Result<void> read_objects_section(SectionReader& reader, CadDocument& document) 
     auto object = read_object(reader, document, name);
     if (!object) return std::unexpected(std::move(object.error()));
     const Handle handle = object_handle(*object);
-    document.objects.insert_or_assign(handle, std::move(*object));
+    const auto stored = document.objects.insert_or_assign(handle, std::move(*object));
+    copy_section_view_settings(stored.first->second, document);
     const std::size_t after = document.objects.size();
     if (after > before) reader.add_records(after - before);
     if (auto filed = store_recorded_xdata(stream, document.objects, document.record_extended_data);
