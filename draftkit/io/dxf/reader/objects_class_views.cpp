@@ -220,9 +220,10 @@ ViewStyleBase read_view_style_base(SubclassValueBag& bag) {
   return base;
 }
 
-ClassObjectData::DetailViewStyle read_detail_view_style(SubclassValueBag& bag) {
-  constexpr std::string_view s = "AcDbDetailViewStyle";
-  ClassObjectData::DetailViewStyle style;
+// The part both styles start with: the common values, the style's flags between two dropped
+// 71s, and the identifier.
+template <class Style>
+void read_view_style_head(SubclassValueBag& bag, std::string_view s, Style& style) {
   style.base = read_view_style_base(bag);
   bag.take_i16(s, 71);
   style.flags = take_u32(bag, s, 90);
@@ -230,6 +231,23 @@ ClassObjectData::DetailViewStyle read_detail_view_style(SubclassValueBag& bag) {
   style.identifier_style_handle = bag.take_handle(s, 340);
   style.identifier_color = take_class_color(bag, s, 62);
   style.identifier_height = bag.take_f64(s, 40);
+}
+
+template <class Style>
+void read_view_label(SubclassValueBag& bag, std::string_view s, Style& style) {
+  style.view_label_text_style_handle = bag.take_handle(s, 340);
+  style.view_label_text_color = take_class_color(bag, s, 62);
+  style.view_label_text_height = bag.take_f64(s, 40);
+  style.view_label_attachment = take_u32(bag, s, 90);
+  style.view_label_offset = bag.take_f64(s, 40);
+  style.view_label_alignment = take_u32(bag, s, 90);
+  style.view_label_pattern = bag.take_text(s, 300);
+}
+
+ClassObjectData::DetailViewStyle read_detail_view_style(SubclassValueBag& bag) {
+  constexpr std::string_view s = "AcDbDetailViewStyle";
+  ClassObjectData::DetailViewStyle style;
+  read_view_style_head(bag, s, style);
   style.arrow_symbol_handle = bag.take_handle(s, 340);
   style.arrow_symbol_color = take_class_color(bag, s, 62);
   style.arrow_symbol_size = bag.take_f64(s, 40);
@@ -241,13 +259,7 @@ ClassObjectData::DetailViewStyle read_detail_view_style(SubclassValueBag& bag) {
   style.boundary_line_weight = take_u32(bag, s, 90);
   style.boundary_line_color = take_class_color(bag, s, 62);
   bag.take_i16(s, 71);
-  style.view_label_text_style_handle = bag.take_handle(s, 340);
-  style.view_label_text_color = take_class_color(bag, s, 62);
-  style.view_label_text_height = bag.take_f64(s, 40);
-  style.view_label_attachment = take_u32(bag, s, 90);
-  style.view_label_offset = bag.take_f64(s, 40);
-  style.view_label_alignment = take_u32(bag, s, 90);
-  style.view_label_pattern = bag.take_text(s, 300);
+  read_view_label(bag, s, style);
   bag.take_i16(s, 71);
   style.display_flags = bag.take_i16(s, 70);
   style.connection_line_type_handle = bag.take_handle(s, 340);
@@ -264,13 +276,7 @@ ClassObjectData::SectionViewStyle read_section_view_style(ClassKindInput& in) {
   constexpr std::string_view s = "AcDbSectionViewStyle";
   SubclassValueBag& bag = in.bag;
   ClassObjectData::SectionViewStyle style;
-  style.base = read_view_style_base(bag);
-  bag.take_i16(s, 71);
-  style.flags = take_u32(bag, s, 90);
-  bag.take_i16(s, 71);
-  style.identifier_style_handle = bag.take_handle(s, 340);
-  style.identifier_color = take_class_color(bag, s, 62);
-  style.identifier_height = bag.take_f64(s, 40);
+  read_view_style_head(bag, s, style);
   style.arrow_start_symbol_handle = bag.take_handle(s, 340);
   style.arrow_end_symbol_handle = bag.take_handle(s, 340);
   style.arrow_symbol_color = take_class_color(bag, s, 62);
@@ -291,13 +297,7 @@ ClassObjectData::SectionViewStyle read_section_view_style(ClassKindInput& in) {
   style.end_line_overshoot = bag.take_f64(s, 40);
   style.real_2 = bag.take_f64(s, 40);   // end-line length
   bag.take_i16(s, 71);
-  style.view_label_text_style_handle = bag.take_handle(s, 340);
-  style.view_label_text_color = take_class_color(bag, s, 62);
-  style.view_label_text_height = bag.take_f64(s, 40);
-  style.view_label_attachment = take_u32(bag, s, 90);
-  style.view_label_offset = bag.take_f64(s, 40);
-  style.view_label_alignment = take_u32(bag, s, 90);
-  style.view_label_pattern = bag.take_text(s, 300);
+  read_view_label(bag, s, style);
   bag.take_i16(s, 71);
   style.hatch_color = take_class_color(bag, s, 62);
   style.hatch_background_color = take_class_color(bag, s, 62);
