@@ -11,8 +11,7 @@ namespace draftkit::dwg::object_reader::dynamic_block {
 namespace {
 
 using entities::detail::kMinHandleBits;
-using entities::detail::more_items;
-using entities::detail::reserve_items;
+using entities::detail::read_counted_list;
 
 // The fewest main-stream bits of a connection: its BL id and its text's length code.
 constexpr std::int64_t kDynblockConnectionBits = 4;
@@ -85,11 +84,8 @@ BlockConnection read_block_connection(DwgMergedReader& r) {
 }
 
 std::vector<BlockConnection> read_block_connections(DwgMergedReader& r) {
-  std::vector<BlockConnection> out;
-  const std::int64_t count = r.read_array_count();
-  reserve_items(out, count, kDynblockConnectionBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) out.push_back(read_block_connection(r));
-  return out;
+  return read_counted_list<BlockConnection>(r, r.read_array_count(), kDynblockConnectionBits,
+                                            [&] { return read_block_connection(r); });
 }
 
 BlockOnePointParameter read_block_1pt_parameter(DwgMergedReader& r) {
@@ -120,9 +116,8 @@ BlockValueSet read_block_value_set(DwgMergedReader& r) {
   s.maximum = r.read_bit_double();
   s.increment = r.read_bit_double();
   // The count is a BS taken as signed: 0x8000 is -32768 and is rejected.
-  const std::int64_t count = r.check_array_count(r.read_bit_short());
-  reserve_items(s.values, count, kDynblockCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) s.values.push_back(r.read_bit_double());
+  s.values = read_counted_list<double>(r, r.check_array_count(r.read_bit_short()),
+                                       kDynblockCodeBits, [&] { return r.read_bit_double(); });
   return s;
 }
 
@@ -140,14 +135,10 @@ BlockAction read_block_action(DwgMergedReader& r) {
   BlockAction a;
   a.element = read_block_element(r);
   a.display_location = r.read_3bit_double();
-  const std::int64_t handles = r.read_array_count();
-  reserve_items(a.entity_handles, handles, kMinHandleBits, r);
-  for (std::int64_t k = 0; more_items(r, k, handles); ++k) {
-    a.entity_handles.push_back(r.read_handle());
-  }
-  const std::int64_t ids = r.read_array_count();
-  reserve_items(a.action_ids, ids, kDynblockCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, ids); ++k) a.action_ids.push_back(r.read_bit_long());
+  a.entity_handles = read_counted_list<Handle>(r, r.read_array_count(), kMinHandleBits,
+                                               [&] { return r.read_handle(); });
+  a.action_ids = read_counted_list<std::int32_t>(r, r.read_array_count(), kDynblockCodeBits,
+                                                 [&] { return r.read_bit_long(); });
   return a;
 }
 

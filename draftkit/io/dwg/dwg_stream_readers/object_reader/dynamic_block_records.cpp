@@ -15,8 +15,7 @@ namespace {
 
 using Db = DynamicBlockData;
 using entities::detail::kMinHandleBits;
-using entities::detail::more_items;
-using entities::detail::reserve_items;
+using entities::detail::read_counted_list;
 
 // The fewest main-stream bits of the list items below: a BL or BD is two bits, a text's length
 // code two more, two RD 128.
@@ -155,18 +154,13 @@ std::array<BlockConnection, N> read_dynrec_connections(DwgMergedReader& r) {
 
 // A guarded BL count, then that many BL numbers.
 std::vector<std::int32_t> read_dynrec_numbers(DwgMergedReader& r, std::int64_t count) {
-  std::vector<std::int32_t> out;
-  reserve_items(out, count, kDynrecCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) out.push_back(r.read_bit_long());
-  return out;
+  return read_counted_list<std::int32_t>(r, count, kDynrecCodeBits,
+                                         [&] { return r.read_bit_long(); });
 }
 
 std::vector<Vector2> read_dynrec_frame(DwgMergedReader& r) {
-  std::vector<Vector2> out;
-  const std::int64_t count = r.read_array_count();
-  reserve_items(out, count, kDynrecRawPointBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) out.push_back(r.read_2raw_double());
-  return out;
+  return read_counted_list<Vector2>(r, r.read_array_count(), kDynrecRawPointBits,
+                                    [&] { return r.read_2raw_double(); });
 }
 
 // The inner number counts are BS (taken as signed 16-bit) in the stretch action and BL in the
@@ -178,29 +172,21 @@ std::int64_t read_dynrec_inner_count(DwgMergedReader& r, bool short_counts) {
 
 std::vector<BlockStretchHandle> read_dynrec_stretch_handles(DwgMergedReader& r,
                                                             bool short_counts) {
-  std::vector<BlockStretchHandle> out;
-  const std::int64_t count = r.read_array_count();
-  reserve_items(out, count, kMinHandleBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) {
+  return read_counted_list<BlockStretchHandle>(r, r.read_array_count(), kMinHandleBits, [&] {
     BlockStretchHandle h;
     h.handle = r.read_handle();
     h.codes = read_dynrec_numbers(r, read_dynrec_inner_count(r, short_counts));
-    out.push_back(std::move(h));
-  }
-  return out;
+    return h;
+  });
 }
 
 std::vector<BlockStretchCode> read_dynrec_stretch_codes(DwgMergedReader& r, bool short_counts) {
-  std::vector<BlockStretchCode> out;
-  const std::int64_t count = r.read_array_count();
-  reserve_items(out, count, 2 * kDynrecCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) {
+  return read_counted_list<BlockStretchCode>(r, r.read_array_count(), 2 * kDynrecCodeBits, [&] {
     BlockStretchCode c;
     c.id = r.read_bit_long();
     c.codes = read_dynrec_numbers(r, read_dynrec_inner_count(r, short_counts));
-    out.push_back(std::move(c));
-  }
-  return out;
+    return c;
+  });
 }
 
 // Rows times columns in 32 bits, saturating at the bounds by the sign of the true product.
@@ -222,19 +208,18 @@ Db::LookupAction read_dynrec_lookup_action(DwgMergedReader& r) {
   a.column_count = r.read_bit_long();
   const std::int64_t cells =
       r.check_array_count(saturating_cell_count(a.row_count, a.column_count));
-  reserve_items(a.texts, cells, kDynrecCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, cells); ++k) a.texts.push_back(r.read_text());
+  a.texts = read_counted_list<std::string>(r, cells, kDynrecCodeBits,
+                                           [&] { return r.read_text(); });
   const std::int64_t columns = r.check_array_count(a.column_count);
-  reserve_items(a.columns, columns, 4 * kDynrecCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, columns); ++k) {
+  a.columns = read_counted_list<BlockLookupColumn>(r, columns, 4 * kDynrecCodeBits, [&] {
     BlockLookupColumn c;
     for (std::int32_t& v : c.ints) v = r.read_bit_long();
     c.flag_1 = r.read_bit();
     c.text_1 = r.read_text();
     c.flag_2 = r.read_bit();
     c.text_2 = r.read_text();
-    a.columns.push_back(std::move(c));
-  }
+    return c;
+  });
   a.closing_flag = r.read_bit();
   return a;
 }
@@ -257,11 +242,8 @@ Db::PolarStretchAction read_dynrec_polar_stretch_action(DwgMergedReader& r) {
   a.action = read_block_action(r);
   a.connections = read_dynrec_connections<6>(r);
   a.frame = read_dynrec_frame(r);
-  const std::int64_t handles = r.read_array_count();
-  reserve_items(a.entity_handles, handles, kMinHandleBits, r);
-  for (std::int64_t k = 0; more_items(r, k, handles); ++k) {
-    a.entity_handles.push_back(r.read_handle());
-  }
+  a.entity_handles = read_counted_list<Handle>(r, r.read_array_count(), kMinHandleBits,
+                                               [&] { return r.read_handle(); });
   a.handles = read_dynrec_stretch_handles(r, false);
   a.codes = read_dynrec_stretch_codes(r, false);
   for (double& v : a.reals) v = r.read_bit_double();
@@ -269,25 +251,27 @@ Db::PolarStretchAction read_dynrec_polar_stretch_action(DwgMergedReader& r) {
   return a;
 }
 
+BlockEvaluationNode read_dynrec_node(DwgMergedReader& r) {
+  BlockEvaluationNode n;
+  for (std::int32_t& v : n.leading_ints) v = r.read_bit_long();
+  n.handle = r.read_handle();
+  for (std::int32_t& v : n.trailing_ints) v = r.read_bit_long();
+  return n;
+}
+
+BlockEvaluationEdge read_dynrec_edge(DwgMergedReader& r) {
+  BlockEvaluationEdge e;
+  for (std::int32_t& v : e.ints) v = r.read_bit_long();
+  return e;
+}
+
 Db::EvaluationGraph read_dynrec_graph(DwgMergedReader& r) {
   Db::EvaluationGraph g;
   for (std::int32_t& v : g.ints) v = r.read_bit_long();
-  const std::int64_t nodes = r.read_array_count();
-  reserve_items(g.nodes, nodes, 7 * kDynrecCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, nodes); ++k) {
-    BlockEvaluationNode n;
-    for (std::int32_t& v : n.leading_ints) v = r.read_bit_long();
-    n.handle = r.read_handle();
-    for (std::int32_t& v : n.trailing_ints) v = r.read_bit_long();
-    g.nodes.push_back(n);
-  }
-  const std::int64_t edges = r.read_array_count();
-  reserve_items(g.edges, edges, 10 * kDynrecCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, edges); ++k) {
-    BlockEvaluationEdge e;
-    for (std::int32_t& v : e.ints) v = r.read_bit_long();
-    g.edges.push_back(e);
-  }
+  g.nodes = read_counted_list<BlockEvaluationNode>(r, r.read_array_count(), 7 * kDynrecCodeBits,
+                                                    [&] { return read_dynrec_node(r); });
+  g.edges = read_counted_list<BlockEvaluationEdge>(r, r.read_array_count(), 10 * kDynrecCodeBits,
+                                                    [&] { return read_dynrec_edge(r); });
   return g;
 }
 

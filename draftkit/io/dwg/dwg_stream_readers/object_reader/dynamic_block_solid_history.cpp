@@ -16,6 +16,7 @@ namespace {
 
 using Node = SolidHistoryNode;
 using entities::detail::more_items;
+using entities::detail::read_counted_list;
 using entities::detail::reserve_items;
 
 // The fewest main-stream bits of a BL, a BD or a history entity (its BL type code).
@@ -130,19 +131,13 @@ std::vector<SolidHistoryEntity> read_shist_entity_list(DwgMergedReader& r,
 }
 
 std::vector<std::int32_t> read_shist_long_list(DwgMergedReader& r) {
-  std::vector<std::int32_t> out;
-  const std::int64_t count = r.read_array_count();
-  reserve_items(out, count, kShistCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) out.push_back(r.read_bit_long());
-  return out;
+  return read_counted_list<std::int32_t>(r, r.read_array_count(), kShistCodeBits,
+                                         [&] { return r.read_bit_long(); });
 }
 
 std::vector<double> read_shist_real_list(DwgMergedReader& r) {
-  std::vector<double> out;
-  const std::int64_t count = r.read_array_count();
-  reserve_items(out, count, kShistCodeBits, r);
-  for (std::int64_t k = 0; more_items(r, k, count); ++k) out.push_back(r.read_bit_double());
-  return out;
+  return read_counted_list<double>(r, r.read_array_count(), kShistCodeBits,
+                                   [&] { return r.read_bit_double(); });
 }
 
 SolidHistory read_shist_history(DwgMergedReader& r) {
