@@ -11,6 +11,7 @@
 #include "draftkit/entities/view_entities.h"
 #include "draftkit/io/dwg/builder/opaque_payload.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/own_code_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
@@ -543,6 +544,14 @@ bool class_named_arm(OwnArm& arm) {
     OpaquePayload rest = read_opaque_payload(arm.r, arm.common.handle);
     arm.emit_payload(ClassEntityPayload{class_entity_name(arm, name), name, {},
                                         std::move(rest.payload), std::move(rest.references)});
+    return true;
+  }
+  if (name == "AcDbBlockAngularConstraintParameterEntity") {
+    // A body that does not fit the layout leaves the record to the unknown-entity arm.
+    auto payload = object_reader::dynamic_block::read_dynamic_block_record(
+        arm.r, "BLOCKANGULARCONSTRAINTPARAMETERENTITY");
+    if (!payload) return false;
+    arm.emit_payload(std::move(*payload));
     return true;
   }
   if (is_dynamic_block_entity_class(name)) {

@@ -191,6 +191,41 @@ TEST(ClassNamedArms, DynamicBlockEntitiesNeedAKnownDxfName) {
   EXPECT_EQ(u->name, "DWG_TYPE_512");
 }
 
+TEST(ClassNamedArms, AngularConstraintParameterEntityCarriesItsRecord) {
+  // Expression without value, element, parameter, two-point layer, then the angular part.
+  const auto body = [](test::Body& b) {
+    b.bl(1).bl(2).bl(3).bs(0).bl(4).t("Angle1").bl(5).bl(6).bl(7).b(true).b(false);
+    b.bd3({0, 0, 0}).bd3({1, 0, 0}).bl(0).bl(0).bl(0).bl(0).bl(1).bl(2).bl(3).bl(4).bs(0);
+    b.h(0x91).bd3({1, 1, 0}).bd3({2, 2, 0}).t("ang1").t("Angle").bd(0.75).b(true);
+    b.bl(0).bd(0).bd(0).bd(0).bs(0);
+  };
+  const DecodedChunk chunk = decode_one({test::kAc1024, 512, body,
+                                         "AcDbBlockAngularConstraintParameterEntity",
+                                         "BLOCKANGULARCONSTRAINTPARAMETERENTITY"});
+  const ExtendedEntity* e = only_entity<ExtendedEntity>(chunk);
+  ASSERT_NE(e, nullptr);
+  const auto* data = std::get_if<DynamicBlockEntityPayload>(&e->payload);
+  ASSERT_NE(data, nullptr);
+  const auto* angular =
+      std::get_if<DynamicBlockData::AngularConstraintParameterEntity>(&data->value);
+  ASSERT_NE(angular, nullptr);
+  EXPECT_EQ(angular->constraint.two_point.parameter.element.name, "Angle1");
+  EXPECT_EQ(angular->constraint.constraint_handle, Handle(0x91));
+  EXPECT_EQ(angular->point_2, (Vector3{2, 2, 0}));
+  EXPECT_EQ(angular->texts[1], "Angle");
+  EXPECT_DOUBLE_EQ(angular->value, 0.75);
+  EXPECT_TRUE(angular->flag);
+
+  // A body that does not fit stays an unknown entity, with no failure reported.
+  const DecodedChunk short_body =
+      decode_one({test::kAc1024, 512, [](test::Body& b) { b.bl(1); },
+                  "AcDbBlockAngularConstraintParameterEntity",
+                  "BLOCKANGULARCONSTRAINTPARAMETERENTITY"});
+  const UnknownEntity* u = only_entity<UnknownEntity>(short_body);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->name, "BLOCKANGULARCONSTRAINTPARAMETERENTITY");
+}
+
 void write_section_symbol(test::Body& b, std::uint32_t points, bool with_points) {
   b.bs(3).h(0x61).bd(2.0).h(0x62).bs(4).bs(5).bl(7).bl(8).bl(points);
   if (!with_points) return;

@@ -1,5 +1,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_chain_readers.h"
 
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dynamic_block_readers.h"
+
 namespace draftkit::dwg::object_reader::objects {
 
 std::optional<AssociativeData> read_associative_data(DwgMergedReader& /*r*/,
@@ -14,16 +16,15 @@ std::optional<DataObjectKind> read_data_object_data(DwgMergedReader& /*r*/,
   return std::nullopt;
 }
 
-std::optional<DynamicBlockData> read_dynamic_block_data(DwgMergedReader& /*r*/,
-                                                        std::string_view /*class_name*/) {
-  return std::nullopt;
+std::optional<DynamicBlockData> read_dynamic_block_data(DwgMergedReader& r,
+                                                        std::string_view class_name) {
+  return dynamic_block::read_dynamic_block_record(r, class_name);
 }
 
-std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& /*r*/,
-                                                        std::string_view /*class_name*/,
-                                                        DwgVersion /*family*/,
-                                                        DxfVersion /*version*/) {
-  return std::nullopt;
+std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r,
+                                                        std::string_view class_name,
+                                                        DwgVersion family, DxfVersion version) {
+  return dynamic_block::read_solid_history_record(r, class_name, family, version);
 }
 
 std::optional<DgnLineStyleData> read_dgn_line_style_data(DwgMergedReader& /*r*/,

@@ -2,8 +2,8 @@
 // before the class-object reader: associative framework objects, data objects, dynamic-block
 // parts, solid histories and DGN line styles. Each takes the record's merged reader after the
 // common non-entity data and the upper-case DXF class name, and answers none, reading nothing,
-// for a name it does not decode. None of them decodes a name yet, so such records stay unknown
-// objects with their raw bytes.
+// for a name it does not decode; records of names nobody decodes stay unknown objects with their
+// raw bytes.
 #pragma once
 
 #include <optional>

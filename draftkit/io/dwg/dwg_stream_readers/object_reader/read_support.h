@@ -32,6 +32,20 @@ inline bool more_items(const DwgMergedReader& r, std::int64_t done, std::int64_t
   return done < count && !r.has_error();
 }
 
+// `count` items (already through a count guard) read with `read_one`, stopping at the first
+// message of the record's streams; room is reserved only for what the main stream can hold at
+// `min_bits` per item.
+template <class T, class ReadOne>
+std::vector<T> read_counted_list(DwgMergedReader& r, std::int64_t count, std::int64_t min_bits,
+                                 ReadOne read_one) {
+  std::vector<T> out;
+  reserve_items(out, count, min_bits, r);
+  for (std::int64_t k = 0; more_items(r, k, count); ++k) {
+    out.push_back(read_one());
+  }
+  return out;
+}
+
 // A BS read as the unsigned 16-bit value it stores.
 inline std::uint16_t read_bs(DwgMergedReader& r) {
   return static_cast<std::uint16_t>(r.read_bit_short());
