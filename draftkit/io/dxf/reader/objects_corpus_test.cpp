@@ -13,6 +13,7 @@
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/objects_test_support.h"
+#include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
@@ -89,6 +90,7 @@ TEST(ObjectsCorpus, OnlyNamesWithoutAReaderStayUnknown) {
               kObjectNamesRead.end())
         << name << " has a reader";
     EXPECT_FALSE(is_dynamic_block_object_name(name)) << name << " has a reader";
+    EXPECT_FALSE(is_associative_object_name(name)) << name << " has a reader";
     EXPECT_EQ(std::find(kReferencedObjectNames.begin(), kReferencedObjectNames.end(), name),
               kReferencedObjectNames.end())
         << name << " has a reader";

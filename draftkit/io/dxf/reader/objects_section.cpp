@@ -13,6 +13,7 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
+#include "draftkit/io/dxf/reader/objects_associative.h"
 #include "draftkit/io/dxf/reader/objects_context_data.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/table_content.h"
@@ -389,8 +390,10 @@ Result<ObjectType> read_object(SectionReader& reader, CadDocument& document,
       return read_proxy_or_stub(reader);
     case ObjectBranch::Stub:
       return as_object(read_stub_object(reader, name));
+    case ObjectBranch::Associative:
+      return as_object(read_associative_object(reader, name, reader.version()));
     default:
-      // The associative, class-object and DGN line-style readers are not part of this build yet.
+      // The class-object and DGN line-style readers are not part of this build yet.
       return read_unknown_named(reader, document, name);
   }
 }
