@@ -43,11 +43,8 @@ AssociativeData::Network read_assoc_network(const SubclassPairIndex& index,
   network.network_version = low16(cursor.next_i32(90));
   network.network_value = cursor.next_i32(90);
   network.actions = read_action_dependencies(cursor, context);
-  const std::size_t handles = context.entries(cursor, cursor.next_i32(90));
-  network.owned_actions.reserve(handles);
-  for (std::size_t i = 0; i < handles; ++i) {
-    network.owned_actions.push_back(cursor.next_handle(330));
-  }
+  network.owned_actions =
+      read_assoc_handles(cursor, context.entries(cursor, cursor.next_i32(90)), 330);
   network.action = read_assoc_action(index, context);
   return network;
 }
@@ -244,6 +241,13 @@ std::vector<std::string> PairCursor::take_while(std::int32_t code) {
   return texts;
 }
 
+std::vector<Handle> read_assoc_handles(PairCursor& cursor, std::size_t count, std::int32_t code) {
+  std::vector<Handle> handles;
+  handles.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) handles.push_back(cursor.next_handle(code));
+  return handles;
+}
+
 std::size_t clamp_associative_count(std::int32_t count) noexcept {
   return static_cast<std::size_t>(std::clamp(count, 0, kAssociativeCountLimit));
 }
@@ -301,12 +305,8 @@ void walk_assoc_action(PairCursor& cursor, AssociativeReadContext& context,
   }
   if (action.class_version <= 1) return;
   cursor.next_i32(90);
-  const std::size_t owned = context.entries(cursor, cursor.next_i32(90));
-  if (keep != nullptr) action.owned_params.reserve(owned);
-  for (std::size_t i = 0; i < owned; ++i) {
-    const Handle handle = cursor.next_handle(360);
-    if (keep != nullptr) action.owned_params.push_back(handle);
-  }
+  action.owned_params =
+      read_assoc_handles(cursor, context.entries(cursor, cursor.next_i32(90)), 360);
   cursor.next_i32(90);
   const std::size_t params = context.entries(cursor, cursor.next_i32(90));
   for (std::size_t i = 0; i < params; ++i) {

@@ -68,6 +68,9 @@ class PairCursor {
   std::size_t position_ = 0;
 };
 
+// `count` handles of the code, each the next one on the cursor (0 once none remains).
+std::vector<Handle> read_assoc_handles(PairCursor& cursor, std::size_t count, std::int32_t code);
+
 // A count read from the file, cut to 0 .. kAssociativeCountLimit.
 std::size_t clamp_associative_count(std::int32_t count) noexcept;
 

@@ -92,9 +92,7 @@ AssocCompoundParamData read_assoc_compound_action_param(const SubclassPairIndex&
   PairCursor cursor = PairCursor::open(index, "AcDbAssocCompoundActionParam");
   compound.first_version = low16(cursor.next_i32(90));
   compound.second_version = low16(cursor.next_i32(90));
-  const std::size_t count = context.entries(cursor, cursor.next_i32(90));
-  compound.params.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) compound.params.push_back(cursor.next_handle(360));
+  compound.params = read_assoc_handles(cursor, context.entries(cursor, cursor.next_i32(90)), 360);
   if (!cursor.at_end()) {
     AssocCompoundParamChild tail;
     tail.version = low16(cursor.next_i32(90));
@@ -217,11 +215,8 @@ AssocActionBodyData read_assoc_param_based_body(const SubclassPairIndex& index,
   PairCursor cursor = PairCursor::open(index, "AcDbAssocParamBasedActionBody");
   body.first_value = cursor.next_i32(90);
   body.second_value = cursor.next_i32(90);
-  const std::size_t params = context.entries(cursor, cursor.next_i32(90));
-  body.dependency_handles.reserve(params);
-  for (std::size_t i = 0; i < params; ++i) {
-    body.dependency_handles.push_back(cursor.next_handle(360));
-  }
+  body.dependency_handles =
+      read_assoc_handles(cursor, context.entries(cursor, cursor.next_i32(90)), 360);
   body.third_value = cursor.next_i32(90);
   const std::int32_t value_params = cursor.next_i32(90);
   if (value_params <= 0) {
@@ -236,12 +231,13 @@ AssocActionBodyData read_assoc_param_based_body(const SubclassPairIndex& index,
   return body;
 }
 
-struct AssocSurfaceBodyName {
+// A name of a family whose members differ by their own subclass; the position is the kind.
+struct AssocNamedSubclass {
   std::string_view canonical;
   std::string_view subclass;
 };
 
-constexpr std::array<AssocSurfaceBodyName, 14> kAssocSurfaceBodies{{
+constexpr std::array<AssocNamedSubclass, 14> kAssocSurfaceBodies{{
     {"ASSOCPLANESURFACEACTIONBODY", "AcDbAssocPlaneSurfaceActionBody"},
     {"ASSOCEXTENDSURFACEACTIONBODY", "AcDbAssocExtendSurfaceActionBody"},
     {"ASSOCEXTRUDEDSURFACEACTIONBODY", "AcDbAssocExtrudedSurfaceActionBody"},
@@ -297,12 +293,7 @@ AssocSurfaceBodyData read_surface_body(std::uint8_t kind, const SubclassPairInde
   return body;
 }
 
-struct AssocAnnotationBodyName {
-  std::string_view canonical;
-  std::string_view subclass;
-};
-
-constexpr std::array<AssocAnnotationBodyName, 6> kAssocAnnotationBodies{{
+constexpr std::array<AssocNamedSubclass, 6> kAssocAnnotationBodies{{
     {"ASSOCRESTOREENTITYSTATEACTIONBODY", "AcDbAssocRestoreEntityStateActionBody"},
     {"ASSOCMLEADERACTIONBODY", "AcDbAssocMLeaderActionBody"},
     {"ASSOCALIGNEDDIMACTIONBODY", "ACDBASSOCALIGNEDDIMACTIONBODY"},
@@ -448,13 +439,7 @@ Data::ArrayModifyActionBody read_array_modify_body(const SubclassPairIndex& inde
   return modify;
 }
 
-// The kind of a view parameter by its name, with its own subclass.
-struct AssocViewParamName {
-  std::string_view canonical;
-  std::string_view subclass;
-};
-
-constexpr std::array<AssocViewParamName, 4> kAssocViewParams{{
+constexpr std::array<AssocNamedSubclass, 4> kAssocViewParams{{
     {"ASSOCVIEWBORDERACTIONPARAM", "AcDbAssocViewBorderActionParam"},
     {"ASSOCVIEWREPACTIONPARAM", "AcDbAssocViewRepActionParam"},
     {"ASSOCVIEWSYMBOLACTIONPARAM", "AcDbAssocViewSymbolActionParam"},

@@ -4,27 +4,16 @@
 #include <variant>
 #include <vector>
 
-#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
+#include "draftkit/io/dxf/reader/associative_test_support.h"
 #include "draftkit/io/dxf/reader/objects_associative.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 
 namespace draftkit::dxf {
 namespace {
 
+using test::assoc_kind_of;
 using test::Pairs;
 using Data = AssociativeData;
-
-template <class T>
-T assoc_kind_of(std::string_view name, const Pairs& pairs,
-                DxfVersion version = DxfVersion::AC1032) {
-  XDataRecorder stream{DxfTextReader(test::dxf_text(pairs))};
-  SectionReader reader(stream);
-  auto read = read_associative_object(reader, name, version);
-  EXPECT_TRUE(read.has_value()) << name;
-  const T* value = read ? std::get_if<T>(&read->data.value) : nullptr;
-  EXPECT_NE(value, nullptr) << name;
-  return value != nullptr ? *value : T{};
-}
 
 Pairs assoc_pairs_joined(std::initializer_list<Pairs> parts) {
   Pairs all;

@@ -352,9 +352,8 @@ AssocConstraintGroupData read_assoc_constraint_group(const SubclassPairIndex& in
   group.group_flag = cursor.next_bool(70);
   for (Vector3& point : group.plane) point = cursor.next_point(10);
   group.group_handle = cursor.next_handle(360);
-  const std::size_t members = context.entries(cursor, cursor.next_i32(90));
-  group.group_handles.reserve(members);
-  for (std::size_t i = 0; i < members; ++i) group.group_handles.push_back(cursor.next_handle(360));
+  group.group_handles =
+      read_assoc_handles(cursor, context.entries(cursor, cursor.next_i32(90)), 360);
   read_constraint_nodes(cursor, version, context, group);
   group.action = read_assoc_action(index, context);
   return group;

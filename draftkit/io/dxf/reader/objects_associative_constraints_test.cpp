@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
+#include "draftkit/io/dxf/reader/associative_test_support.h"
 #include "draftkit/io/dxf/reader/objects_associative.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 
@@ -21,14 +21,9 @@ AssocConstraintGroupData constraint_group(const Pairs& group_pairs, DxfVersion v
   for (int i = 0; i < 9; ++i) pairs.emplace_back(10 + 10 * (i % 3), std::to_string(i));
   pairs.insert(pairs.end(), {{360, "3"}, {90, "1"}, {360, "4"}});
   pairs.insert(pairs.end(), group_pairs.begin(), group_pairs.end());
-  XDataRecorder stream{DxfTextReader(test::dxf_text(pairs))};
-  SectionReader reader(stream);
-  auto read = read_associative_object(reader, "ACDBASSOC2DCONSTRAINTGROUP", version);
-  EXPECT_TRUE(read.has_value());
-  const auto* group =
-      read ? std::get_if<AssociativeData::ConstraintGroup>(&read->data.value) : nullptr;
-  EXPECT_NE(group, nullptr);
-  return group != nullptr ? group->group : AssocConstraintGroupData{};
+  return test::assoc_kind_of<AssociativeData::ConstraintGroup>("ACDBASSOC2DCONSTRAINTGROUP",
+                                                                pairs, version)
+      .group;
 }
 
 // Node 0: id, one link, its 290.

@@ -5,32 +5,17 @@
 #include <variant>
 #include <vector>
 
-#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
+#include "draftkit/io/dxf/reader/associative_test_support.h"
 #include "draftkit/io/dxf/reader/objects_associative.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 
 namespace draftkit::dxf {
 namespace {
 
+using test::assoc_kind_of;
 using test::Pairs;
+using test::read_assoc_pairs;
 using Data = AssociativeData;
-
-AssociativeObject read_assoc_pairs(std::string_view name, const Pairs& pairs,
-                             DxfVersion version = DxfVersion::AC1032) {
-  XDataRecorder stream{DxfTextReader(test::dxf_text(pairs))};
-  SectionReader reader(stream);
-  auto read = read_associative_object(reader, name, version);
-  EXPECT_TRUE(read.has_value()) << name;
-  return read ? std::move(*read) : AssociativeObject{};
-}
-
-template <class T>
-T assoc_object_kind(std::string_view name, const Pairs& pairs, DxfVersion version = DxfVersion::AC1032) {
-  AssociativeObject object = read_assoc_pairs(name, pairs, version);
-  const T* value = std::get_if<T>(&object.data.value);
-  EXPECT_NE(value, nullptr) << name << " read as kind " << static_cast<int>(object.data.kind());
-  return value != nullptr ? *value : T{};
-}
 
 // A cursor over the pairs of one subclass, for the readers that take one.
 struct AssocCursorFixture {
@@ -65,7 +50,7 @@ TEST(AssociativeObjects, NamesSelectKindsAndKeepTheirSpelling) {
             AssociativeKind::PersSubentManager);
   EXPECT_EQ(read_assoc_pairs("ACDBASSOCPERSSUBENTMANAGER", {}).data.kind(),
             AssociativeKind::AssocPersSubentManager);
-  EXPECT_EQ(assoc_object_kind<Data::AnnotationActionBody>("ASSOCALIGNEDIMACTIONBODY", {})
+  EXPECT_EQ(assoc_kind_of<Data::AnnotationActionBody>("ASSOCALIGNEDIMACTIONBODY", {})
                 .body.annotation_kind,
             2);
 }
@@ -86,7 +71,7 @@ TEST(AssociativeObjects, ActionListsFollowTheVersionAndTheClampedCounts) {
   const Pairs lists{{90, "3"}, {330, "C"}, {90, "0"}, {90, "1"}, {360, "D"}, {90, "0"},
                     {90, "0"}};
   // Version 1 keeps no owned or value parameters, whatever follows.
-  const auto v1 = assoc_object_kind<Data::Action>("ASSOCACTION", action_pairs("1", lists)).action;
+  const auto v1 = assoc_kind_of<Data::Action>("ASSOCACTION", action_pairs("1", lists)).action;
   EXPECT_EQ(v1.class_version, 1);
   EXPECT_EQ(v1.owning_network, Handle{0x1A});
   EXPECT_EQ(v1.action_body, Handle{0x1B});
@@ -102,13 +87,13 @@ TEST(AssociativeObjects, ActionListsFollowTheVersionAndTheClampedCounts) {
 
   const Pairs owned{{90, "1"}, {360, "C"}, {90, "0"}, {90, "1"}, {360, "D"}, {90, "0"},
                     {90, "0"}};
-  const auto v2 = assoc_object_kind<Data::Action>("ASSOCACTION", action_pairs("2", owned)).action;
+  const auto v2 = assoc_kind_of<Data::Action>("ASSOCACTION", action_pairs("2", owned)).action;
   ASSERT_EQ(v2.dependencies.size(), 1u);
   EXPECT_TRUE(v2.dependencies[0].is_owned);
   EXPECT_EQ(v2.owned_params, std::vector<Handle>{Handle{0xD}});
 
   const auto huge =
-      assoc_object_kind<Data::Action>("ASSOCACTION", action_pairs("1", {{90, "200000"}})).action;
+      assoc_kind_of<Data::Action>("ASSOCACTION", action_pairs("1", {{90, "200000"}})).action;
   EXPECT_EQ(huge.dependencies.size(), 100000u);
 }
 
@@ -182,7 +167,7 @@ TEST(AssociativeObjects, ManyValueParametersStayLinear) {
   for (std::size_t i = 0; i < kParams; ++i) {
     rest.insert(rest.end(), {{90, "1"}, {40, "0"}, {1, "p"}, {90, "0"}, {90, "0"}, {330, "1"}});
   }
-  const auto action = assoc_object_kind<Data::Action>("ASSOCACTION", action_pairs("2", rest)).action;
+  const auto action = assoc_kind_of<Data::Action>("ASSOCACTION", action_pairs("2", rest)).action;
   ASSERT_EQ(action.value_params.size(), 100000u);
   EXPECT_EQ(action.value_params[kParams - 1].name, "p");
   EXPECT_EQ(action.value_params[kParams - 1].object, Handle{1});
@@ -191,7 +176,7 @@ TEST(AssociativeObjects, ManyValueParametersStayLinear) {
   // Parameters times values cannot multiply past the padding budget.
   const Pairs claims{{90, "0"}, {90, "0"}, {90, "0"}, {90, "0"},      {90, "100000"},
                      {90, "0"}, {1, "p"},  {90, "0"}, {90, "100000"}};
-  const auto padded = assoc_object_kind<Data::Action>("ASSOCACTION", action_pairs("2", claims)).action;
+  const auto padded = assoc_kind_of<Data::Action>("ASSOCACTION", action_pairs("2", claims)).action;
   std::size_t values = 0;
   for (const AssocValueParam& param : padded.value_params) values += param.variables.size();
   EXPECT_LE(padded.value_params.size() + values, 200000u);
@@ -202,7 +187,7 @@ TEST(AssociativeObjects, NetworkAndVariable) {
   network_pairs.insert(network_pairs.end(),
                        {{100, "AcDbAssocNetwork"}, {90, "65538"}, {90, "3"}, {90, "2"},
                         {360, "10"}, {330, "11"}, {90, "1"}, {330, "12"}});
-  const auto network = assoc_object_kind<Data::Network>("ACDBASSOCNETWORK", network_pairs);
+  const auto network = assoc_kind_of<Data::Network>("ACDBASSOCNETWORK", network_pairs);
   EXPECT_EQ(network.network_version, 2);
   EXPECT_EQ(network.network_value, 3);
   ASSERT_EQ(network.actions.size(), 2u);
@@ -216,7 +201,7 @@ TEST(AssociativeObjects, NetworkAndVariable) {
                         {{100, "AcDbAssocVariable"}, {90, "2"}, {1, "d1"}, {1, "12.5"},
                          {1, ""}, {1, "desc"}, {330, "5E"}, {290, "1"}, {1, "extra"},
                          {290, "0"}, {90, "9"}});
-  const auto variable = assoc_object_kind<Data::Variable>("ASSOCVARIABLE", variable_pairs);
+  const auto variable = assoc_kind_of<Data::Variable>("ASSOCVARIABLE", variable_pairs);
   EXPECT_EQ(variable.variable_value, 2);
   EXPECT_EQ(variable.texts[0], "d1");
   EXPECT_EQ(variable.texts[3], "desc");
@@ -241,7 +226,7 @@ TEST(AssociativeObjects, DimAssocReferencesFollowTheMask) {
         dim_reference("Ref", "11", false)}) {
     pairs.insert(pairs.end(), reference.begin(), reference.end());
   }
-  const DimAssocData dim = assoc_object_kind<Data::DimAssoc>("DIMASSOC", pairs).data;
+  const DimAssocData dim = assoc_kind_of<Data::DimAssoc>("DIMASSOC", pairs).data;
   EXPECT_EQ(dim.dimension_handle, Handle{0xD1});
   EXPECT_EQ(dim.slot_mask, 5);
   EXPECT_TRUE(dim.header_flag);
@@ -268,23 +253,23 @@ TEST(AssociativeObjects, DimAssocReferencesFollowTheMask) {
     const Pairs reference = dim_reference("R", "0", true);
     chain.insert(chain.end(), reference.begin(), reference.end());
   }
-  EXPECT_EQ(assoc_object_kind<Data::DimAssoc>("ACDBDIMASSOC", chain).data.slots[0].size(), 6u);
+  EXPECT_EQ(assoc_kind_of<Data::DimAssoc>("ACDBDIMASSOC", chain).data.slots[0].size(), 6u);
   // A pair that is not code 1 ends the reading.
   const Pairs stopped{{100, "AcDbDimAssoc"}, {90, "3"}, {70, "0"}, {71, "0"}, {2, "x"},
                       {1, "R"}};
-  const DimAssocData none = assoc_object_kind<Data::DimAssoc>("DIMASSOC", stopped).data;
+  const DimAssocData none = assoc_kind_of<Data::DimAssoc>("DIMASSOC", stopped).data;
   EXPECT_TRUE(none.slots[0].empty());
   EXPECT_TRUE(none.slots[1].empty());
 }
 
 TEST(AssociativeObjects, SubentManagers) {
-  const auto manager = assoc_object_kind<Data::PersSubentManager>(
+  const auto manager = assoc_kind_of<Data::PersSubentManager>(
       "PERSUBENTMGR", {{100, "AcDbPersSubentManager"}, {90, "1"}, {90, "2"}, {90, "3"},
                        {90, "4"}, {90, "5"}, {90, "6"}, {90, "7"}, {70, "0"}, {90, "8"}});
   EXPECT_EQ(manager.data.header_values[4], 5);
   EXPECT_EQ(manager.data.values, (std::vector<std::int32_t>{6, 7}));
 
-  const auto assoc = assoc_object_kind<Data::AssocPersSubentManager>(
+  const auto assoc = assoc_kind_of<Data::AssocPersSubentManager>(
       "ASSOCPERSSUBENTMANAGER", {{100, "AcDbAssocPersSubentManager"}, {90, "1"}, {90, "x"},
                                  {90, "3"}, {90, "4"}, {290, "1"}, {90, "5"}, {90, "6"}});
   EXPECT_EQ(assoc.header_values, (std::array<std::int32_t, 5>{1, 0, 3, 4, 0}));
