@@ -1,4 +1,5 @@
 // Dependencies, action parameters, action bodies and arrays of the associative framework.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -323,8 +324,8 @@ AssocAnnotationBodyData read_annotation_body(std::uint8_t kind, const SubclassPa
   const std::vector<std::string_view> values = index.values_of(own, 90);
   const std::vector<std::string_view> handles = index.values_of(own, 330);
   const std::int32_t declared = values.size() > 1 ? parse_strict_i32(values[1]).value_or(0) : 0;
-  const std::size_t count = context.padding.entries(clamp_associative_count(declared),
-                                                    handles.size());
+  const std::size_t present = std::max(handles.size(), values.size() > 2 ? values.size() - 2 : 0);
+  const std::size_t count = context.padding.entries(clamp_associative_count(declared), present);
   body.leader_dependencies.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     AssocAnnotationDependency dependency;
@@ -407,17 +408,18 @@ AssocArrayBodyData read_array_body(const SubclassPairIndex& index,
   PairCursor own = PairCursor::open(index, "AcDbAssocArrayActionBody");
   body.array_value = own.next_i32(90);
   body.array_name = own.next_text();
-  std::size_t count = 0;
+  // The matrix follows the items when there are any, else the body's own fields.
+  bool has_items = false;
   if (own.peek(90)) {
     body.array_value_2 = own.next_i32(90);
     const std::int32_t declared = own.next_i32(90);
     body.second_name = own.next_text();
     PairCursor items = PairCursor::open(index, "AcDbAssocArrayItem");
-    count = context.entries(items, declared);
-    body.items = read_array_items(items, count);
-    if (count > 0) body.matrix = read_assoc_matrix(items);
+    body.items = read_array_items(items, context.entries(items, declared));
+    has_items = clamp_associative_count(declared) > 0;
+    if (has_items) body.matrix = read_assoc_matrix(items);
   }
-  if (count == 0) body.matrix = read_assoc_matrix(own);
+  if (!has_items) body.matrix = read_assoc_matrix(own);
   body.body_value = i32_at(index, "AcDbAssocActionBody", 90, 0);
   body.param_body = read_assoc_param_based_body(index, context);
   return body;
