@@ -13,6 +13,7 @@
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/objects_test_support.h"
+#include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
@@ -95,6 +96,7 @@ TEST(ObjectsCorpus, OnlyNamesWithoutAReaderStayUnknown) {
       EXPECT_NE(object_branch(name), ObjectBranch::ClassObject) << name << " has a reader";
     }
     EXPECT_NE(object_branch(name), ObjectBranch::DgnLineStyle) << name << " has a reader";
+    EXPECT_FALSE(is_associative_object_name(name)) << name << " has a reader";
     EXPECT_EQ(std::find(kReferencedObjectNames.begin(), kReferencedObjectNames.end(), name),
               kReferencedObjectNames.end())
         << name << " has a reader";

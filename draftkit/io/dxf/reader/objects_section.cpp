@@ -13,6 +13,7 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
+#include "draftkit/io/dxf/reader/objects_associative.h"
 #include "draftkit/io/dxf/reader/objects_context_data.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/table_content.h"
@@ -393,10 +394,12 @@ Result<ObjectType> read_object(SectionReader& reader, CadDocument& document,
       return read_class_object(reader, document, name);
     case ObjectBranch::DgnLineStyle:
       return read_dgn_line_style_object(reader, document, name);
-    default:
-      // The associative readers are not part of this build yet.
-      return read_unknown_named(reader, document, name);
+    case ObjectBranch::Associative:
+      return as_object(read_associative_object(reader, name, reader.version()));
+    case ObjectBranch::Unknown:
+      break;
   }
+  return read_unknown_named(reader, document, name);
 }
 
 // Each stored section view style overwrites the document's section-view settings.

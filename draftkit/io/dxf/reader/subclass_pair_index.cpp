@@ -89,7 +89,8 @@ std::uint64_t count_at(const std::vector<std::string_view>& counts, std::size_t 
 }
 
 Result<GatheredObject> SubclassPairIndex::gather(XDataRecorder& stream, std::string_view name,
-                                                 std::string_view class_name, RawPairs* raw) {
+                                                 std::string_view class_name, RawPairs* raw,
+                                                 GatherOwnerRule owner_rule) {
   GatheredObject object;
   object.name.assign(name);
   object.class_name.assign(class_name);
@@ -108,7 +109,8 @@ Result<GatheredObject> SubclassPairIndex::gather(XDataRecorder& stream, std::str
       group.assign(text);
     } else if (code == 330 && group == "{ACAD_REACTORS") {
       object.reactors.push_back(Handle{parse_hex_handle(text)});
-    } else if (code == 330 && !owner_taken && subclass.empty()) {
+    } else if (code == 330 && !owner_taken && subclass.empty() &&
+               (owner_rule == GatherOwnerRule::OutsideReactors || group.empty())) {
       object.owner = Handle{parse_hex_handle(text)};
       owner_taken = true;
     } else if (code == 360 && group == "{ACAD_XDICTIONARY") {

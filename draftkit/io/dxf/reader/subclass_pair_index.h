@@ -28,13 +28,18 @@ struct IndexedPair {
 
 struct GatheredObject;
 
+// Which 330 before the first subclass marker is the owner: the first outside a reactors group,
+// or (associative records) the first while no group at all is open.
+enum class GatherOwnerRule : std::uint8_t { OutsideReactors, OutsideAnyGroup };
+
 class SubclassPairIndex {
  public:
   // Reads the record that follows its (0, name) pair up to the next code-0 pair (given back) or
   // the end of the input. When `raw` is given, every pair read is also appended to it in order, so
   // a caller that ends up not interpreting the record can still keep it whole.
-  static Result<GatheredObject> gather(XDataRecorder& stream, std::string_view name,
-                                       std::string_view class_name, RawPairs* raw = nullptr);
+  static Result<GatheredObject> gather(
+      XDataRecorder& stream, std::string_view name, std::string_view class_name,
+      RawPairs* raw = nullptr, GatherOwnerRule owner_rule = GatherOwnerRule::OutsideReactors);
 
   // Files one pair under a subclass (the empty name for pairs before any marker).
   void add(std::string_view subclass, std::int32_t code, std::string_view text);
