@@ -15,28 +15,19 @@ bool assoc_code_in(std::uint16_t c, std::uint16_t low, std::uint16_t high) {
 }
 
 std::vector<AssocActionDependency> read_assoc_action_dependencies(DwgMergedReader& r) {
-  const std::int64_t count = r.read_array_count();
-  std::vector<AssocActionDependency> list;
-  assoc_detail::reserve_items(list, count, 1, r);
-  for (std::int64_t k = 0; assoc_detail::more_items(r, k, count); ++k) {
+  return read_assoc_items<AssocActionDependency>(r, r.read_array_count(), 1, [&r] {
     AssocActionDependency dependency;
     dependency.is_owned = r.read_bit();
     dependency.handle = r.read_handle();
-    list.push_back(dependency);
-  }
-  return list;
+    return dependency;
+  });
 }
 
 }  // namespace
 
 std::vector<Handle> read_handle_list(DwgMergedReader& r, std::int32_t count) {
-  const std::int64_t accepted = r.check_array_count(count);
-  std::vector<Handle> list;
-  assoc_detail::reserve_items(list, accepted, assoc_detail::kMinHandleBits, r);
-  for (std::int64_t k = 0; assoc_detail::more_items(r, k, accepted); ++k) {
-    list.push_back(r.read_handle());
-  }
-  return list;
+  return read_assoc_items<Handle>(r, r.check_array_count(count), assoc_detail::kMinHandleBits,
+                                  [&r] { return r.read_handle(); });
 }
 
 std::string read_assoc_class_text(DwgMergedReader& r) {
@@ -61,19 +52,16 @@ AssocEvalValue read_assoc_eval_value(DwgMergedReader& r) {
     out.value = AssocEvalValue::Int16{r.read_bit_short()};
   } else if (c == 1071) {
     out.value = AssocEvalValue::Int32{r.read_bit_long()};
-  } else if (assoc_code_in(c, 10, 37) || assoc_code_in(c, 110, 139) ||
-             assoc_code_in(c, 210, 269) || assoc_code_in(c, 1010, 1039) ||
-             assoc_code_in(c, 1043, 1069)) {
+  } else if (assoc_code_in(c, 10, 37) || assoc_code_in(c, 110, 139) || assoc_code_in(c, 210, 269) ||
+             assoc_code_in(c, 1010, 1039) || assoc_code_in(c, 1043, 1069)) {
     // Points and vectors carry no value here.
-  } else if (assoc_code_in(c, 38, 59) || assoc_code_in(c, 140, 149) ||
-             assoc_code_in(c, 460, 469) || assoc_code_in(c, 1040, 1042)) {
+  } else if (assoc_code_in(c, 38, 59) || assoc_code_in(c, 140, 149) || assoc_code_in(c, 460, 469) ||
+             assoc_code_in(c, 1040, 1042)) {
     out.value = AssocEvalValue::Real{r.read_bit_double()};
-  } else if (assoc_code_in(c, 60, 79) || assoc_code_in(c, 170, 179) ||
-             assoc_code_in(c, 270, 279) || assoc_code_in(c, 370, 389) ||
-             assoc_code_in(c, 400, 409)) {
+  } else if (assoc_code_in(c, 60, 79) || assoc_code_in(c, 170, 179) || assoc_code_in(c, 270, 279) ||
+             assoc_code_in(c, 370, 389) || assoc_code_in(c, 400, 409)) {
     out.value = AssocEvalValue::Int16{r.read_bit_short()};
-  } else if (assoc_code_in(c, 80, 99) || assoc_code_in(c, 420, 429) ||
-             assoc_code_in(c, 440, 459)) {
+  } else if (assoc_code_in(c, 80, 99) || assoc_code_in(c, 420, 429) || assoc_code_in(c, 440, 459)) {
     out.value = AssocEvalValue::Int32{r.read_bit_long()};
   } else if (assoc_code_in(c, 280, 289)) {
     out.value = AssocEvalValue::Byte{r.read_byte()};
@@ -82,27 +70,21 @@ AssocEvalValue read_assoc_eval_value(DwgMergedReader& r) {
 }
 
 std::vector<AssocValueParam> read_assoc_value_params(DwgMergedReader& r, std::int32_t count) {
-  const std::int64_t accepted = r.check_array_count(count);
-  std::vector<AssocValueParam> list;
   // A parameter takes at least its three BL, its BL count and a text length.
-  assoc_detail::reserve_items(list, accepted, 10, r);
-  for (std::int64_t k = 0; assoc_detail::more_items(r, k, accepted); ++k) {
+  return read_assoc_items<AssocValueParam>(r, r.check_array_count(count), 10, [&r] {
     AssocValueParam param;
     param.class_version = r.read_bit_long();
     param.name = r.read_text();
     param.kind = r.read_bit_long();
-    const std::int64_t variables = r.read_array_count();
-    assoc_detail::reserve_items(param.variables, variables, 2, r);
-    for (std::int64_t v = 0; assoc_detail::more_items(r, v, variables); ++v) {
+    param.variables = read_assoc_items<AssocValueParamVariable>(r, r.read_array_count(), 2, [&r] {
       AssocValueParamVariable variable;
       variable.value = read_assoc_eval_value(r);
       variable.handle = r.read_handle();
-      param.variables.push_back(std::move(variable));
-    }
+      return variable;
+    });
     param.object = r.read_handle();
-    list.push_back(std::move(param));
-  }
-  return list;
+    return param;
+  });
 }
 
 AssocActionData read_assoc_action_part(DwgMergedReader& r) {

@@ -117,14 +117,13 @@ AssocAnnotationBodyData read_assoc_annotation_body(DwgMergedReader& r, DwgVersio
     out.class_version = r.read_bit_long();
   }
   if (annotation_kind == 1) {
-    const std::int64_t count = r.read_array_count();
-    body_detail::reserve_items(out.leader_dependencies, count, 2, r);
-    for (std::int64_t k = 0; body_detail::more_items(r, k, count); ++k) {
-      AssocAnnotationDependency dependency;
-      dependency.index = r.read_bit_long();
-      dependency.handle = r.read_handle();
-      out.leader_dependencies.push_back(dependency);
-    }
+    out.leader_dependencies =
+        read_assoc_items<AssocAnnotationDependency>(r, r.read_array_count(), 2, [&r] {
+          AssocAnnotationDependency dependency;
+          dependency.index = r.read_bit_long();
+          dependency.handle = r.read_handle();
+          return dependency;
+        });
   } else {
     out.node_handles[0] = r.read_handle();
     out.node_handles[1] = r.read_handle();
@@ -138,15 +137,14 @@ AssocArrayParametersData read_assoc_array_parameters(DwgMergedReader& r) {
   out.array_value = r.read_bit_long();
   const std::int64_t count = r.read_array_count();
   out.array_name = r.read_text();
-  body_detail::reserve_items(out.items, count, kMinArrayItemBits, r);
-  for (std::int64_t k = 0; body_detail::more_items(r, k, count); ++k) {
+  out.items = read_assoc_items<AssocArrayItem>(r, count, kMinArrayItemBits, [&r] {
     AssocArrayItem item;
     read_assoc_item_head(r, item);
     item.matrix = read_assoc_body_matrix(r);
     if ((item.flags & 2) != 0) item.second_matrix = read_assoc_body_matrix(r);
     if ((item.flags & 16) != 0) item.item_handle = r.read_handle();
-    out.items.push_back(std::move(item));
-  }
+    return item;
+  });
   for (std::int32_t& v : out.tail_values) v = r.read_bit_long();
   return out;
 }
@@ -160,8 +158,7 @@ AssocArrayBodyData read_assoc_array_action_body(DwgMergedReader& r, DxfVersion v
   out.array_value_2 = r.read_bit_long();
   const std::int64_t count = r.read_array_count();
   out.second_name = r.read_text();
-  body_detail::reserve_items(out.items, count, kMinArrayItemBits, r);
-  for (std::int64_t k = 0; body_detail::more_items(r, k, count); ++k) {
+  out.items = read_assoc_items<AssocArrayItem>(r, count, kMinArrayItemBits, [&r] {
     AssocArrayItem item;
     read_assoc_item_head(r, item);
     if ((item.flags & 4) != 0) {
@@ -173,8 +170,8 @@ AssocArrayBodyData read_assoc_array_action_body(DwgMergedReader& r, DxfVersion v
     if ((item.flags & 2) != 0) item.second_matrix = read_assoc_body_matrix(r);
     item.item_handle = r.read_handle();
     if ((item.flags & 16) != 0) item.second_handle = r.read_handle();
-    out.items.push_back(std::move(item));
-  }
+    return item;
+  });
   out.matrix = read_assoc_body_matrix(r);
   return out;
 }
@@ -184,13 +181,12 @@ AssociativeData::ArrayModifyActionBody read_assoc_array_modify_body(DwgMergedRea
   AssociativeData::ArrayModifyActionBody out;
   out.body = read_assoc_array_action_body(r, version);
   out.modify_version = r.read_bit_short();
-  const std::int64_t count = r.read_array_count();
-  body_detail::reserve_items(out.modified_items, count, 6, r);
-  for (std::int64_t k = 0; body_detail::more_items(r, k, count); ++k) {
-    std::array<std::int32_t, 3> entry{};
-    for (std::int32_t& v : entry) v = r.read_bit_long();
-    out.modified_items.push_back(entry);
-  }
+  out.modified_items =
+      read_assoc_items<std::array<std::int32_t, 3>>(r, r.read_array_count(), 6, [&r] {
+        std::array<std::int32_t, 3> entry{};
+        for (std::int32_t& v : entry) v = r.read_bit_long();
+        return entry;
+      });
   return out;
 }
 

@@ -3,24 +3,17 @@
 #include <algorithm>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/associative_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dwg::object_reader::associative {
 
 namespace {
 
-namespace constraint_detail = entities::detail;
 using NodeData = AssocConstraintNodeData;
 
 std::vector<std::int32_t> read_constraint_longs(DwgMergedReader& r) {
-  const std::int64_t count = r.read_array_count();
-  std::vector<std::int32_t> list;
-  constraint_detail::reserve_items(list, count, 2, r);
-  for (std::int64_t k = 0; constraint_detail::more_items(r, k, count); ++k) {
-    list.push_back(r.read_bit_long());
-  }
-  return list;
+  return read_assoc_items<std::int32_t>(r, r.read_array_count(), 2,
+                                        [&r] { return r.read_bit_long(); });
 }
 
 // A geometry node's handle and BL.
@@ -68,10 +61,7 @@ void read_constraint_spline_group(DwgMergedReader& r, std::array<std::int32_t, 2
   const std::int64_t count = r.read_array_count();
   values[0] = r.read_bit_long();
   values[1] = r.read_bit_long();
-  constraint_detail::reserve_items(items, count, 2, r);
-  for (std::int64_t k = 0; constraint_detail::more_items(r, k, count); ++k) {
-    items.push_back(read_item());
-  }
+  items = read_assoc_items<Item>(r, count, 2, read_item);
 }
 
 NodeData::Spline read_constraint_spline(DwgMergedReader& r) {
@@ -90,15 +80,22 @@ NodeData::Spline read_constraint_spline(DwgMergedReader& r) {
   return out;
 }
 
-constexpr std::string_view kPlainConstraintNames[] = {
-    "ACFIXEDCONSTRAINT",          "ACNORMALCONSTRAINT",
-    "ACTANGENTCONSTRAINT",        "ACCOLINEARCONSTRAINT",
-    "ACMIDPOINTCONSTRAINT",       "ACSYMMETRICCONSTRAINT",
-    "ACCONCENTRICCONSTRAINT",     "ACPOINTCURVECONSTRAINT",
-    "ACCENTERPOINTCONSTRAINT",    "ACEQUALLENGTHCONSTRAINT",
-    "ACEQUALRADIUSCONSTRAINT",    "ACEQUALDISTANCECONSTRAINT",
-    "ACPERPENDICULARCONSTRAINT",  "ACEQUALCURVATURECONSTRAINT",
-    "ACPOINTCOINCIDENCECONSTRAINT", "ACEQUALHELPPARAMETERCONSTRAINT"};
+constexpr std::string_view kPlainConstraintNames[] = {"ACFIXEDCONSTRAINT",
+                                                      "ACNORMALCONSTRAINT",
+                                                      "ACTANGENTCONSTRAINT",
+                                                      "ACCOLINEARCONSTRAINT",
+                                                      "ACMIDPOINTCONSTRAINT",
+                                                      "ACSYMMETRICCONSTRAINT",
+                                                      "ACCONCENTRICCONSTRAINT",
+                                                      "ACPOINTCURVECONSTRAINT",
+                                                      "ACCENTERPOINTCONSTRAINT",
+                                                      "ACEQUALLENGTHCONSTRAINT",
+                                                      "ACEQUALRADIUSCONSTRAINT",
+                                                      "ACEQUALDISTANCECONSTRAINT",
+                                                      "ACPERPENDICULARCONSTRAINT",
+                                                      "ACEQUALCURVATURECONSTRAINT",
+                                                      "ACPOINTCOINCIDENCECONSTRAINT",
+                                                      "ACEQUALHELPPARAMETERCONSTRAINT"};
 
 bool constraint_name_in(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -110,16 +107,15 @@ void read_constraint_nodes_inline(DwgMergedReader& r, std::int64_t node_count,
                                   std::vector<AssocConstraintNode>& nodes, DxfVersion version) {
   const std::int64_t count = std::min(node_count, r.read_array_count());
   // A node takes at least a text length, a BL, an RC and a BL count.
-  constraint_detail::reserve_items(nodes, count, 2 + 2 + 8 + 2, r);
-  for (std::int64_t k = 0; constraint_detail::more_items(r, k, count); ++k) {
+  nodes = read_assoc_items<AssocConstraintNode>(r, count, 2 + 2 + 8 + 2, [&r, version] {
     AssocConstraintNode node;
     node.class_name = read_assoc_class_text(r);
     node.node_id = r.read_bit_long();
     node.node_flags = r.read_byte();
     node.connections = read_constraint_longs(r);
     node.data = read_assoc_constraint_node_data(r, node.class_name, version);
-    nodes.push_back(std::move(node));
-  }
+    return node;
+  });
 }
 
 }  // namespace
@@ -198,9 +194,9 @@ AssocConstraintNodeData read_assoc_constraint_node_data(DwgMergedReader& r,
     for (double& v : node.matrix) v = r.read_bit_double();
     node.members = read_constraint_longs(r);
     out.value = std::move(node);
-  } else if (constraint_name_in(name, {"ACCONSTRAINEDLINE", "ACCONSTRAINEDDATUMLINE",
-                                       "ACCONSTRAINEDCONSTRUCTIONLINE",
-                                       "ACCONSTRAINED2POINTSCONSTRUCTIONLINE"})) {
+  } else if (constraint_name_in(
+                 name, {"ACCONSTRAINEDLINE", "ACCONSTRAINEDDATUMLINE",
+                        "ACCONSTRAINEDCONSTRUCTIONLINE", "ACCONSTRAINED2POINTSCONSTRUCTIONLINE"})) {
     NodeData::Line node;
     read_constraint_line_points(r, node);
     out.value = node;
@@ -259,12 +255,8 @@ AssocConstraintGroupData read_assoc_constraint_group(DwgMergedReader& r, DxfVers
   root.node_flags = r.read_bit() ? 1 : 0;
   out.nodes.push_back(std::move(root));
 
-  const std::int64_t name_count = r.read_array_count();
-  std::vector<std::string> names;
-  constraint_detail::reserve_items(names, name_count, 2, r);
-  for (std::int64_t k = 0; constraint_detail::more_items(r, k, name_count); ++k) {
-    names.push_back(r.read_text());
-  }
+  const std::vector<std::string> names =
+      read_assoc_items<std::string>(r, r.read_array_count(), 2, [&r] { return r.read_text(); });
 
   struct ConstraintEntry {
     bool flag = false;
@@ -272,15 +264,14 @@ AssocConstraintGroupData read_assoc_constraint_group(DwgMergedReader& r, DxfVers
     std::int32_t id = 0;
   };
   const std::int64_t entry_count = std::min(node_count, r.read_array_count());
-  std::vector<ConstraintEntry> entries;
-  constraint_detail::reserve_items(entries, entry_count, 5, r);
-  for (std::int64_t k = 0; constraint_detail::more_items(r, k, entry_count); ++k) {
-    ConstraintEntry entry;
-    entry.flag = r.read_bit();
-    entry.name_index = r.read_bit_long();
-    entry.id = r.read_bit_long();
-    entries.push_back(entry);
-  }
+  const std::vector<ConstraintEntry> entries =
+      read_assoc_items<ConstraintEntry>(r, entry_count, 5, [&r] {
+        ConstraintEntry entry;
+        entry.flag = r.read_bit();
+        entry.name_index = r.read_bit_long();
+        entry.id = r.read_bit_long();
+        return entry;
+      });
 
   for (const ConstraintEntry& entry : entries) {
     if (r.has_error()) break;

@@ -1,25 +1,16 @@
 // DIMASSOC: the associativity of a dimension, up to four slots of chained point references.
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/associative_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 
 namespace draftkit::dwg::object_reader::associative {
 
 namespace {
-
-namespace dimassoc_detail = entities::detail;
 
 // A record holds at most this many references over all its slots; it also bounds the work on a
 // record whose chain bits never clear.
 constexpr int kMaxDimAssocReferences = 6;
 
 std::vector<std::string> read_dimassoc_paths(DwgMergedReader& r) {
-  const std::int64_t count = r.read_array_count();
-  std::vector<std::string> paths;
-  dimassoc_detail::reserve_items(paths, count, 2, r);
-  for (std::int64_t k = 0; dimassoc_detail::more_items(r, k, count); ++k) {
-    paths.push_back(r.read_text());
-  }
-  return paths;
+  return read_assoc_items<std::string>(r, r.read_array_count(), 2, [&r] { return r.read_text(); });
 }
 
 AssocDimensionReference read_dimassoc_reference(DwgMergedReader& r) {

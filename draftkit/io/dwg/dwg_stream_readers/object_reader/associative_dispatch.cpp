@@ -112,8 +112,9 @@ constexpr std::array<AssocNameRow, 57> kAssocNameRows = {{
 }};
 
 const AssocNameRow* find_assoc_row(std::string_view canonical) {
-  const auto it = std::find_if(kAssocNameRows.begin(), kAssocNameRows.end(),
-                               [canonical](const AssocNameRow& row) { return row.name == canonical; });
+  const auto it =
+      std::find_if(kAssocNameRows.begin(), kAssocNameRows.end(),
+                   [canonical](const AssocNameRow& row) { return row.name == canonical; });
   return it == kAssocNameRows.end() ? nullptr : &*it;
 }
 
@@ -222,8 +223,8 @@ AssociativeData::Value read_assoc_layout(DwgMergedReader& r, const AssocNameRow&
 }  // namespace
 
 std::optional<AssociativeData> read_associative_data(DwgMergedReader& r,
-                                                     std::string_view class_name,
-                                                     DwgVersion family, DxfVersion version) {
+                                                     std::string_view class_name, DwgVersion family,
+                                                     DxfVersion version) {
   const AssocNameRow* row = find_assoc_row(associative_canonical_name(class_name));
   if (row == nullptr) return std::nullopt;
   AssociativeData out;

@@ -2,13 +2,10 @@
 // the records built on them (point references, paths, faces, vertices, ACIS bodies, views).
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/associative_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 
 namespace draftkit::dwg::object_reader::associative {
 
 namespace {
-
-namespace param_detail = entities::detail;
 
 // The fewest main bits of a hatch-manager item: two BLL and a BL of their shortest codes.
 constexpr std::int64_t kMinHatchManagerItemBits = 3 + 3 + 2;
@@ -54,9 +51,8 @@ AssocCompoundParamData read_assoc_compound_param(DwgMergedReader& r, DxfVersion 
   return out;
 }
 
-AssociativeData::AsmBodyActionParam read_assoc_asm_body_param(DwgMergedReader& r,
-                                                             DwgVersion family,
-                                                             DxfVersion version) {
+AssociativeData::AsmBodyActionParam read_assoc_asm_body_param(DwgMergedReader& r, DwgVersion family,
+                                                              DxfVersion version) {
   AssociativeData::AsmBodyActionParam out;
   out.single = read_assoc_single_dependency_param(r, version);
   entities::DwgAcisData body = entities::read_acis_entity(r, family, version, false);
@@ -71,16 +67,15 @@ AssociativeData::ViewRepHatchManager read_assoc_view_rep_hatch_manager(DwgMerged
   AssociativeData::ViewRepHatchManager out;
   out.compound = read_assoc_compound_param(r, version, false);
   out.manager_version = r.read_bit_short();
-  const std::int64_t count = r.read_array_count();
-  param_detail::reserve_items(out.items, count, kMinHatchManagerItemBits, r);
-  for (std::int64_t k = 0; param_detail::more_items(r, k, count); ++k) {
-    AssocViewRepHatchManagerItem item;
-    item.first_id = r.main().read_bit_long_long();
-    item.second_id = r.main().read_bit_long_long();
-    item.item_value = r.read_bit_long();
-    item.handle = r.read_handle();
-    out.items.push_back(item);
-  }
+  out.items = read_assoc_items<AssocViewRepHatchManagerItem>(
+      r, r.read_array_count(), kMinHatchManagerItemBits, [&r] {
+        AssocViewRepHatchManagerItem item;
+        item.first_id = r.main().read_bit_long_long();
+        item.second_id = r.main().read_bit_long_long();
+        item.item_value = r.read_bit_long();
+        item.handle = r.read_handle();
+        return item;
+      });
   return out;
 }
 

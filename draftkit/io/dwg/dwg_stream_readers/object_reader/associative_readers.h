@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/objects/associative/associative_data.h"
 #include "draftkit/types/dxf_version.h"
@@ -22,8 +23,22 @@ namespace draftkit::dwg::object_reader::associative {
 // The record of `class_name` (a DXF class name, any letter case or prefix form), or none,
 // reading nothing, for a name outside the family.
 std::optional<AssociativeData> read_associative_data(DwgMergedReader& r,
-                                                     std::string_view class_name,
-                                                     DwgVersion family, DxfVersion version);
+                                                     std::string_view class_name, DwgVersion family,
+                                                     DxfVersion version);
+
+// `count` items, already through a count guard, each read by `read_item`. Room is reserved only
+// for as many as the main bits left hold at `min_bits` each, and reading stops at the first
+// stored message, so a damaged count costs neither memory nor time.
+template <class T, class ReadItem>
+std::vector<T> read_assoc_items(DwgMergedReader& r, std::int64_t count, std::int64_t min_bits,
+                                ReadItem read_item) {
+  std::vector<T> list;
+  entities::detail::reserve_items(list, count, min_bits, r);
+  for (std::int64_t k = 0; entities::detail::more_items(r, k, count); ++k) {
+    list.push_back(read_item());
+  }
+  return list;
+}
 
 // ---- Actions, dependencies and values
 AssocActionData read_assoc_action_part(DwgMergedReader& r);
@@ -45,9 +60,8 @@ AssocActionParamData read_assoc_action_param_part(DwgMergedReader& r, DxfVersion
 AssocSingleParamData read_assoc_single_dependency_param(DwgMergedReader& r, DxfVersion version);
 AssocCompoundParamData read_assoc_compound_param(DwgMergedReader& r, DxfVersion version,
                                                  bool with_child);
-AssociativeData::AsmBodyActionParam read_assoc_asm_body_param(DwgMergedReader& r,
-                                                             DwgVersion family,
-                                                             DxfVersion version);
+AssociativeData::AsmBodyActionParam read_assoc_asm_body_param(DwgMergedReader& r, DwgVersion family,
+                                                              DxfVersion version);
 AssociativeData::ViewRepHatchManager read_assoc_view_rep_hatch_manager(DwgMergedReader& r,
                                                                        DxfVersion version);
 AssociativeData::ViewLabelActionParam read_assoc_view_label_param(DwgMergedReader& r,
@@ -80,8 +94,7 @@ std::uint8_t assoc_curve_type(std::int32_t curve_kind);
 AssociativeData::EdgeActionParam read_assoc_edge_param(DwgMergedReader& r, DxfVersion version);
 // Before AC1027 the record stores the sub-entity id's class name where later ones store the
 // second flag and a kind number the class name is derived from.
-AssociativeData::GeomDependency read_assoc_geom_dependency(DwgMergedReader& r,
-                                                           DxfVersion version);
+AssociativeData::GeomDependency read_assoc_geom_dependency(DwgMergedReader& r, DxfVersion version);
 AssociativeData::AssocPersSubentManager read_assoc_pers_subent_manager(DwgMergedReader& r);
 PersSubentManagerData read_pers_subent_manager(DwgMergedReader& r);
 

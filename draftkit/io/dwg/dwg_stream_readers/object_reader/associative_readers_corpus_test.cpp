@@ -45,12 +45,12 @@ TEST(AssociativeReadersCorpus, EveryRecordReadsToItsEnd) {
       ASSERT_TRUE(value.has_value()) << it->second;
       const auto status = r.check_error();
       if (!status) {
-        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " "
-                      << it->second << ": " << status.error().message();
+        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " " << it->second
+                      << ": " << status.error().message();
       } else if (r.main_data_end() > 0 && r.main().position_in_bits() != r.main_data_end()) {
-        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " "
-                      << it->second << " ends at bit " << r.main().position_in_bits()
-                      << ", main data ends at " << r.main_data_end();
+        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " " << it->second
+                      << " ends at bit " << r.main().position_in_bits() << ", main data ends at "
+                      << r.main_data_end();
       }
     }
   });

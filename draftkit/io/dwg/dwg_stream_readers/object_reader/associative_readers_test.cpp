@@ -127,7 +127,8 @@ TEST(AssociativeDispatch, CanonicalNamesPickTheirKinds) {
   }
   // The other manager layout: four BL, values while bits are left, a trailing flag.
   const auto manager = read_kind<A::AssocPersSubentManager>(
-      kAc1032, "ACDBASSOCPERSSUBENTMANAGER", [](Body& b) { b.bl(1).bl(2).bl(3).bl(4).bl(9).b(true); });
+      kAc1032, "ACDBASSOCPERSSUBENTMANAGER",
+      [](Body& b) { b.bl(1).bl(2).bl(3).bl(4).bl(9).b(true); });
   EXPECT_EQ(manager.values, std::vector<std::int32_t>{9});
   EXPECT_TRUE(manager.trailing_flag);
 }
@@ -190,18 +191,18 @@ TEST(AssociativeActions, TypedValuesFollowTheGroupCode) {
       {0xFFFF, 5, [](Body& b) { b.h(0x66); }},
   };
   for (const Case& c : cases) {
-    const auto dependency = read_kind<A::ValueDependency>(kAc1032, "ASSOCVALUEDEPENDENCY",
-                                                          [&](Body& b) {
-                                                            write_dependency_part(b, false);
-                                                            b.bl(3).t("v");
-                                                            // 256 as the BS code 11.
-                                                            if (c.code == 256) {
-                                                              b.bb(3);
-                                                            } else {
-                                                              b.bs(c.code);
-                                                            }
-                                                            if (c.value) c.value(b);
-                                                          });
+    const auto dependency =
+        read_kind<A::ValueDependency>(kAc1032, "ASSOCVALUEDEPENDENCY", [&](Body& b) {
+          write_dependency_part(b, false);
+          b.bl(3).t("v");
+          // 256 as the BS code 11.
+          if (c.code == 256) {
+            b.bb(3);
+          } else {
+            b.bs(c.code);
+          }
+          if (c.value) c.value(b);
+        });
     EXPECT_EQ(static_cast<std::uint16_t>(dependency.variable.value.group_code), c.code);
     EXPECT_EQ(dependency.variable.value.value.index(), c.kind) << c.code;
     EXPECT_EQ(dependency.value_name, "v");
@@ -253,29 +254,29 @@ TEST(AssociativeActions, VariableTrailingValueOnlyWhenBitsAreLeft) {
 
 TEST(AssociativeParams, ParamValueFromAc1027AndPointReferenceChild) {
   for (const Release rel : {kAc1024, kAc1027}) {
-    const auto param =
-        read_kind<A::ActionParam>(rel, "ASSOCACTIONPARAM", [](Body& b) { write_param_part(b, "n"); });
+    const auto param = read_kind<A::ActionParam>(rel, "ASSOCACTIONPARAM",
+                                                 [](Body& b) { write_param_part(b, "n"); });
     EXPECT_EQ(param.param.name, "n");
     EXPECT_EQ(param.param.param_value, rel.release >= DxfVersion::AC1027 ? 77 : 0);
   }
   for (const std::uint32_t id : {0u, 5u}) {
-    const auto point = read_kind<A::PointRefActionParam>(kAc1027, "ASSOCPOINTREFACTIONPARAM",
-                                                         [&](Body& b) {
-                                                           write_param_part(b, "p");
-                                                           b.bs(1).bs(2).bl(1).h(0x31);
-                                                           b.bs(3).bl(id).h(0x32);
-                                                           if (id != 0) b.h(0x33).bl(8).h(0x34);
-                                                         });
+    const auto point =
+        read_kind<A::PointRefActionParam>(kAc1027, "ASSOCPOINTREFACTIONPARAM", [&](Body& b) {
+          write_param_part(b, "p");
+          b.bs(1).bs(2).bl(1).h(0x31);
+          b.bs(3).bl(id).h(0x32);
+          if (id != 0) b.h(0x33).bl(8).h(0x34);
+        });
     EXPECT_EQ(point.compound.params, std::vector<Handle>{Handle(0x31)});
     ASSERT_TRUE(point.compound.child.has_value());
     EXPECT_EQ(point.compound.child->handle.value, 0x32u);
     EXPECT_EQ(point.compound.child->handle_3.value, id != 0 ? 0x34u : 0u);
   }
-  const auto view = read_kind<A::ViewRepActionParam>(kAc1032, "ACDBASSOCVIEWSYMBOLACTIONPARAM",
-                                                     [](Body& b) {
-                                                       write_single_param(b);
-                                                       b.bs(6);
-                                                     });
+  const auto view =
+      read_kind<A::ViewRepActionParam>(kAc1032, "ACDBASSOCVIEWSYMBOLACTIONPARAM", [](Body& b) {
+        write_single_param(b);
+        b.bs(6);
+      });
   EXPECT_EQ(view.view_kind, 2);
   EXPECT_EQ(view.view_value, 6);
   EXPECT_EQ(view.single.dependency_handle.value, 0x30u);
@@ -365,17 +366,17 @@ void write_matrix(Body& b, double first) {
 }
 
 TEST(AssociativeBodies, ArrayItemsByFlags) {
-  const auto params = read_kind<A::ArrayParameters>(kAc1032, "ASSOCARRAYPOLARPARAMETERS",
-                                                    [](Body& b) {
-                                                      b.bl(1).bl(2).t("arr");
-                                                      b.bl(1).bl(2).bl(3).bl(4).bl(0);
-                                                      write_matrix(b, 0);
-                                                      b.bl(1).bl(2).bl(3).bl(4).bl(18);
-                                                      write_matrix(b, 10);
-                                                      write_matrix(b, 20);
-                                                      b.h(0x80);
-                                                      b.bl(7).bl(8).bl(9);
-                                                    });
+  const auto params =
+      read_kind<A::ArrayParameters>(kAc1032, "ASSOCARRAYPOLARPARAMETERS", [](Body& b) {
+        b.bl(1).bl(2).t("arr");
+        b.bl(1).bl(2).bl(3).bl(4).bl(0);
+        write_matrix(b, 0);
+        b.bl(1).bl(2).bl(3).bl(4).bl(18);
+        write_matrix(b, 10);
+        write_matrix(b, 20);
+        b.h(0x80);
+        b.bl(7).bl(8).bl(9);
+      });
   ASSERT_EQ(params.parameters.items.size(), 2u);
   EXPECT_FALSE(params.parameters.items[0].second_matrix.has_value());
   EXPECT_FALSE(params.parameters.items[0].item_handle.has_value());
@@ -384,17 +385,17 @@ TEST(AssociativeBodies, ArrayItemsByFlags) {
   EXPECT_EQ(params.parameters.tail_values[2], 9);
   EXPECT_EQ(params.parameters.array_name, "arr");
 
-  const auto modify = read_kind<A::ArrayModifyActionBody>(kAc1027, "ASSOCARRAYMODIFYACTIONBODY",
-                                                          [](Body& b) {
-                                                            b.bl(1).bl(2).t("a").bl(3).bl(2).t("b");
-                                                            b.bl(1).bl(2).bl(3).bl(4).bl(0);
-                                                            b.bd3({1, 2, 3}).h(0x81);
-                                                            b.bl(1).bl(2).bl(3).bl(4).bl(4);
-                                                            write_matrix(b, 5);
-                                                            b.h(0x82);
-                                                            write_matrix(b, 30);
-                                                            b.bs(1).bl(1).bl(4).bl(5).bl(6);
-                                                          });
+  const auto modify =
+      read_kind<A::ArrayModifyActionBody>(kAc1027, "ASSOCARRAYMODIFYACTIONBODY", [](Body& b) {
+        b.bl(1).bl(2).t("a").bl(3).bl(2).t("b");
+        b.bl(1).bl(2).bl(3).bl(4).bl(0);
+        b.bd3({1, 2, 3}).h(0x81);
+        b.bl(1).bl(2).bl(3).bl(4).bl(4);
+        write_matrix(b, 5);
+        b.h(0x82);
+        write_matrix(b, 30);
+        b.bs(1).bl(1).bl(4).bl(5).bl(6);
+      });
   const AssocArrayBodyData& body = modify.body;
   ASSERT_EQ(body.items.size(), 2u);
   EXPECT_TRUE(body.items[0].has_offset);
@@ -489,8 +490,8 @@ TEST(AssociativeSubents, OlderGeometryDependenciesNameTheirClass) {
 }
 
 TEST(AssociativeSubents, ManagerEndingAfterItsHeader) {
-  AssocRead assoc = read_assoc(kAc1032, "ASSOCPERSSUBENTMANAGER",
-                               [](Body& b) { b.bl(1).bl(2).bl(3).bl(4); });
+  AssocRead assoc =
+      read_assoc(kAc1032, "ASSOCPERSSUBENTMANAGER", [](Body& b) { b.bl(1).bl(2).bl(3).bl(4); });
   ASSERT_TRUE(assoc.value.has_value());
   const auto& manager = std::get<A::AssocPersSubentManager>(assoc.value->value);
   EXPECT_TRUE(manager.values.empty());
@@ -617,8 +618,8 @@ void write_reference(Body& b, std::uint8_t type, bool next) {
 }
 
 TEST(AssociativeDimAssoc, SlotsReferencesAndTheirLimit) {
-  const auto none = read_kind<A::DimAssoc>(kAc1018, "DIMASSOC",
-                                           [](Body& b) { b.bl(0).b(true).rc(2).h(0xC0); });
+  const auto none =
+      read_kind<A::DimAssoc>(kAc1018, "DIMASSOC", [](Body& b) { b.bl(0).b(true).rc(2).h(0xC0); });
   for (const auto& slot : none.data.slots) EXPECT_TRUE(slot.empty());
   EXPECT_EQ(none.data.dimension_handle.value, 0xC0u);
 

@@ -25,8 +25,7 @@ void read_assoc_curve_doubles(DwgMergedReader& r, std::vector<AssocCurveValue>& 
 }
 
 // One NURBS group: its count, two more BL, then the counted doubles or points.
-void read_assoc_nurbs_group(DwgMergedReader& r, std::vector<AssocCurveValue>& values,
-                            bool points) {
+void read_assoc_nurbs_group(DwgMergedReader& r, std::vector<AssocCurveValue>& values, bool points) {
   const std::int32_t count = r.read_bit_long();
   values.push_back({count});
   values.push_back({r.read_bit_long()});
@@ -113,8 +112,7 @@ AssociativeData::EdgeActionParam read_assoc_edge_param(DwgMergedReader& r, DxfVe
   return out;
 }
 
-AssociativeData::GeomDependency read_assoc_geom_dependency(DwgMergedReader& r,
-                                                           DxfVersion version) {
+AssociativeData::GeomDependency read_assoc_geom_dependency(DwgMergedReader& r, DxfVersion version) {
   AssociativeData::GeomDependency out;
   out.dependency = read_assoc_dependency_part(r);
   out.geom_version = r.read_bit_short();
