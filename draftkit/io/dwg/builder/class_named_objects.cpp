@@ -8,6 +8,7 @@
 
 #include "draftkit/io/dwg/builder/context_data_reader.h"
 #include "draftkit/io/dwg/builder/opaque_payload.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/associative_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_chain_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_object_readers.h"
 #include "draftkit/objects/associative/associative_names.h"
@@ -77,7 +78,14 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
   const DwgVersion family = rec.context.reader->family();
 
   if (is_associative_object_name(name)) {
-    if (auto payload = chain::read_associative_data(r, name, family, rec.document_version())) {
+    // Read on a copy: a record whose layout does not fit goes on down the chain and stays an
+    // unknown object with its bytes, rather than costing the drawing a failed record.
+    DwgMergedReader probe = r;
+    auto payload =
+        object_reader::associative::read_associative_data(probe, name, family,
+                                                          rec.document_version());
+    if (payload && !probe.has_error()) {
+      r = std::move(probe);
       AssociativeObject object;
       rec.set_linked(object);
       object.dxf_name = stored;

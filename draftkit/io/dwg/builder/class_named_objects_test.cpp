@@ -25,6 +25,7 @@ constexpr std::uint16_t kSectionDefinition = 506;
 constexpr std::uint16_t kSectionViewStyle = 507;
 constexpr std::uint16_t kHatchScaleContext = 508;
 constexpr std::uint16_t kMLeaderContext = 509;
+constexpr std::uint16_t kAssocDependency = 510;
 
 struct ClassRec {
   std::uint64_t handle;
@@ -48,7 +49,8 @@ struct ClassRun {
                                  {kSectionDefinition, "ACDBVIEWREPSECTIONDEFINITION"},
                                  {kSectionViewStyle, "ACDBSECTIONVIEWSTYLE"},
                                  {kHatchScaleContext, "ACDB_HATCHSCALECONTEXTDATA_CLASS"},
-                                 {kMLeaderContext, "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS"}};
+                                 {kMLeaderContext, "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS"},
+                                 {kAssocDependency, "ACDBASSOCDEPENDENCY"}};
     fixture.classes.class_names = {{kNpoCollection, "AcDbNpoCollection"}};
     std::vector<CatalogEntry> entries;
     for (const ClassRec& r : records) entries.push_back(fixture.entry(r.handle, r.type));
@@ -113,6 +115,33 @@ TEST(ClassNamedObjects, StubsUnknownCodesAndNames) {
   const std::string empty;
   EXPECT_EQ(class_cpp_name_or_associative(&empty, "ASSOCNETWORK"), "AcDbAssocNetwork");
   EXPECT_EQ(class_cpp_name_or_associative(nullptr, "NOTASSOC"), std::nullopt);
+}
+
+TEST(ClassNamedObjects, AssociativeRecordsDecodeOrStayUnknown) {
+  const auto dependency = [](test::Body& b) {
+    b.bs(2).bl(1).b(true).b(false).b(false).b(true).bl(3).h(0x60).b(false);
+    b.h(0).h(0).h(0).bl(5);
+  };
+  // The same record cut short after its flags: a layout that does not fit is no failure.
+  const auto cut = [](test::Body& b) { b.bs(2).bl(1).b(true).b(false).b(false).b(true); };
+  const ClassRun run({{0x50, kAssocDependency, dependency}, {0x51, kAssocDependency, cut}});
+  ASSERT_TRUE(run.chunk.failures.empty()) << run.failures();
+
+  const auto* boxed = run.get<Box<AssociativeObject>>(0x50);
+  ASSERT_NE(boxed, nullptr);
+  const AssociativeObject& object = **boxed;
+  EXPECT_EQ(object.dxf_name, "ACDBASSOCDEPENDENCY");
+  EXPECT_EQ(object.class_name, "AcDbAssocDependency");
+  EXPECT_EQ(object.version, kClassRelease.release.byte());
+  const auto& data = std::get<AssociativeData::Dependency>(object.data.value).dependency;
+  EXPECT_EQ(data.order, 3);
+  EXPECT_EQ(data.dependent_on.value, 0x60u);
+  EXPECT_EQ(data.trailing_value, 5);
+
+  const auto* unknown = run.get<UnknownObject>(0x51);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->name, "ACDBASSOCDEPENDENCY");
+  EXPECT_TRUE(unknown->raw_data.has_value());
 }
 
 TEST(ClassNamedObjects, SpecialClassesLeaveTheirSideRecordsOnce) {

@@ -4,13 +4,6 @@
 
 namespace draftkit::dwg::object_reader::objects {
 
-std::optional<AssociativeData> read_associative_data(DwgMergedReader& /*r*/,
-                                                     std::string_view /*class_name*/,
-                                                     DwgVersion /*family*/,
-                                                     DxfVersion /*version*/) {
-  return std::nullopt;
-}
-
 std::optional<DataObjectKind> read_data_object_data(DwgMergedReader& /*r*/,
                                                     std::string_view /*class_name*/) {
   return std::nullopt;
