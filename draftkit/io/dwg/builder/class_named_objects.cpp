@@ -10,6 +10,7 @@
 #include "draftkit/io/dwg/builder/opaque_payload.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_chain_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_object_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/objects/class_object.h"
 #include "draftkit/tables/unicode_case.h"
@@ -88,7 +89,8 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
       return true;
     }
   }
-  if (auto payload = chain::read_data_object_data(r, name)) {
+  if (auto payload = chain::read_whole_record(
+          r, [&](DwgMergedReader& body) { return chain::read_data_object_data(body, name); })) {
     DataObject object;
     rec.set_linked(object);
     object.kind = std::move(*payload);
@@ -117,7 +119,9 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
   }
   if (is_one_of(name, kDgnLineStyleNames)) {
     // A line-style record the reader does not decode leaves nothing at all.
-    if (auto payload = chain::read_dgn_line_style_data(r, name)) {
+    if (auto payload = chain::read_whole_record(r, [&](DwgMergedReader& body) {
+          return chain::read_dgn_line_style_data(body, name);
+        })) {
       if (auto* definition = std::get_if<DgnLsDefinition>(&*payload)) {
         DgnLsDefinition side = *definition;
         side.handle = Handle(rec.h());
@@ -146,7 +150,9 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
     rec.emit(std::move(object));
     return true;
   }
-  if (auto payload = chain::read_class_object_data(r, name, family, r.release())) {
+  if (auto payload = chain::read_whole_record(r, [&](DwgMergedReader& body) {
+        return chain::read_class_object_data(body, name, family, body.release());
+      })) {
     if (const auto* style = std::get_if<ClassObjectData::SectionViewStyle>(&payload->value)) {
       rec.chunk.section_view_style = section_view_style_summary(*style);
     }

@@ -9,11 +9,6 @@ std::optional<AssociativeData> read_associative_data(DwgMergedReader& /*r*/,
   return std::nullopt;
 }
 
-std::optional<DataObjectKind> read_data_object_data(DwgMergedReader& /*r*/,
-                                                    std::string_view /*class_name*/) {
-  return std::nullopt;
-}
-
 std::optional<DynamicBlockData> read_dynamic_block_data(DwgMergedReader& /*r*/,
                                                         std::string_view /*class_name*/) {
   return std::nullopt;
@@ -23,11 +18,6 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& /*r*/,
                                                         std::string_view /*class_name*/,
                                                         DwgVersion /*family*/,
                                                         DxfVersion /*version*/) {
-  return std::nullopt;
-}
-
-std::optional<DgnLineStyleData> read_dgn_line_style_data(DwgMergedReader& /*r*/,
-                                                         std::string_view /*class_name*/) {
   return std::nullopt;
 }
 
