@@ -13,72 +13,19 @@
 
 namespace draftkit::dwg::object_reader::objects::class_object_parts {
 
-// The kinds the class names select. Kinds shared by several names share their reader.
-enum class ClassBody : std::uint8_t {
-  LayerFilter,
-  PartialViewingIndex,
-  VbaProject,
-  SectionManager,
-  SectionSettings,
-  LightList,
-  Sun,
-  RenderSettings,
-  MentalRayRenderSettings,
-  RapidRtRenderSettings,
-  GradientBackground,
-  GroundPlaneBackground,
-  IblBackground,
-  ImageBackground,
-  SkylightBackground,
-  SolidBackground,
-  RenderEntry,
-  RenderEnvironment,
-  RenderGlobal,
-  MotionPath,
-  CurvePath,
-  PointPath,
-  TvDeviceProperties,
-  PointCloudDef,
-  PointCloudDefEx,
-  PointCloudDefReactor,
-  PointCloudDefReactorEx,
-  PointCloudColorMap,
-  CoordinationModel,
-  ContextDataManager,
-  SunStudy,
-  DataTable,
-  DataLink,
-  PersSubentManager,
-  GeoMapImage,
-  DetailViewStyle,
-  SectionViewStyle,
-  AcmeCommandHistory,
-  AcmeScope,
-  AcmeStateManager,
-  DocumentOptions,
-  ViewRepSourceManager,
-  ViewRepStandard,
-  ViewRepOrientationDef,
-  ViewRepOrientation,
-  ViewRepSectionDefinition,
-  ModelSpaceViewSelectionSet,
-  ViewRep,
-  ViewRepModelSpaceSource,
-};
-
 // Point clouds, render settings, backgrounds, lights, sun and sun studies; none for a kind of
 // another family.
-std::optional<ClassObjectData> read_render_family(DwgMergedReader& r, ClassBody kind,
+std::optional<ClassObjectData> read_render_family(DwgMergedReader& r, ClassObjectKind kind,
                                                   DxfVersion version);
 
 // Data links, data tables, the section manager, section settings and the two view styles; none
 // for a kind of another family, and for a data table whose cells do not fit or whose column type
 // no cell has.
-std::optional<ClassObjectData> read_section_family(DwgMergedReader& r, ClassBody kind,
+std::optional<ClassObjectData> read_section_family(DwgMergedReader& r, ClassObjectKind kind,
                                                    DwgVersion family, DxfVersion version);
 
 // The view-representation records; none for a kind of another family.
-std::optional<ClassObjectData> read_view_rep_family(DwgMergedReader& r, ClassBody kind);
+std::optional<ClassObjectData> read_view_rep_family(DwgMergedReader& r, ClassObjectKind kind);
 
 // A guarded BL count: the accepted value, 0 when the guard rejects it.
 inline std::int64_t guarded_count(DwgMergedReader& r) {

@@ -13,7 +13,6 @@ namespace draftkit::dwg::object_reader::objects {
 
 namespace {
 
-using class_object_parts::ClassBody;
 using class_object_parts::guarded_count;
 using class_object_parts::read_bl;
 using entities::detail::kMinHandleBits;
@@ -26,82 +25,82 @@ using ClassObj = ClassObjectData;
 
 struct ClassObjectName {
   std::string_view name;
-  std::optional<ClassBody> body;  // none: known, but read as nothing
+  std::optional<ClassObjectKind> body;  // none: known, but read as nothing
 };
 
 // The names the reader knows; SPATIAL_INDEX is known and gives none.
 constexpr ClassObjectName kClassObjectNames[] = {
-    {"SUN", ClassBody::Sun},
-    {"SUNSTUDY", ClassBody::SunStudy},
-    {"DATALINK", ClassBody::DataLink},
-    {"LIGHTLIST", ClassBody::LightList},
-    {"CURVEPATH", ClassBody::CurvePath},
-    {"POINTPATH", ClassBody::PointPath},
-    {"DATATABLE", ClassBody::DataTable},
-    {"ACMESCOPE", ClassBody::AcmeScope},
-    {"MOTIONPATH", ClassBody::MotionPath},
-    {"ACDBVIEWREP", ClassBody::ViewRep},
-    {"LAYERFILTER", ClassBody::LayerFilter},
-    {"VBA_PROJECT", ClassBody::VbaProject},
-    {"RENDERENTRY", ClassBody::RenderEntry},
-    {"GEOMAPIMAGE", ClassBody::GeoMapImage},
-    {"RENDERGLOBAL", ClassBody::RenderGlobal},
-    {"PERSUBENTMGR", ClassBody::PersSubentManager},
-    {"ACMESTATEMGR", ClassBody::AcmeStateManager},
+    {"SUN", ClassObjectKind::Sun},
+    {"SUNSTUDY", ClassObjectKind::SunStudy},
+    {"DATALINK", ClassObjectKind::DataLink},
+    {"LIGHTLIST", ClassObjectKind::LightList},
+    {"CURVEPATH", ClassObjectKind::CurvePath},
+    {"POINTPATH", ClassObjectKind::PointPath},
+    {"DATATABLE", ClassObjectKind::DataTable},
+    {"ACMESCOPE", ClassObjectKind::AcmeScope},
+    {"MOTIONPATH", ClassObjectKind::MotionPath},
+    {"ACDBVIEWREP", ClassObjectKind::ViewRep},
+    {"LAYERFILTER", ClassObjectKind::LayerFilter},
+    {"VBA_PROJECT", ClassObjectKind::VbaProject},
+    {"RENDERENTRY", ClassObjectKind::RenderEntry},
+    {"GEOMAPIMAGE", ClassObjectKind::GeoMapImage},
+    {"RENDERGLOBAL", ClassObjectKind::RenderGlobal},
+    {"PERSUBENTMGR", ClassObjectKind::PersSubentManager},
+    {"ACMESTATEMGR", ClassObjectKind::AcmeStateManager},
     {"SPATIAL_INDEX", std::nullopt},
-    {"ACDBCURVEPATH", ClassBody::CurvePath},
-    {"ACDBPOINTPATH", ClassBody::PointPath},
-    {"POINTCLOUDDEF", ClassBody::PointCloudDef},
-    {"RENDERSETTINGS", ClassBody::RenderSettings},
-    {"IBL_BACKGROUND", ClassBody::IblBackground},
-    {"ACDBMOTIONPATH", ClassBody::MotionPath},
-    {"SECTION_MANAGER", ClassBody::SectionManager},
-    {"POINTCLOUDDEFEX", ClassBody::PointCloudDefEx},
-    {"DETAILVIEWSTYLE", ClassBody::DetailViewStyle},
-    {"SECTION_SETTINGS", ClassBody::SectionSettings},
-    {"IMAGE_BACKGROUND", ClassBody::ImageBackground},
-    {"SOLID_BACKGROUND", ClassBody::SolidBackground},
-    {"SECTIONVIEWSTYLE", ClassBody::SectionViewStyle},
-    {"RENDERENVIRONMENT", ClassBody::RenderEnvironment},
-    {"ACDBPOINTCLOUDDEF", ClassBody::PointCloudDef},
-    {"TVDEVICEPROPERTIES", ClassBody::TvDeviceProperties},
-    {"POINTCLOUDCOLORMAP", ClassBody::PointCloudColorMap},
-    {"NAVISWORKSMODELDEF", ClassBody::CoordinationModel},
-    {"CONTEXTDATAMANAGER", ClassBody::ContextDataManager},
-    {"ACMECOMMANDHISTORY", ClassBody::AcmeCommandHistory},
-    {"ACDBVIEWREPSTANDARD", ClassBody::ViewRepStandard},
-    {"GRADIENT_BACKGROUND", ClassBody::GradientBackground},
-    {"SKYLIGHT_BACKGROUND", ClassBody::SkylightBackground},
-    {"ACDBPOINTCLOUDDEFEX", ClassBody::PointCloudDefEx},
-    {"ACDBDETAILVIEWSTYLE", ClassBody::DetailViewStyle},
-    {"CSACDOCUMENTOPTIONS", ClassBody::DocumentOptions},
-    {"ACDBVIEWREPSOURCEMGR", ClassBody::ViewRepSourceManager},
-    {"ACDBPOINTCLOUDDEF_EX", ClassBody::PointCloudDefEx},
-    {"ACDBSECTIONVIEWSTYLE", ClassBody::SectionViewStyle},
-    {"PARTIAL_VIEWING_INDEX", ClassBody::PartialViewingIndex},
-    {"RAPIDRTRENDERSETTINGS", ClassBody::RapidRtRenderSettings},
-    {"POINTCLOUDDEF_REACTOR", ClassBody::PointCloudDefReactor},
-    {"ACDBPERSSUBENTMANAGER", ClassBody::PersSubentManager},
-    {"ACDBVIEWREPORIENTATION", ClassBody::ViewRepOrientation},
-    {"ACDBPOINTCLOUDCOLORMAP", ClassBody::PointCloudColorMap},
-    {"MENTALRAYRENDERSETTINGS", ClassBody::MentalRayRenderSettings},
-    {"GROUND_PLANE_BACKGROUND", ClassBody::GroundPlaneBackground},
-    {"RAPIDRTRENDERENVIRONMENT", ClassBody::IblBackground},
-    {"POINTCLOUDDEF_REACTOR_EX", ClassBody::PointCloudDefReactorEx},
-    {"ACDBVIEWREPORIENTATIONDEF", ClassBody::ViewRepOrientationDef},
-    {"ACDBPOINTCLOUDDEF_REACTOR", ClassBody::PointCloudDefReactor},
-    {"ACDBSYMODELSPACEVIEWSELSET", ClassBody::ModelSpaceViewSelectionSet},
-    {"ACDBVIEWREPMODELSPACESOURCE", ClassBody::ViewRepModelSpaceSource},
-    {"ACDBVIEWREPSECTIONDEFINITION", ClassBody::ViewRepSectionDefinition},
-    {"ACDBPOINTCLOUDDEF_REACTOR_EX", ClassBody::PointCloudDefReactorEx},
-    {"COORDINATION_MODEL_DEFINITION", ClassBody::CoordinationModel},
+    {"ACDBCURVEPATH", ClassObjectKind::CurvePath},
+    {"ACDBPOINTPATH", ClassObjectKind::PointPath},
+    {"POINTCLOUDDEF", ClassObjectKind::PointCloudDef},
+    {"RENDERSETTINGS", ClassObjectKind::RenderSettings},
+    {"IBL_BACKGROUND", ClassObjectKind::IblBackground},
+    {"ACDBMOTIONPATH", ClassObjectKind::MotionPath},
+    {"SECTION_MANAGER", ClassObjectKind::SectionManager},
+    {"POINTCLOUDDEFEX", ClassObjectKind::PointCloudDefEx},
+    {"DETAILVIEWSTYLE", ClassObjectKind::DetailViewStyle},
+    {"SECTION_SETTINGS", ClassObjectKind::SectionSettings},
+    {"IMAGE_BACKGROUND", ClassObjectKind::ImageBackground},
+    {"SOLID_BACKGROUND", ClassObjectKind::SolidBackground},
+    {"SECTIONVIEWSTYLE", ClassObjectKind::SectionViewStyle},
+    {"RENDERENVIRONMENT", ClassObjectKind::RenderEnvironment},
+    {"ACDBPOINTCLOUDDEF", ClassObjectKind::PointCloudDef},
+    {"TVDEVICEPROPERTIES", ClassObjectKind::TvDeviceProperties},
+    {"POINTCLOUDCOLORMAP", ClassObjectKind::PointCloudColorMap},
+    {"NAVISWORKSMODELDEF", ClassObjectKind::CoordinationModel},
+    {"CONTEXTDATAMANAGER", ClassObjectKind::ContextDataManager},
+    {"ACMECOMMANDHISTORY", ClassObjectKind::AcmeCommandHistory},
+    {"ACDBVIEWREPSTANDARD", ClassObjectKind::ViewRepStandard},
+    {"GRADIENT_BACKGROUND", ClassObjectKind::GradientBackground},
+    {"SKYLIGHT_BACKGROUND", ClassObjectKind::SkylightBackground},
+    {"ACDBPOINTCLOUDDEFEX", ClassObjectKind::PointCloudDefEx},
+    {"ACDBDETAILVIEWSTYLE", ClassObjectKind::DetailViewStyle},
+    {"CSACDOCUMENTOPTIONS", ClassObjectKind::DocumentOptions},
+    {"ACDBVIEWREPSOURCEMGR", ClassObjectKind::ViewRepSourceManager},
+    {"ACDBPOINTCLOUDDEF_EX", ClassObjectKind::PointCloudDefEx},
+    {"ACDBSECTIONVIEWSTYLE", ClassObjectKind::SectionViewStyle},
+    {"PARTIAL_VIEWING_INDEX", ClassObjectKind::PartialViewingIndex},
+    {"RAPIDRTRENDERSETTINGS", ClassObjectKind::RapidRtRenderSettings},
+    {"POINTCLOUDDEF_REACTOR", ClassObjectKind::PointCloudDefReactor},
+    {"ACDBPERSSUBENTMANAGER", ClassObjectKind::PersSubentManager},
+    {"ACDBVIEWREPORIENTATION", ClassObjectKind::ViewRepOrientation},
+    {"ACDBPOINTCLOUDCOLORMAP", ClassObjectKind::PointCloudColorMap},
+    {"MENTALRAYRENDERSETTINGS", ClassObjectKind::MentalRayRenderSettings},
+    {"GROUND_PLANE_BACKGROUND", ClassObjectKind::GroundPlaneBackground},
+    {"RAPIDRTRENDERENVIRONMENT", ClassObjectKind::IblBackground},
+    {"POINTCLOUDDEF_REACTOR_EX", ClassObjectKind::PointCloudDefReactorEx},
+    {"ACDBVIEWREPORIENTATIONDEF", ClassObjectKind::ViewRepOrientationDef},
+    {"ACDBPOINTCLOUDDEF_REACTOR", ClassObjectKind::PointCloudDefReactor},
+    {"ACDBSYMODELSPACEVIEWSELSET", ClassObjectKind::ModelSpaceViewSelectionSet},
+    {"ACDBVIEWREPMODELSPACESOURCE", ClassObjectKind::ViewRepModelSpaceSource},
+    {"ACDBVIEWREPSECTIONDEFINITION", ClassObjectKind::ViewRepSectionDefinition},
+    {"ACDBPOINTCLOUDDEF_REACTOR_EX", ClassObjectKind::PointCloudDefReactorEx},
+    {"COORDINATION_MODEL_DEFINITION", ClassObjectKind::CoordinationModel},
 };
 static_assert(std::size(kClassObjectNames) == 64);
 
 constexpr std::size_t kShortestClassObjectName = 3;
 constexpr std::size_t kLongestClassObjectName = 29;
 
-std::optional<ClassBody> class_body_of(std::string_view class_name) {
+std::optional<ClassObjectKind> class_body_of(std::string_view class_name) {
   if (class_name.size() < kShortestClassObjectName) return std::nullopt;
   const std::string upper = unicode_upper(class_name);
   if (upper.size() < kShortestClassObjectName || upper.size() > kLongestClassObjectName) {
@@ -203,7 +202,7 @@ ClassObj::ContextDataManager read_context_data_manager(DwgMergedReader& r) {
   return out;
 }
 
-std::vector<std::uint32_t> read_bl_list(DwgMergedReader& r) {
+std::vector<std::uint32_t> read_subent_id_list(DwgMergedReader& r) {
   std::vector<std::uint32_t> out;
   const std::int64_t n = guarded_count(r);
   reserve_items(out, n, 2, r);
@@ -211,12 +210,12 @@ std::vector<std::uint32_t> read_bl_list(DwgMergedReader& r) {
   return out;
 }
 
-ClassObj::PersSubentManager read_pers_subent_manager(DwgMergedReader& r) {
+ClassObj::PersSubentManager read_class_pers_subent_manager(DwgMergedReader& r) {
   ClassObj::PersSubentManager out;
   out.class_version = read_bl(r);
   for (std::size_t k = 0; k < 4; ++k) out.values[k] = read_bl(r);
-  out.first_ids = read_bl_list(r);
-  out.second_ids = read_bl_list(r);
+  out.first_ids = read_subent_id_list(r);
+  out.second_ids = read_subent_id_list(r);
   return out;
 }
 
@@ -252,7 +251,7 @@ ClassObj::DocumentOptions read_document_options(DwgMergedReader& r, DwgVersion f
 }
 
 template <class T>
-T read_short_version(DwgMergedReader& r) {
+T read_acme_class_version(DwgMergedReader& r) {
   T out;
   out.class_version = read_bs(r);
   return out;
@@ -263,37 +262,37 @@ std::optional<ClassObjectData> wrap_small(ClassObj::Value value) {
 }
 
 // The kinds of this file; none for the others.
-std::optional<ClassObjectData> read_small_class_object(DwgMergedReader& r, ClassBody kind,
+std::optional<ClassObjectData> read_small_class_object(DwgMergedReader& r, ClassObjectKind kind,
                                                        DwgVersion family, DxfVersion version) {
   switch (kind) {
-    case ClassBody::LayerFilter: return wrap_small(read_layer_filter(r));
-    case ClassBody::PartialViewingIndex: return wrap_small(read_partial_viewing_index(r));
-    case ClassBody::VbaProject:
+    case ClassObjectKind::LayerFilter: return wrap_small(read_layer_filter(r));
+    case ClassObjectKind::PartialViewingIndex: return wrap_small(read_partial_viewing_index(r));
+    case ClassObjectKind::VbaProject:
       // Drawings before AC1015 keep no VBA project in this record.
       if (family < DwgVersion::AC15) return std::nullopt;
       return wrap_small(read_vba_project(r));
-    case ClassBody::MotionPath: return wrap_small(read_motion_path(r));
-    case ClassBody::CurvePath: {
+    case ClassObjectKind::MotionPath: return wrap_small(read_motion_path(r));
+    case ClassObjectKind::CurvePath: {
       ClassObj::CurvePath out;
       out.class_version = read_bl(r);
       out.curve_handle = r.read_handle();
       return wrap_small(out);
     }
-    case ClassBody::PointPath: {
+    case ClassObjectKind::PointPath: {
       ClassObj::PointPath out;
       out.class_version = read_bs(r);
       out.point = r.read_3bit_double();
       return wrap_small(out);
     }
-    case ClassBody::TvDeviceProperties: return wrap_small(read_tv_device_properties(r));
-    case ClassBody::CoordinationModel: return wrap_small(read_coordination_model(r));
-    case ClassBody::ContextDataManager: return wrap_small(read_context_data_manager(r));
-    case ClassBody::PersSubentManager: return wrap_small(read_pers_subent_manager(r));
-    case ClassBody::GeoMapImage: return wrap_small(read_geo_map_image(r));
-    case ClassBody::AcmeCommandHistory: return wrap_small(read_short_version<ClassObj::AcmeCommandHistory>(r));
-    case ClassBody::AcmeScope: return wrap_small(read_short_version<ClassObj::AcmeScope>(r));
-    case ClassBody::AcmeStateManager: return wrap_small(read_short_version<ClassObj::AcmeStateManager>(r));
-    case ClassBody::DocumentOptions: return wrap_small(read_document_options(r, family, version));
+    case ClassObjectKind::TvDeviceProperties: return wrap_small(read_tv_device_properties(r));
+    case ClassObjectKind::CoordinationModel: return wrap_small(read_coordination_model(r));
+    case ClassObjectKind::ContextDataManager: return wrap_small(read_context_data_manager(r));
+    case ClassObjectKind::PersSubentManager: return wrap_small(read_class_pers_subent_manager(r));
+    case ClassObjectKind::GeoMapImage: return wrap_small(read_geo_map_image(r));
+    case ClassObjectKind::AcmeCommandHistory: return wrap_small(read_acme_class_version<ClassObj::AcmeCommandHistory>(r));
+    case ClassObjectKind::AcmeScope: return wrap_small(read_acme_class_version<ClassObj::AcmeScope>(r));
+    case ClassObjectKind::AcmeStateManager: return wrap_small(read_acme_class_version<ClassObj::AcmeStateManager>(r));
+    case ClassObjectKind::DocumentOptions: return wrap_small(read_document_options(r, family, version));
     default: return std::nullopt;
   }
 }
@@ -303,7 +302,7 @@ std::optional<ClassObjectData> read_small_class_object(DwgMergedReader& r, Class
 std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r,
                                                       std::string_view class_name,
                                                       DwgVersion family, DxfVersion version) {
-  const std::optional<ClassBody> kind = class_body_of(class_name);
+  const std::optional<ClassObjectKind> kind = class_body_of(class_name);
   if (!kind) return std::nullopt;
   if (auto small = read_small_class_object(r, *kind, family, version)) return small;
   if (auto render = class_object_parts::read_render_family(r, *kind, version)) return render;

@@ -11,13 +11,13 @@ namespace draftkit::dwg::object_reader::objects {
 namespace {
 
 using namespace dwg::test;  // NOLINT
-using C = ClassObjectData;
+using ClassData = ClassObjectData;
 
-constexpr std::uint16_t kClassType = 500;
+constexpr std::uint16_t kClassObjectType = 500;
 
 // Reads `name`'s body written by `write`, expecting it to consume the record exactly.
-ClassObjectData read_class(Release rel, std::string_view name, const BodyWriter& write) {
-  auto out = object_round_trip(rel, kClassType, write, [&](DwgMergedReader& r) {
+ClassObjectData read_class_record(Release rel, std::string_view name, const BodyWriter& write) {
+  auto out = object_round_trip(rel, kClassObjectType, write, [&](DwgMergedReader& r) {
     return read_class_object_data(r, name, rel.family, rel.release);
   });
   EXPECT_TRUE(out.has_value()) << name;
@@ -25,16 +25,16 @@ ClassObjectData read_class(Release rel, std::string_view name, const BodyWriter&
 }
 
 template <class T>
-T read_kind(Release rel, std::string_view name, const BodyWriter& write) {
-  const ClassObjectData data = read_class(rel, name, write);
+T read_class_kind(Release rel, std::string_view name, const BodyWriter& write) {
+  const ClassObjectData data = read_class_record(rel, name, write);
   EXPECT_TRUE(std::holds_alternative<T>(data.value)) << name << " kind " << data.value.index();
   return std::holds_alternative<T>(data.value) ? std::get<T>(data.value) : T{};
 }
 
 // The class name and where the main stream stands after the call.
-std::pair<bool, std::int64_t> offer(std::string_view name, Release rel = kAc1024) {
+std::pair<bool, std::int64_t> offer_class_name(std::string_view name, Release rel = kAc1024) {
   const BuiltRecord rec =
-      object_record(rel.family, rel.release, kClassType, 0x2A, {}, [](Body& b) { b.bs(7); });
+      object_record(rel.family, rel.release, kClassObjectType, 0x2A, {}, [](Body& b) { b.bs(7); });
   OpenedObject o = open_object(rec, rel);
   const std::int64_t start = o.record.reader.main().position_in_bits();
   const auto out = read_class_object_data(o.record.reader, name, rel.family, rel.release);
@@ -44,45 +44,45 @@ std::pair<bool, std::int64_t> offer(std::string_view name, Release rel = kAc1024
 TEST(ClassObjectReaders, NamesAreUpperCasedAndMatchedWhole) {
   const auto acme = [](Body& b) { b.bs(7); };
   for (const std::string_view name : {"ACMESCOPE", "acmescope", "AcmeScope"}) {
-    EXPECT_EQ(read_kind<C::AcmeScope>(kAc1024, name, acme).class_version, 7) << name;
+    EXPECT_EQ(read_class_kind<ClassData::AcmeScope>(kAc1024, name, acme).class_version, 7) << name;
   }
   for (const std::string_view name : {"ACMESCOPE ", "ACMESCOP", "SPATIAL_INDEX", "XY", "",
                                       "SPATIAL_FILTER", "IDBUFFER"}) {
-    const auto [read, moved] = offer(name);
+    const auto [read, moved] = offer_class_name(name);
     EXPECT_FALSE(read) << name;
     EXPECT_EQ(moved, 0) << name;
   }
 }
 
 TEST(ClassObjectReaders, VbaProjectFromAc1015) {
-  EXPECT_FALSE(offer("VBA_PROJECT", kAc1014).first);
-  const auto empty = read_kind<C::VbaProject>(kAc1015, "VBA_PROJECT", [](Body& b) { b.bl(0); });
+  EXPECT_FALSE(offer_class_name("VBA_PROJECT", kAc1014).first);
+  const auto empty = read_class_kind<ClassData::VbaProject>(kAc1015, "VBA_PROJECT", [](Body& b) { b.bl(0); });
   EXPECT_EQ(empty.payload, StructuredStoragePayload::decode({}));
   const auto some =
-      read_kind<C::VbaProject>(kAc1018, "VBA_PROJECT", [](Body& b) { b.bl(3).rc(1).rc(2).rc(3); });
+      read_class_kind<ClassData::VbaProject>(kAc1018, "VBA_PROJECT", [](Body& b) { b.bl(3).rc(1).rc(2).rc(3); });
   EXPECT_EQ(some.payload, StructuredStoragePayload::decode(std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST(ClassObjectReaders, GuardedCounts) {
   const auto [filter, message] = object_read_with_message(
-      kAc1024, kClassType, [](Body& b) { b.bl(100000); },
+      kAc1024, kClassObjectType, [](Body& b) { b.bl(100000); },
       [](DwgMergedReader& r) {
         return read_class_object_data(r, "LAYERFILTER", DwgVersion::AC24, r.release());
       });
   ASSERT_TRUE(filter);
-  EXPECT_TRUE(std::get<C::LayerFilter>(filter->value).layer_names.empty());
+  EXPECT_TRUE(std::get<ClassData::LayerFilter>(filter->value).layer_names.empty());
   EXPECT_NE(message.find("Invalid DWG array count 100000"), std::string::npos) << message;
 
-  const auto names = read_kind<C::LayerFilter>(kAc1021, "LAYERFILTER",
+  const auto names = read_class_kind<ClassData::LayerFilter>(kAc1021, "LAYERFILTER",
                                                [](Body& b) { b.bl(2).t("A").t("B"); });
   EXPECT_EQ(names.layer_names, (std::vector<std::string>{"A", "B"}));
 
   // A count of 0 reads no flag bit.
   const auto none =
-      read_kind<C::PartialViewingIndex>(kAc1018, "PARTIAL_VIEWING_INDEX", [](Body& b) { b.bl(0); });
+      read_class_kind<ClassData::PartialViewingIndex>(kAc1018, "PARTIAL_VIEWING_INDEX", [](Body& b) { b.bl(0); });
   EXPECT_FALSE(none.flag);
   EXPECT_TRUE(none.entries.empty());
-  const auto one = read_kind<C::PartialViewingIndex>(
+  const auto one = read_class_kind<ClassData::PartialViewingIndex>(
       kAc1018, "PARTIAL_VIEWING_INDEX",
       [](Body& b) { b.bl(1).b(true).bd3({1, 2, 3}).bd3({4, 5, 6}).h(0x33); });
   EXPECT_TRUE(one.flag);
@@ -90,7 +90,7 @@ TEST(ClassObjectReaders, GuardedCounts) {
   EXPECT_EQ(one.entries[0].extents_max, (Vector3{4, 5, 6}));
   EXPECT_EQ(one.entries[0].handle, Handle(0x33));
 
-  const auto manager = read_kind<C::ContextDataManager>(kAc1024, "CONTEXTDATAMANAGER", [](Body& b) {
+  const auto manager = read_class_kind<ClassData::ContextDataManager>(kAc1024, "CONTEXTDATAMANAGER", [](Body& b) {
     b.h(0x10).bl(2).h(0x11).bl(1).h(0x12).t("one").h(0x13).bl(0);
   });
   EXPECT_EQ(manager.handle, Handle(0x10));
@@ -101,14 +101,14 @@ TEST(ClassObjectReaders, GuardedCounts) {
 }
 
 TEST(ClassObjectReaders, DocumentOptionsKeepTheWholeRecord) {
-  const BuiltRecord rec = object_record(kAc1032.family, kAc1032.release, kClassType, 0x2A, {},
+  const BuiltRecord rec = object_record(kAc1032.family, kAc1032.release, kClassObjectType, 0x2A, {},
                                         [](Body& b) { b.bs(2).bl(77).h(0x40); });
   OpenedObject o = open_object(rec, kAc1032);
   const std::vector<std::uint8_t> bytes = o.record.reader.raw_merged_data();
   const auto data =
       read_class_object_data(o.record.reader, "CSACDOCUMENTOPTIONS", kAc1032.family, kAc1032.release);
   ASSERT_TRUE(data);
-  const auto& options = std::get<C::DocumentOptions>(data->value);
+  const auto& options = std::get<ClassData::DocumentOptions>(data->value);
   EXPECT_EQ(options.class_version, 2);
   EXPECT_EQ(options.raw_record, bytes);
   EXPECT_EQ(options.dxf_version, DxfVersion(DxfVersion::AC1032).byte());
@@ -117,28 +117,28 @@ TEST(ClassObjectReaders, DocumentOptionsKeepTheWholeRecord) {
 }
 
 TEST(ClassObjectReaders, SmallRecordsInStreamOrder) {
-  const auto motion = read_kind<C::MotionPath>(kAc1024, "ACDBMOTIONPATH", [](Body& b) {
+  const auto motion = read_class_kind<ClassData::MotionPath>(kAc1024, "ACDBMOTIONPATH", [](Body& b) {
     b.bl(1).h(0x20).h(0x21).h(0x22).bs(3).bs(30).b(true);
   });
   EXPECT_EQ(motion.handle_3, Handle(0x22));
   EXPECT_EQ(motion.value_2, 30);
   EXPECT_TRUE(motion.flag);
 
-  const auto image = read_kind<C::GeoMapImage>(kAc1027, "GEOMAPIMAGE", [](Body& b) {
+  const auto image = read_class_kind<ClassData::GeoMapImage>(kAc1027, "GEOMAPIMAGE", [](Body& b) {
     b.bl(2).rd(1).rd(2).rd(3).rd2({4, 5}).bs(6).b(true).rc(7).rc(8).rc(9);
   });
   EXPECT_EQ(image.point, (Vector3{1, 2, 3}));
   EXPECT_EQ(image.size, (Vector2{4, 5}));
   EXPECT_EQ(image.bytes, (std::array<std::uint8_t, 3>{7, 8, 9}));
 
-  const auto device = read_kind<C::TvDeviceProperties>(kAc1032, "TVDEVICEPROPERTIES", [](Body& b) {
+  const auto device = read_class_kind<ClassData::TvDeviceProperties>(kAc1032, "TVDEVICEPROPERTIES", [](Body& b) {
     b.bl(1).bs(2).bl(3).bll(4).bll(0x1234567890).bll(6).bl(7).bd(8.5).bd(9.5);
   });
   EXPECT_EQ(device.value_4, 0x1234567890u);
   EXPECT_EQ(device.value_5, 6u);
   EXPECT_EQ(device.value_8, 9.5);
 
-  const auto model = read_kind<C::CoordinationModel>(kAc1021, "NAVISWORKSMODELDEF", [](Body& b) {
+  const auto model = read_class_kind<ClassData::CoordinationModel>(kAc1021, "NAVISWORKSMODELDEF", [](Body& b) {
     b.bs(1).t("model.nwd").b(true).bd3({1, 1, 1}).bd3({2, 2, 2}).b(true);
   });
   EXPECT_EQ(model.file_name, "model.nwd");
@@ -151,19 +151,19 @@ TEST(ClassObjectReaders, PointClouds) {
     for (std::uint8_t k = 1; k <= 8; ++k) b.rc(k);
     b.bd3({0, 0, 0}).bd3({10, 20, 30});
   };
-  const auto ex = read_kind<C::PointCloudDefEx>(kAc1027, "POINTCLOUDDEFEX", write_definition);
+  const auto ex = read_class_kind<ClassData::PointCloudDefEx>(kAc1027, "POINTCLOUDDEFEX", write_definition);
   EXPECT_EQ(ex.definition.size_value, 0x0807060504030201u);
   EXPECT_EQ(ex.definition.file_name, "scan.rcs");
   EXPECT_EQ(ex.definition.extents_max, (Vector3{10, 20, 30}));
-  const auto same = read_kind<C::PointCloudDefEx>(kAc1027, "ACDBPOINTCLOUDDEF_EX", write_definition);
+  const auto same = read_class_kind<ClassData::PointCloudDefEx>(kAc1027, "ACDBPOINTCLOUDDEF_EX", write_definition);
   EXPECT_EQ(same.definition.size_value, ex.definition.size_value);
-  EXPECT_EQ(read_kind<C::PointCloudDefReactorEx>(kAc1027, "ACDBPOINTCLOUDDEF_REACTOR_EX",
+  EXPECT_EQ(read_class_kind<ClassData::PointCloudDefReactorEx>(kAc1027, "ACDBPOINTCLOUDDEF_REACTOR_EX",
                                                 [](Body& b) { b.bl(3); })
                 .class_version,
             3u);
 
   // The first list is empty, the second has a ramp of no colours: its text is still read.
-  const auto map = read_kind<C::PointCloudColorMap>(kAc1032, "POINTCLOUDCOLORMAP", [](Body& b) {
+  const auto map = read_class_kind<ClassData::PointCloudColorMap>(kAc1032, "POINTCLOUDCOLORMAP", [](Body& b) {
     b.bs(1).t("a").t("b").t("c");
     b.bl(0);
     b.bl(2).t("ramp").bs(4).bl(0).t("after").t("two").bs(5).bl(1).bl(0xFF00FF).b(true).t("end");
@@ -187,12 +187,12 @@ TEST(ClassObjectReaders, RenderSettingsVersionsByRelease) {
       if (extra) b.b(true);
     };
   };
-  const auto in_1027 = read_kind<C::RenderSettings>(kAc1027, "RENDERSETTINGS", plain(true));
+  const auto in_1027 = read_class_kind<ClassData::RenderSettings>(kAc1027, "RENDERSETTINGS", plain(true));
   EXPECT_EQ(in_1027.base.class_version, 1u);
   EXPECT_TRUE(in_1027.base.flag_5);
   EXPECT_EQ(in_1027.base.name, "Draft");
   EXPECT_EQ(in_1027.base.int_1, 9u);
-  const auto in_1024 = read_kind<C::RenderSettings>(kAc1024, "RENDERSETTINGS", plain(false));
+  const auto in_1024 = read_class_kind<ClassData::RenderSettings>(kAc1024, "RENDERSETTINGS", plain(false));
   EXPECT_EQ(in_1024.base.class_version, 2u);
   EXPECT_FALSE(in_1024.base.flag_5);
 
@@ -201,15 +201,15 @@ TEST(ClassObjectReaders, RenderSettingsVersionsByRelease) {
     for (std::uint32_t k = 2; k <= 7; ++k) b.bl(k);
     b.bd(0.5).bd(1.5).b(true);
   };
-  const auto rapid_1027 = read_kind<C::RapidRtRenderSettings>(kAc1027, "RAPIDRTRENDERSETTINGS", rapid);
+  const auto rapid_1027 = read_class_kind<ClassData::RapidRtRenderSettings>(kAc1027, "RAPIDRTRENDERSETTINGS", rapid);
   EXPECT_EQ(rapid_1027.base.class_version, 2u);
   EXPECT_EQ(rapid_1027.ints[5], 7u);
   EXPECT_TRUE(rapid_1027.flag_6);
-  EXPECT_EQ(read_kind<C::RapidRtRenderSettings>(kAc1032, "RAPIDRTRENDERSETTINGS", rapid)
+  EXPECT_EQ(read_class_kind<ClassData::RapidRtRenderSettings>(kAc1032, "RAPIDRTRENDERSETTINGS", rapid)
                 .base.class_version,
             1u);
 
-  const auto mental = read_kind<C::MentalRayRenderSettings>(
+  const auto mental = read_class_kind<ClassData::MentalRayRenderSettings>(
       kAc1032, "MENTALRAYRENDERSETTINGS", [](Body& b) {
         write_settings_base(b, 0);
         b.bl(2).bl(3).bl(4).bs(1);
@@ -229,7 +229,7 @@ TEST(ClassObjectReaders, RenderSettingsVersionsByRelease) {
 
 TEST(ClassObjectReaders, SunAndBackgrounds) {
   const auto sun = [](std::uint16_t map_size) {
-    return read_kind<C::Sun>(kAc1024, "SUN", [map_size](Body& b) {
+    return read_class_kind<ClassData::Sun>(kAc1024, "SUN", [map_size](Body& b) {
       b.bl(1).b(true).cmc(7, 0xC2FFFFFF).bd(1.5).b(true).bl(2459000).bl(43200000).b(false).bl(1);
       b.bs(map_size).rc(3);
     });
@@ -240,13 +240,13 @@ TEST(ClassObjectReaders, SunAndBackgrounds) {
   EXPECT_EQ(big.shadow_softness, 3);
   EXPECT_EQ(sun(0).shadow_map_size, 0);  // BS code 10
 
-  const auto ibl = read_kind<C::IblBackground>(kAc1032, "RAPIDRTRENDERENVIRONMENT", [](Body& b) {
+  const auto ibl = read_class_kind<ClassData::IblBackground>(kAc1032, "RAPIDRTRENDERENVIRONMENT", [](Body& b) {
     b.bl(1).b(true).t("sky.hdr").bd(0.25).b(true).h(0x50);
   });
   EXPECT_EQ(ibl.image_name, "sky.hdr");
   EXPECT_EQ(ibl.secondary_background_handle, Handle(0x50));
 
-  const auto lights = read_kind<C::LightList>(kAc1021, "LIGHTLIST", [](Body& b) {
+  const auto lights = read_class_kind<ClassData::LightList>(kAc1021, "LIGHTLIST", [](Body& b) {
     b.bl(1).bl(2).h(0x60).t("L1").h(0x61).t("L2");
   });
   ASSERT_EQ(lights.lights.size(), 2u);
@@ -262,7 +262,7 @@ void write_sun_study_tail(Body& b) {
 }
 
 TEST(ClassObjectReaders, SunStudy) {
-  const auto other_output = read_kind<C::SunStudy>(kAc1024, "SUNSTUDY", [](Body& b) {
+  const auto other_output = read_class_kind<ClassData::SunStudy>(kAc1024, "SUNSTUDY", [](Body& b) {
     b.bl(1).t("setup").t("about").bl(1);
     b.b(true).bl(1).bl(2459001).bl(3600);
     write_sun_study_tail(b);
@@ -277,7 +277,7 @@ TEST(ClassObjectReaders, SunStudy) {
 
   // 12,000 dates: 10,000 are read, and the next field comes from where the last one ended.
   const BuiltRecord rec =
-      object_record(kAc1024.family, kAc1024.release, kClassType, 0x2A, {}, [](Body& b) {
+      object_record(kAc1024.family, kAc1024.release, kClassObjectType, 0x2A, {}, [](Body& b) {
         b.bl(1).t("s").t("d").bl(0).b(true).t("set").t("subset");
         b.b(false).bl(12000);
         for (std::uint32_t k = 0; k < 12000; ++k) b.bl(k).bl(k);
@@ -286,7 +286,7 @@ TEST(ClassObjectReaders, SunStudy) {
   const auto study =
       read_class_object_data(o.record.reader, "SUNSTUDY", kAc1024.family, kAc1024.release);
   ASSERT_TRUE(study);
-  const auto& s = std::get<C::SunStudy>(study->value);
+  const auto& s = std::get<ClassData::SunStudy>(study->value);
   EXPECT_TRUE(s.use_subset);
   EXPECT_EQ(s.sheet_subset_name, "subset");
   ASSERT_EQ(s.dates.size(), 10000u);
@@ -297,7 +297,7 @@ TEST(ClassObjectReaders, SunStudy) {
 
 TEST(ClassObjectReaders, WholeRecordProbeLeavesAFailedRecordAlone) {
   const BuiltRecord rec =
-      object_record(kAc1024.family, kAc1024.release, kClassType, 0x2A, {}, [](Body& b) { b.bl(1); });
+      object_record(kAc1024.family, kAc1024.release, kClassObjectType, 0x2A, {}, [](Body& b) { b.bl(1); });
   OpenedObject o = open_object(rec, kAc1024);
   DwgMergedReader& r = o.record.reader;
   const std::int64_t start = r.main().position_in_bits();

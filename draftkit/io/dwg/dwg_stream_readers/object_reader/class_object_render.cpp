@@ -293,50 +293,50 @@ std::optional<ClassObjectData> wrap_render(RenderObj::Value value) {
 
 }  // namespace
 
-std::optional<ClassObjectData> read_render_family(DwgMergedReader& r, ClassBody kind,
+std::optional<ClassObjectData> read_render_family(DwgMergedReader& r, ClassObjectKind kind,
                                                   DxfVersion version) {
   switch (kind) {
-    case ClassBody::PointCloudDef:
+    case ClassObjectKind::PointCloudDef:
       return wrap_render(RenderObj::PointCloudDef{read_point_cloud_definition(r)});
-    case ClassBody::PointCloudDefEx:
+    case ClassObjectKind::PointCloudDefEx:
       return wrap_render(RenderObj::PointCloudDefEx{read_point_cloud_definition(r)});
-    case ClassBody::PointCloudDefReactor:
+    case ClassObjectKind::PointCloudDefReactor:
       return wrap_render(RenderObj::PointCloudDefReactor{read_bl(r)});
-    case ClassBody::PointCloudDefReactorEx:
+    case ClassObjectKind::PointCloudDefReactorEx:
       return wrap_render(RenderObj::PointCloudDefReactorEx{read_bl(r)});
-    case ClassBody::PointCloudColorMap: return wrap_render(read_point_cloud_color_map(r));
-    case ClassBody::RenderSettings:
+    case ClassObjectKind::PointCloudColorMap: return wrap_render(read_point_cloud_color_map(r));
+    case ClassObjectKind::RenderSettings:
       return wrap_render(RenderObj::RenderSettings{
           read_render_settings_base(r, version, false, version >= DxfVersion::AC1027)});
-    case ClassBody::MentalRayRenderSettings: return wrap_render(read_mental_ray_settings(r, version));
-    case ClassBody::RapidRtRenderSettings: return wrap_render(read_rapid_rt_settings(r, version));
-    case ClassBody::RenderGlobal: return wrap_render(read_render_global(r));
-    case ClassBody::RenderEntry: return wrap_render(read_render_entry(r));
-    case ClassBody::RenderEnvironment: return wrap_render(read_render_environment(r));
-    case ClassBody::SolidBackground: {
+    case ClassObjectKind::MentalRayRenderSettings: return wrap_render(read_mental_ray_settings(r, version));
+    case ClassObjectKind::RapidRtRenderSettings: return wrap_render(read_rapid_rt_settings(r, version));
+    case ClassObjectKind::RenderGlobal: return wrap_render(read_render_global(r));
+    case ClassObjectKind::RenderEntry: return wrap_render(read_render_entry(r));
+    case ClassObjectKind::RenderEnvironment: return wrap_render(read_render_environment(r));
+    case ClassObjectKind::SolidBackground: {
       RenderObj::SolidBackground out;
       out.class_version = read_bl(r);
       out.color = read_bl(r);
       return wrap_render(out);
     }
-    case ClassBody::GradientBackground: return wrap_render(read_gradient_background(r));
-    case ClassBody::GroundPlaneBackground: {
+    case ClassObjectKind::GradientBackground: return wrap_render(read_gradient_background(r));
+    case ClassObjectKind::GroundPlaneBackground: {
       RenderObj::GroundPlaneBackground out;
       out.class_version = read_bl(r);
       for (std::uint32_t& color : out.colors) color = read_bl(r);
       return wrap_render(out);
     }
-    case ClassBody::ImageBackground: return wrap_render(read_image_background(r));
-    case ClassBody::SkylightBackground: {
+    case ClassObjectKind::ImageBackground: return wrap_render(read_image_background(r));
+    case ClassObjectKind::SkylightBackground: {
       RenderObj::SkylightBackground out;
       out.class_version = read_bl(r);
       out.sun_handle = r.read_handle();
       return wrap_render(out);
     }
-    case ClassBody::IblBackground: return wrap_render(read_ibl_background(r));
-    case ClassBody::LightList: return wrap_render(read_light_list(r));
-    case ClassBody::Sun: return wrap_render(read_sun(r));
-    case ClassBody::SunStudy: return wrap_render(read_sun_study(r));
+    case ClassObjectKind::IblBackground: return wrap_render(read_ibl_background(r));
+    case ClassObjectKind::LightList: return wrap_render(read_light_list(r));
+    case ClassObjectKind::Sun: return wrap_render(read_sun(r));
+    case ClassObjectKind::SunStudy: return wrap_render(read_sun_study(r));
     default: return std::nullopt;
   }
 }

@@ -243,19 +243,19 @@ std::optional<ClassObjectData> wrap_section(SectionObj::Value value) {
 
 }  // namespace
 
-std::optional<ClassObjectData> read_section_family(DwgMergedReader& r, ClassBody kind,
+std::optional<ClassObjectData> read_section_family(DwgMergedReader& r, ClassObjectKind kind,
                                                    DwgVersion family, DxfVersion version) {
   switch (kind) {
-    case ClassBody::DataLink: return wrap_section(read_data_link(r));
-    case ClassBody::DataTable: {
+    case ClassObjectKind::DataLink: return wrap_section(read_data_link(r));
+    case ClassObjectKind::DataTable: {
       std::optional<DataTable> table = read_data_table(r);
       if (!table) return std::nullopt;
       return wrap_section(std::move(*table));
     }
-    case ClassBody::SectionManager: return wrap_section(read_section_manager(r));
-    case ClassBody::SectionSettings: return wrap_section(read_section_settings(r, family));
-    case ClassBody::DetailViewStyle: return wrap_section(read_detail_view_style(r, version));
-    case ClassBody::SectionViewStyle:
+    case ClassObjectKind::SectionManager: return wrap_section(read_section_manager(r));
+    case ClassObjectKind::SectionSettings: return wrap_section(read_section_settings(r, family));
+    case ClassObjectKind::DetailViewStyle: return wrap_section(read_detail_view_style(r, version));
+    case ClassObjectKind::SectionViewStyle:
       return wrap_section(read_section_view_style_body(r, version));
     default: return std::nullopt;
   }

@@ -10,7 +10,7 @@ namespace draftkit::dwg::object_reader::objects {
 namespace {
 
 using namespace dwg::test;  // NOLINT
-using CO = ClassObjectData;
+using SectionData = ClassObjectData;
 
 constexpr std::uint16_t kSectionClassType = 502;
 
@@ -23,7 +23,7 @@ T read_section_kind(Release rel, std::string_view name, const BodyWriter& write)
   return out && std::holds_alternative<T>(out->value) ? std::get<T>(out->value) : T{};
 }
 
-std::optional<ClassObjectData> read_with_message(Release rel, std::string_view name,
+std::optional<ClassObjectData> read_section_with_message(Release rel, std::string_view name,
                                                  const BodyWriter& write, std::string& message) {
   auto [out, text] = object_read_with_message(rel, kSectionClassType, write, [&](DwgMergedReader& r) {
     return read_class_object_data(r, name, rel.family, rel.release);
@@ -43,7 +43,7 @@ void write_view_rep_head(Body& b) {
 }
 
 TEST(ViewRepReaders, SketchesPathsAndOptionalParts) {
-  const auto rep = read_section_kind<CO::ViewRep>(kAc1032, "ACDBVIEWREP", [](Body& b) {
+  const auto rep = read_section_kind<SectionData::ViewRep>(kAc1032, "ACDBVIEWREP", [](Body& b) {
     write_view_rep_head(b);
     b.bl(3);
     b.bl(1).bl(2).bl(1).h(0x10).b(true).bl(3).b(true).bl(7).b(false);  // kind 7: no geometry
@@ -82,7 +82,7 @@ TEST(ViewRepReaders, SketchesPathsAndOptionalParts) {
   EXPECT_FALSE(rep.block_path);
   EXPECT_EQ(rep.handle_12, Handle(0x51));
 
-  const auto with_path = read_section_kind<CO::ViewRep>(kAc1024, "ACDBVIEWREP", [](Body& b) {
+  const auto with_path = read_section_kind<SectionData::ViewRep>(kAc1024, "ACDBVIEWREP", [](Body& b) {
     write_view_rep_head(b);
     b.bl(0);
     for (std::uint64_t k = 0; k < 7; ++k) b.h(0x20 + k);
@@ -101,9 +101,9 @@ TEST(ViewRepReaders, SketchesPathsAndOptionalParts) {
 }
 
 TEST(ViewRepReaders, SmallRecords) {
-  read_section_kind<CO::ViewRepOrientationDef>(kAc1032, "ACDBVIEWREPORIENTATIONDEF", [](Body&) {});
+  read_section_kind<SectionData::ViewRepOrientationDef>(kAc1032, "ACDBVIEWREPORIENTATIONDEF", [](Body&) {});
   const auto source =
-      read_section_kind<CO::ViewRepModelSpaceSource>(kAc1032, "ACDBVIEWREPMODELSPACESOURCE", [](Body& b) {
+      read_section_kind<SectionData::ViewRepModelSpaceSource>(kAc1032, "ACDBVIEWREPMODELSPACESOURCE", [](Body& b) {
         b.b(true);
         for (std::uint32_t k = 1; k <= 6; ++k) b.bl(k);
         for (int k = 0; k < 16; ++k) b.bd(k);
@@ -116,13 +116,13 @@ TEST(ViewRepReaders, SmallRecords) {
   EXPECT_EQ(source.main_handle, Handle(0x70));
   EXPECT_EQ(source.stamp.short_2, 3);
   EXPECT_EQ(source.handle_3, Handle(0x73));
-  const auto set = read_section_kind<CO::ModelSpaceViewSelectionSet>(
+  const auto set = read_section_kind<SectionData::ModelSpaceViewSelectionSet>(
       kAc1027, "ACDBSYMODELSPACEVIEWSELSET", [](Body& b) { b.bl(1).bl(2).h(0x10).h(0x11); });
   EXPECT_EQ(set.handles, (std::vector<Handle>{Handle(0x10), Handle(0x11)}));
 }
 
 TEST(DataTableReaders, ColumnsByType) {
-  const auto table = read_section_kind<CO::DataTable>(kAc1024, "DATATABLE", [](Body& b) {
+  const auto table = read_section_kind<SectionData::DataTable>(kAc1024, "DATATABLE", [](Body& b) {
     b.bs(1).bl(5).bl(2).t("tbl");
     b.bl(1).t("int").bl(7).main().write_2bits(2);  // BL code 10: 0
     b.bl(2).t("real").main().write_2bits(1);       // BD code 01: 1.0
@@ -145,7 +145,7 @@ TEST(DataTableReaders, ColumnsByType) {
   EXPECT_EQ(table.columns[4].values[1].handle_value, Handle(0x11));
   EXPECT_TRUE(DataTable::validate(table).has_value());
 
-  const auto empty_rows = read_section_kind<CO::DataTable>(kAc1024, "DATATABLE", [](Body& b) {
+  const auto empty_rows = read_section_kind<SectionData::DataTable>(kAc1024, "DATATABLE", [](Body& b) {
     b.bs(0).bl(3).bl(0).t("");
     for (std::uint32_t k = 1; k <= 3; ++k) b.bl(k).t("c");
   });
@@ -154,12 +154,12 @@ TEST(DataTableReaders, ColumnsByType) {
 
   for (const std::uint32_t bad : {0u, 6u}) {
     std::string message;
-    EXPECT_FALSE(read_with_message(kAc1024, "DATATABLE",
+    EXPECT_FALSE(read_section_with_message(kAc1024, "DATATABLE",
                                    [bad](Body& b) { b.bs(0).bl(1).bl(1).t("").bl(bad).t("c").bl(1); },
                                    message))
         << bad;
   }
-  const auto link = read_section_kind<CO::DataLink>(kAc1021, "DATALINK", [](Body& b) {
+  const auto link = read_section_kind<SectionData::DataLink>(kAc1021, "DATALINK", [](Body& b) {
     b.t("1").t("2").t("3").t("4").bl(1).bl(2).bl(3);
     for (std::uint16_t k = 0; k < 8; ++k) b.bs(k);
     b.bl(4).t("5").bl(1).h(0x10).t("custom").h(0x11);
@@ -178,7 +178,7 @@ void write_geometry_setting(Body& b, bool line_weight) {
 }
 
 TEST(SectionReaders, SettingsManagerAndViewStyles) {
-  const auto settings = read_section_kind<CO::SectionSettings>(kAc1018, "SECTION_SETTINGS", [](Body& b) {
+  const auto settings = read_section_kind<SectionData::SectionSettings>(kAc1018, "SECTION_SETTINGS", [](Body& b) {
     b.bl(1).bl(6);
     for (int k = 0; k < 4; ++k) {
       b.bl(k).bl(0).bl(1).h(0x10).h(0x11).t("dest").bl(1);
@@ -190,7 +190,7 @@ TEST(SectionReaders, SettingsManagerAndViewStyles) {
   EXPECT_EQ(settings.type_settings[0].geometry_settings[0].line_weight, 25u);
   EXPECT_EQ(settings.type_settings[0].geometry_settings[0].hatch_spacing, 3.0);
 
-  const auto old = read_section_kind<CO::SectionSettings>(kAc1014, "SECTION_SETTINGS", [](Body& b) {
+  const auto old = read_section_kind<SectionData::SectionSettings>(kAc1014, "SECTION_SETTINGS", [](Body& b) {
     b.bl(1).bl(1).bl(0).bl(0).bl(0).h(0x11).t("").bl(1);
     write_geometry_setting(b, false);
   });
@@ -201,9 +201,9 @@ TEST(SectionReaders, SettingsManagerAndViewStyles) {
 
   std::string message;
   const auto manager =
-      read_with_message(kAc1024, "SECTION_MANAGER", [](Body& b) { b.b(true).bs(0x8000); }, message);
+      read_section_with_message(kAc1024, "SECTION_MANAGER", [](Body& b) { b.b(true).bs(0x8000); }, message);
   ASSERT_TRUE(manager);
-  EXPECT_TRUE(std::get<CO::SectionManager>(manager->value).section_handles.empty());
+  EXPECT_TRUE(std::get<SectionData::SectionManager>(manager->value).section_handles.empty());
   EXPECT_NE(message.find("Invalid DWG array count"), std::string::npos) << message;
 
   const auto detail = [](bool ac1032) {
@@ -216,20 +216,20 @@ TEST(SectionReaders, SettingsManagerAndViewStyles) {
       b.cmc(6, 0xC2000000).rc(17);
     };
   };
-  const auto newer = read_section_kind<CO::DetailViewStyle>(kAc1032, "ACDBDETAILVIEWSTYLE", detail(true));
+  const auto newer = read_section_kind<SectionData::DetailViewStyle>(kAc1032, "ACDBDETAILVIEWSTYLE", detail(true));
   EXPECT_EQ(newer.base.display_name, "Detail");
   EXPECT_EQ(newer.base.style_flags, 3u);
   EXPECT_EQ(newer.identifier_placement, 7);
   EXPECT_EQ(newer.border_line_type_handle, Handle(0x15));
   EXPECT_EQ(newer.model_edge, 17);
-  const auto older = read_section_kind<CO::DetailViewStyle>(kAc1027, "DETAILVIEWSTYLE", detail(false));
+  const auto older = read_section_kind<SectionData::DetailViewStyle>(kAc1027, "DETAILVIEWSTYLE", detail(false));
   EXPECT_TRUE(older.base.display_name.empty());
   EXPECT_EQ(older.base.style_flags, 0u);
   EXPECT_EQ(older.detail_class_version, 2);
 }
 
 TEST(SectionReaders, SectionViewStyle) {
-  const auto style = read_section_kind<CO::SectionViewStyle>(kAc1032, "SECTIONVIEWSTYLE", [](Body& b) {
+  const auto style = read_section_kind<SectionData::SectionViewStyle>(kAc1032, "SECTIONVIEWSTYLE", [](Body& b) {
     b.bs(1).t("desc").b(false).t("Section").bl(0);
     b.bs(2).bl(0x2A).h(0x10).cmc(1, 0xC2FF0000).bd(5).h(0x11).h(0x12).cmc(2, 0xC200FF00).bd(6);
     b.t("IOQ").bd(7).h(0x13).bl(8).cmc(3, 0xC20000FF).h(0x14).bl(9).cmc(4, 0xC2FFFF00).bd(10);

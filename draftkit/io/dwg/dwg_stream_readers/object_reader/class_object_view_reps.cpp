@@ -32,7 +32,7 @@ ViewRepStamp read_view_rep_stamp(DwgMergedReader& r) {
   return out;
 }
 
-std::uint64_t read_bll(DwgMergedReader& r) { return r.main().read_bit_long_long(); }
+std::uint64_t read_view_rep_bll(DwgMergedReader& r) { return r.main().read_bit_long_long(); }
 
 std::vector<double> read_view_rep_reals(DwgMergedReader& r, std::int64_t n) {
   std::vector<double> out;
@@ -117,15 +117,15 @@ ViewRepObj::ViewRep read_view_rep(DwgMergedReader& r) {
   out.int_6 = read_bl(r);
   out.int_7 = read_bl(r);
   out.text_2 = r.read_text();
-  out.long_1 = read_bll(r);
+  out.long_1 = read_view_rep_bll(r);
   out.flag_1 = r.read_bit();
   out.int_8 = read_bl(r);
-  out.long_2 = read_bll(r);
+  out.long_2 = read_view_rep_bll(r);
   out.stamp = read_view_rep_stamp(r);
   out.byte_1 = r.read_byte();
   for (double& value : out.reals) value = r.read_bit_double();
   out.int_9 = read_bl(r);
-  out.long_3 = read_bll(r);
+  out.long_3 = read_view_rep_bll(r);
   out.int_10 = read_bl(r);
   out.int_11 = read_bl(r);
   const std::int64_t sketches = guarded_count(r);
@@ -153,10 +153,10 @@ ViewRepObj::ViewRep read_view_rep(DwgMergedReader& r) {
   out.handle_11 = r.read_handle();
   out.int_13 = read_bl(r);
   out.int_14 = read_bl(r);
-  out.long_4 = read_bll(r);
+  out.long_4 = read_view_rep_bll(r);
   out.int_15 = read_bl(r);
   out.int_16 = read_bl(r);
-  out.long_5 = read_bll(r);
+  out.long_5 = read_view_rep_bll(r);
   if (r.read_bit()) {
     ViewRepBlockPath path;
     path.name = r.read_text();
@@ -199,25 +199,25 @@ std::optional<ClassObjectData> wrap_view_rep(ViewRepObj::Value value) {
 
 }  // namespace
 
-std::optional<ClassObjectData> read_view_rep_family(DwgMergedReader& r, ClassBody kind) {
+std::optional<ClassObjectData> read_view_rep_family(DwgMergedReader& r, ClassObjectKind kind) {
   switch (kind) {
-    case ClassBody::ViewRep: return wrap_view_rep(read_view_rep(r));
-    case ClassBody::ViewRepModelSpaceSource:
+    case ClassObjectKind::ViewRep: return wrap_view_rep(read_view_rep(r));
+    case ClassObjectKind::ViewRepModelSpaceSource:
       return wrap_view_rep(read_view_rep_model_space_source(r));
-    case ClassBody::ViewRepStandard: {
+    case ClassObjectKind::ViewRepStandard: {
       ViewRepObj::ViewRepStandard out;
       for (std::uint32_t& value : out.ints) value = read_bl(r);
       return wrap_view_rep(out);
     }
-    case ClassBody::ViewRepOrientation: {
+    case ClassObjectKind::ViewRepOrientation: {
       ViewRepObj::ViewRepOrientation out;
       out.vector_1 = r.read_3bit_double();
       out.vector_2 = r.read_3bit_double();
       out.vector_3 = r.read_3bit_double();
       return wrap_view_rep(out);
     }
-    case ClassBody::ViewRepOrientationDef: return wrap_view_rep(ViewRepObj::ViewRepOrientationDef{});
-    case ClassBody::ViewRepSectionDefinition: {
+    case ClassObjectKind::ViewRepOrientationDef: return wrap_view_rep(ViewRepObj::ViewRepOrientationDef{});
+    case ClassObjectKind::ViewRepSectionDefinition: {
       ViewRepObj::ViewRepSectionDefinition out;
       out.int_1 = read_bl(r);
       out.real_1 = r.read_bit_double();
@@ -225,14 +225,14 @@ std::optional<ClassObjectData> read_view_rep_family(DwgMergedReader& r, ClassBod
       out.int_3 = read_bl(r);
       return wrap_view_rep(out);
     }
-    case ClassBody::ViewRepSourceManager: {
+    case ClassObjectKind::ViewRepSourceManager: {
       ViewRepObj::ViewRepSourceManager out;
       out.flag = r.read_bit();
       out.handle = r.read_handle();
       out.int_1 = read_bl(r);
       return wrap_view_rep(out);
     }
-    case ClassBody::ModelSpaceViewSelectionSet: {
+    case ClassObjectKind::ModelSpaceViewSelectionSet: {
       ViewRepObj::ModelSpaceViewSelectionSet out;
       out.class_version = read_bl(r);
       const std::int64_t n = guarded_count(r);

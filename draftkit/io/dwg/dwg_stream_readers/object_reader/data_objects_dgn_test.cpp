@@ -13,7 +13,7 @@ using namespace dwg::test;  // NOLINT
 
 constexpr std::uint16_t kChainType = 501;
 
-DataObjectKind::Value read_data(Release rel, std::string_view name, const BodyWriter& write) {
+DataObjectKind::Value read_data_kind(Release rel, std::string_view name, const BodyWriter& write) {
   auto out = object_round_trip(rel, kChainType, write, [&](DwgMergedReader& r) {
     return read_data_object_data(r, name);
   });
@@ -24,7 +24,7 @@ DataObjectKind::Value read_data(Release rel, std::string_view name, const BodyWr
 TEST(DataObjectReaders, NamesAndEmptyKinds) {
   // Lower case is recognised; a longer name and the filter and index classes are not, and
   // leave the reader where it was.
-  const auto ids = read_data(kAc1024, "idbuffer", [](Body& b) { b.rc(3).bl(2).h(0x10).h(0x11); });
+  const auto ids = read_data_kind(kAc1024, "idbuffer", [](Body& b) { b.rc(3).bl(2).h(0x10).h(0x11); });
   const auto& buffer = std::get<DataObjectKind::IdBuffer>(ids);
   EXPECT_EQ(buffer.value, 3);
   EXPECT_EQ(buffer.handles, (std::vector<Handle>{Handle(0x10), Handle(0x11)}));
@@ -56,7 +56,7 @@ TEST(DataObjectReaders, CountedLists) {
   EXPECT_TRUE(std::get<DataObjectKind::IdBuffer>(over->value).handles.empty());
   EXPECT_NE(message.find("Invalid DWG array count"), std::string::npos) << message;
 
-  const auto layers = read_data(kAc1021, "LAYER_INDEX", [](Body& b) {
+  const auto layers = read_data_kind(kAc1021, "LAYER_INDEX", [](Body& b) {
     b.bl(2459000).bl(5000).bl(2).bl(4).t("0").h(0x10).bl(9).t("Walls").h(0x11);
   });
   const auto& index = std::get<DataObjectKind::LayerIndex>(layers);
@@ -65,7 +65,7 @@ TEST(DataObjectReaders, CountedLists) {
   EXPECT_EQ(index.entries[1], (LayerIndexEntry{"Walls", Handle(0x11), 9}));
 
   // The first cell has no geometry: the second cell's flags follow its geometry count directly.
-  const auto geometry = read_data(kAc1024, "TABLEGEOMETRY", [](Body& b) {
+  const auto geometry = read_data_kind(kAc1024, "TABLEGEOMETRY", [](Body& b) {
     b.bl(3).bl(4).bl(2);
     b.bl(1).bd(2.0).bd(3.0).h(0x20).bl(0);
     b.bl(5).bd(6.0).bd(7.0).h(0x21).bl(1);
@@ -82,7 +82,7 @@ TEST(DataObjectReaders, CountedLists) {
   EXPECT_EQ(table.cells[1].contents[0].values[3], 10.0);
   EXPECT_EQ(table.cells[1].contents[0].value, 11);
 
-  const auto breaks = read_data(kAc1027, "BREAKDATA", [](Body& b) {
+  const auto breaks = read_data_kind(kAc1027, "BREAKDATA", [](Body& b) {
     b.bs(2).bl(1);
     b.bs(3).b(true).bl(4).bs(5).bl(6).bd3({1, 1, 1}).bd3({2, 2, 2}).bs(7);
     b.h(0x30).h(0x31);
@@ -112,7 +112,7 @@ void write_stroke_pattern(Body& b) {
   b.b(true).b(false).b(false).b(false).b(true).bd(1).bd(2).bd(3).bl(4).bl(5);
 }
 
-DgnLineStyleData read_dgn(Release rel, std::string_view name, const BodyWriter& write) {
+DgnLineStyleData read_dgn_record(Release rel, std::string_view name, const BodyWriter& write) {
   auto out = object_round_trip(rel, kChainType, write, [&](DwgMergedReader& r) {
     return read_dgn_line_style_data(r, name);
   });
@@ -121,7 +121,7 @@ DgnLineStyleData read_dgn(Release rel, std::string_view name, const BodyWriter& 
 }
 
 TEST(DgnLineStyleReaders, DefinitionAndKindsByTypeValue) {
-  const auto definition = read_dgn(kAc1024, "lsdefinition", [](Body& b) {
+  const auto definition = read_dgn_record(kAc1024, "lsdefinition", [](Body& b) {
     write_dgn_header(b, 99);
     b.b(true).bd(1.5).bd(2.5).bl(7).b(false).b(true).b(false).b(true).h(0x40);
   });
@@ -135,7 +135,7 @@ TEST(DgnLineStyleReaders, DefinitionAndKindsByTypeValue) {
   EXPECT_EQ(def.handle_340, Handle(0x40));
 
   // The stream's type value decides the kind, not the class name.
-  const auto stroke = read_dgn(kAc1032, "LSPOINTCOMPONENT", [](Body& b) {
+  const auto stroke = read_dgn_record(kAc1032, "LSPOINTCOMPONENT", [](Body& b) {
     write_dgn_header(b, 3);
     b.bd(4.0).rc(9);
     write_stroke_pattern(b);
@@ -158,7 +158,7 @@ TEST(DgnLineStyleReaders, DefinitionAndKindsByTypeValue) {
 }
 
 TEST(DgnLineStyleReaders, ComponentLists) {
-  const auto compound = read_dgn(kAc1018, "LSCOMPOUNDCOMPONENT", [](Body& b) {
+  const auto compound = read_dgn_record(kAc1018, "LSCOMPOUNDCOMPONENT", [](Body& b) {
     write_dgn_header(b, 2);
     b.bd(1.0).rc(0).bl(3).bd(0.5).bd(1.5).bd(2.5).h(0x50).h(0x51).h(0x52);
   });
@@ -167,7 +167,7 @@ TEST(DgnLineStyleReaders, ComponentLists) {
   EXPECT_EQ(entries, (std::vector<DgnLsCompoundEntry>{
                          {Handle(0x50), 0.5}, {Handle(0x51), 1.5}, {Handle(0x52), 2.5}}));
 
-  const auto point = read_dgn(kAc1027, "LSPOINTCOMPONENT", [](Body& b) {
+  const auto point = read_dgn_record(kAc1027, "LSPOINTCOMPONENT", [](Body& b) {
     write_dgn_header(b, 4);
     b.bd(1.0).rc(0).bl(2);
     for (std::uint32_t k = 0; k < 2; ++k) {
@@ -183,7 +183,7 @@ TEST(DgnLineStyleReaders, ComponentLists) {
   EXPECT_TRUE(data.symbols[1].flags_290_295[5]);
   EXPECT_EQ(data.symbols[1].int_96, 7);
 
-  const auto internal = read_dgn(kAc1024, "LSINTERNALCOMPONENT", [](Body& b) {
+  const auto internal = read_dgn_record(kAc1024, "LSINTERNALCOMPONENT", [](Body& b) {
     write_dgn_header(b, 6);
     b.bd(1.0).rc(0);
     write_stroke_pattern(b);
