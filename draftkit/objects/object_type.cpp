@@ -89,6 +89,7 @@ void visit_data_object(DataObjectKind& kind, HandleVisitor visit) {
         using T = std::decay_t<decltype(data)>;
         if constexpr (std::is_same_v<T, DataObjectKind::BreakData>) {
           visit(data.dimension);
+          visit(data.second_handle);
         } else if constexpr (std::is_same_v<T, DataObjectKind::CellStyleMap>) {
           for (NamedTableCellStyle& style : data.styles) visit_named_cell_style(style, visit);
         } else if constexpr (std::is_same_v<T, DataObjectKind::IdBuffer>) {

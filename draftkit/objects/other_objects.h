@@ -274,6 +274,9 @@ struct BreakPointReference {
   std::int32_t value_a = 0;
   std::int32_t value_b = 0;
   std::int16_t value_c = 0;
+  std::int16_t value_d = 0;
+  std::int16_t value_e = 0;
+  bool flag = false;
   friend bool operator==(const BreakPointReference&, const BreakPointReference&) = default;
 };
 
@@ -308,6 +311,7 @@ struct DataObjectKind {
     std::vector<BreakPointReference> references;
     std::int16_t flags = 0;
     Handle dimension;
+    Handle second_handle;
   };
   struct CellStyleMap {
     std::vector<NamedTableCellStyle> styles;

@@ -11,6 +11,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/associative_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_chain_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_object_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/objects/class_object.h"
 #include "draftkit/tables/unicode_case.h"
@@ -80,12 +81,10 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
   if (is_associative_object_name(name)) {
     // Read on a copy: a record whose layout does not fit goes on down the chain and stays an
     // unknown object with its bytes, rather than costing the drawing a failed record.
-    DwgMergedReader probe = r;
-    auto payload =
-        object_reader::associative::read_associative_data(probe, name, family,
-                                                          rec.document_version());
-    if (payload && !probe.has_error()) {
-      r = std::move(probe);
+    if (auto payload = chain::read_whole_record(r, [&](DwgMergedReader& body) {
+          return object_reader::associative::read_associative_data(body, name, family,
+                                                                   rec.document_version());
+        })) {
       AssociativeObject object;
       rec.set_linked(object);
       object.dxf_name = stored;
@@ -96,7 +95,8 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
       return true;
     }
   }
-  if (auto payload = chain::read_data_object_data(r, name)) {
+  if (auto payload = chain::read_whole_record(
+          r, [&](DwgMergedReader& body) { return chain::read_data_object_data(body, name); })) {
     DataObject object;
     rec.set_linked(object);
     object.kind = std::move(*payload);
@@ -125,7 +125,9 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
   }
   if (is_one_of(name, kDgnLineStyleNames)) {
     // A line-style record the reader does not decode leaves nothing at all.
-    if (auto payload = chain::read_dgn_line_style_data(r, name)) {
+    if (auto payload = chain::read_whole_record(r, [&](DwgMergedReader& body) {
+          return chain::read_dgn_line_style_data(body, name);
+        })) {
       if (auto* definition = std::get_if<DgnLsDefinition>(&*payload)) {
         DgnLsDefinition side = *definition;
         side.handle = Handle(rec.h());
@@ -154,7 +156,9 @@ bool try_readers(const ClassRecord& rec, const std::string& stored, const std::s
     rec.emit(std::move(object));
     return true;
   }
-  if (auto payload = chain::read_class_object_data(r, name, family, r.release())) {
+  if (auto payload = chain::read_whole_record(r, [&](DwgMergedReader& body) {
+        return chain::read_class_object_data(body, name, family, body.release());
+      })) {
     if (const auto* style = std::get_if<ClassObjectData::SectionViewStyle>(&payload->value)) {
       rec.chunk.section_view_style = section_view_style_summary(*style);
     }

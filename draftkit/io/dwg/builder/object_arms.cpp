@@ -14,6 +14,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/geodata_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/material_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/plot_settings_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_style_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/visibility_parameter_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/xrecord_reader.h"
@@ -488,7 +489,9 @@ void arm_placeholder(ObjectArm& a) {
 }
 
 void arm_vba_project(ObjectArm& a) {
-  auto payload = o::read_class_object_data(a.r, "VBA_PROJECT", a.family(), a.release());
+  auto payload = o::read_whole_record(a.r, [&](DwgMergedReader& body) {
+    return o::read_class_object_data(body, "VBA_PROJECT", a.family(), a.release());
+  });
   if (!payload) return;
   ClassObject out;
   out.data = std::move(*payload);

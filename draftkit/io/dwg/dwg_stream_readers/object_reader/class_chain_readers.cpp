@@ -4,11 +4,6 @@
 
 namespace draftkit::dwg::object_reader::objects {
 
-std::optional<DataObjectKind> read_data_object_data(DwgMergedReader& /*r*/,
-                                                    std::string_view /*class_name*/) {
-  return std::nullopt;
-}
-
 std::optional<DynamicBlockData> read_dynamic_block_data(DwgMergedReader& r,
                                                         std::string_view class_name) {
   return dynamic_block::read_dynamic_block_record(r, class_name);
@@ -18,11 +13,6 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r,
                                                         std::string_view class_name,
                                                         DwgVersion family, DxfVersion version) {
   return dynamic_block::read_solid_history_record(r, class_name, family, version);
-}
-
-std::optional<DgnLineStyleData> read_dgn_line_style_data(DwgMergedReader& /*r*/,
-                                                         std::string_view /*class_name*/) {
-  return std::nullopt;
 }
 
 }  // namespace draftkit::dwg::object_reader::objects

@@ -1,6 +1,6 @@
-// The reader of class-defined object payloads (VBA projects and the other class-object kinds),
-// called with the record's merged reader after the common non-entity data and the record's
-// upper-case DXF class name.
+// The reader of class-defined object payloads (VBA projects, render and sun settings, point-cloud
+// definitions and the other class-object kinds), called with the record's merged reader after
+// the common non-entity data and the record's DXF class name.
 #pragma once
 
 #include <optional>
@@ -12,8 +12,8 @@
 
 namespace draftkit::dwg::object_reader::objects {
 
-// The payload of a class it decodes; none for a name it does not (for now every name: the
-// class-object kinds have no DWG readers yet, so their records stay unknown objects).
+// The payload of a class it decodes (the name in any letter case); none, reading nothing, for a
+// name it does not. Short data reads as zeros and leaves the first message in `r`.
 std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r,
                                                       std::string_view class_name,
                                                       DwgVersion family, DxfVersion version);

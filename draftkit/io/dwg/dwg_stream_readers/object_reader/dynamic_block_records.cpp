@@ -8,6 +8,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 
 namespace draftkit::dwg::object_reader::dynamic_block {
 
@@ -541,11 +542,8 @@ std::optional<DynamicBlockData> read_dynamic_block_data(DwgMergedReader& r,
 std::optional<DynamicBlockData> read_dynamic_block_record(DwgMergedReader& r,
                                                           std::string_view class_name) {
   if (!find_dynrec(class_name)) return std::nullopt;
-  DwgMergedReader probe = r;
-  auto data = read_dynamic_block_data(probe, class_name);
-  if (probe.has_error()) return std::nullopt;
-  r = std::move(probe);
-  return data;
+  return objects::read_whole_record(
+      r, [&](DwgMergedReader& body) { return read_dynamic_block_data(body, class_name); });
 }
 
 }  // namespace draftkit::dwg::object_reader::dynamic_block
