@@ -60,6 +60,16 @@ struct KeptRawRecord {
 // Extended data of one application kept as undecoded bytes: (application handle, bytes).
 using RawExtendedDataList = std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>;
 
+// One modeler entity's binary solid data as the data-store pass leaves it: the entity's handle,
+// the length of its SAB bytes and their SipHash-1-3 fingerprint.
+struct AcisFingerprint {
+  std::uint64_t handle = 0;
+  std::uint64_t length = 0;
+  std::uint64_t fingerprint = 0;
+
+  friend bool operator==(const AcisFingerprint&, const AcisFingerprint&) = default;
+};
+
 // A text or a list of texts, filed per handle by the DWG builder; a view representation's
 // record leaves a list of handles instead.
 using HandleText = std::variant<std::string, std::vector<std::string>, std::vector<Handle>>;
@@ -182,7 +192,8 @@ class CadDocument {
   HandleMap<KeptRawRecord> raw_records;
   HandleMap<ObjectType> raw_record_objects;
   HandleMap<double> handle_reals;
-  std::vector<std::uint64_t> stored_list_a;
+  // The fingerprints of the modeler entities' SAB data, sorted by handle (DWG data store).
+  std::vector<AcisFingerprint> stored_list_a;
   tsl::ordered_set<Handle> handle_set;
   HandleMap<HandleText> handle_texts;
   std::vector<std::uint64_t> stored_list_b;

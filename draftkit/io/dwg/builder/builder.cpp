@@ -682,6 +682,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   phase_start = Clock::now();
   perf.line("[perf] dwg-build annotative={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
+  run_extended_data_pass(document, reader.family());
   perf.line("[perf] dwg-build eed={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
   perf.line("[perf] dwg-build acis-order={:.1f}ms", perf_millis(phase_start));

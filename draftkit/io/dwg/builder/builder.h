@@ -19,6 +19,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <tsl/ordered_map.h>
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
@@ -239,11 +240,21 @@ LineWeight line_weight_from_index(std::uint8_t index) noexcept;
 
 // ---- Extended data -------------------------------------------------------------------------------
 
-// The typed values of one raw extended-data block; none when the bytes are malformed.
+// Layer handle to layer name, in layer-table order.
+using LayerNameTable = tsl::ordered_map<std::uint64_t, std::string>;
+
+// The typed values of one raw extended-data block; none when the bytes are malformed. A layer
+// item takes its name from `layers` by its handle (empty when absent or unknown).
 std::optional<std::vector<XDataValue>> parse_xdata_values(std::span<const std::uint8_t> bytes,
-                                                          bool unicode);
+                                                          bool unicode,
+                                                          const LayerNameTable* layers = nullptr);
 // A list that holds nothing but the text "noload" (ASCII letters in any case).
 bool is_noload_marker(std::vector<XDataValue> values);
+
+// The extended-data phase: decodes the undecoded blocks of entities (on the pool) and of table
+// records and objects, and for AC1012/AC1014 drawings converts the viewports' "MVIEW" settings
+// and numbers them from the VX table (extended_data_pass.cpp).
+void run_extended_data_pass(CadDocument& document, DwgVersion family);
 
 // ---- The builder ----------------------------------------------------------------------------------
 

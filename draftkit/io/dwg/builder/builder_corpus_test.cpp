@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -163,7 +164,7 @@ TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
   const fs::path corpus = draftkit::test::corpus_dir();
   struct Counts {
-    std::size_t solids = 0, sat = 0, sab = 0, data_store = 0;
+    std::size_t solids = 0, sat = 0, sab = 0, data_store = 0, from_store = 0;
   };
   std::map<std::string, Counts> by_release;
   for (const auto& [relative, release] : corpus_builder_drawings(reference_counts(corpus), corpus)) {
@@ -181,6 +182,12 @@ TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
         EXPECT_TRUE(acis::SatParser::parse(solid->acis.sat).has_value()) << entity->common().handle.value;
       } else if (!solid->acis.sab.empty()) {
         ++counts.sab;
+        // Data taken from the data store comes with a usable reference point.
+        if (solid->common.ds_data_flag != 0) {
+          ++counts.from_store;
+          EXPECT_TRUE(std::isfinite(solid->center.x) && std::isfinite(solid->center.y) &&
+                      std::isfinite(solid->center.z));
+        }
         EXPECT_TRUE(acis::SabReader::read_with_consumed(solid->acis.sab).has_value())
             << entity->common().handle.value;
       } else if (solid->common.ds_data_flag != 0) {
@@ -189,8 +196,9 @@ TEST(BuilderCorpus, SolidRecordsDecodeAndTheirDataParses) {
     }
   }
   for (const auto& [release, c] : by_release) {
-    std::printf("[solids] %s: %zu records, %zu SAT, %zu SAB, %zu in the data store\n", release.c_str(),
-                c.solids, c.sat, c.sab, c.data_store);
+    std::printf("[solids] %s: %zu records, %zu SAT, %zu SAB (%zu from the data store), %zu left in "
+                "the data store\n",
+                release.c_str(), c.solids, c.sat, c.sab, c.from_store, c.data_store);
   }
 }
 

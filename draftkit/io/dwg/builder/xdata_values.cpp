@@ -24,10 +24,18 @@ Vector3 point_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return {double_at(bytes, at), double_at(bytes, at + 8), double_at(bytes, at + 16)};
 }
 
+// The 8 bytes at `at`, most significant first.
+std::uint64_t big_endian_handle(std::span<const std::uint8_t> bytes, std::size_t at) {
+  std::uint64_t h = 0;
+  for (std::size_t k = 0; k < 8; ++k) h = (h << 8) | bytes[at + k];
+  return h;
+}
+
 }  // namespace
 
 std::optional<std::vector<XDataValue>> parse_xdata_values(std::span<const std::uint8_t> bytes,
-                                                          bool unicode) {
+                                                          bool unicode,
+                                                          const LayerNameTable* layers) {
   std::vector<XDataValue> values;
   const std::size_t size = bytes.size();
   std::size_t i = 0;
@@ -64,11 +72,18 @@ std::optional<std::vector<XDataValue>> parse_xdata_values(std::span<const std::u
         values.emplace_back(XDataValue::ControlString{bytes[i + 1] == 1 ? "}" : "{"});
         i += 2;
         break;
-      case 3:
+      case 3: {
         if (!fits(i + 1, 8)) return std::nullopt;
-        values.emplace_back(XDataValue::LayerName{});
+        XDataValue::LayerName layer;
+        if (layers != nullptr && !layers->empty()) {
+          if (auto it = layers->find(big_endian_handle(bytes, i + 1)); it != layers->end()) {
+            layer.value = it->second;
+          }
+        }
+        values.emplace_back(std::move(layer));
         i += 9;
         break;
+      }
       case 4: {
         if (!fits(i + 1, 1)) return std::nullopt;
         const std::size_t n = bytes[i + 1];
@@ -81,9 +96,7 @@ std::optional<std::vector<XDataValue>> parse_xdata_values(std::span<const std::u
       }
       case 5: {
         if (!fits(i + 1, 8)) return std::nullopt;
-        std::uint64_t h = 0;
-        for (std::size_t k = 1; k <= 8; ++k) h = (h << 8) | bytes[i + k];
-        values.emplace_back(XDataValue::Handle{Handle(h)});
+        values.emplace_back(XDataValue::Handle{Handle(big_endian_handle(bytes, i + 1))});
         i += 9;
         break;
       }

@@ -56,16 +56,19 @@ struct PreviewBytes {
 std::optional<PreviewBytes> locate_preview(std::span<const std::uint8_t> file,
                                            std::uint32_t preview_address);
 
-// ---- Steps whose readers are not part of the package yet (dwg_read_handoffs.cpp).
+// ---- Post-read passes.
 
-// Solid-model data kept in "AcDb:AcDsPrototype_1b", handed to the modeler entities.
+// Solid-model data kept in "AcDb:AcDsPrototype_1b", handed to the modeler entities
+// (acds_data_store.cpp).
 void apply_data_store(CadDocument& document, std::vector<std::uint8_t> section);
 
-// Extended data the builder kept undecoded: FIELD objects, then block insertion units.
+// Extended data the builder kept undecoded: FIELD objects, then block insertion units
+// (post_read_xdata.cpp).
 void decode_field_xdata(CadDocument& document);
 void decode_block_units_xdata(CadDocument& document);
 
-// Releases before AC1018: gradients and MTEXT backgrounds kept as round-trip data.
+// Releases before AC1018: gradients and MTEXT backgrounds kept as round-trip data
+// (dwg_read_handoffs.cpp).
 void recover_roundtrip_gradients(CadDocument& document);
 void recover_mtext_bg_roundtrip(CadDocument& document);
 
