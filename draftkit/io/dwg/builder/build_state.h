@@ -36,8 +36,12 @@ struct TablePassOutput {
     std::uint64_t last = 0;
   };
   std::vector<BlockChain> block_chains;
-  // Handles of the view, UCS, viewport and application-id records, for later phases.
-  std::vector<std::uint64_t> auxiliary_record_handles;
+  // Handles of the view, UCS, viewport and application-id records pass 1 decoded, one list per
+  // kind: the repair phase tells the file's records from default ones by them.
+  std::vector<std::uint64_t> view_handles;
+  std::vector<std::uint64_t> ucs_handles;
+  std::vector<std::uint64_t> vport_handles;
+  std::vector<std::uint64_t> app_id_handles;
 };
 
 // Pass 1: table records and block headers, committed into the document's tables; the document's

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "draftkit/io/dwg/builder/build_state.h"
+#include "draftkit/io/dwg/builder/finishing_passes.h"
 #include "draftkit/io/dwg/perf_log.h"
 #include "draftkit/io/dwg/thread_pool.h"
 
@@ -556,6 +557,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   std::vector<std::uint64_t> handles = reader.handles();
   sort_handles(handles);
   const std::uint64_t total_handles = handles.size();
+  const std::uint64_t largest_object_handle = handles.empty() ? 0 : handles.back();
   progress(55);
 
   // 1-2. Class look-ups and the catalogue.
@@ -667,7 +669,9 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
             perf_millis(phase_start, ownership_end), document.entities.size(),
             document.block_records.len());
 
-  // 8. Build summary, then the phases that follow it.
+  // 8. Root-dictionary repair, the build summary, then the extended-data markers.
+  const bool unicode = reader.family() >= DwgVersion::AC21;
+  repair_handles_and_root_dictionary(document, largest_object_handle);
   const std::uint64_t skipped = saturating_add(
       saturating_add(counters.catalogue_failures, counters.table_failures),
       counters.record_failures);
@@ -679,14 +683,19 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
                     total_handles > skipped ? total_handles - skipped : 0, total_handles, skipped,
                     counters.table_failures, counters.record_failures));
   }
+  clear_noload_markers(document, unicode);
   phase_start = Clock::now();
+  apply_annotative_markers(document, unicode);
+  apply_true_type_font_markers(document, unicode);
   perf.line("[perf] dwg-build annotative={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
   run_extended_data_pass(document, reader.family());
   perf.line("[perf] dwg-build eed={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
+  record_acis_entity_order(document);
   perf.line("[perf] dwg-build acis-order={:.1f}ms", perf_millis(phase_start));
   phase_start = Clock::now();
+  run_repair_phase(document, catalogue.entries, tables);
   perf.line("[perf] dwg-build repair={:.1f}ms", perf_millis(phase_start));
   const Clock::time_point end = Clock::now();
   perf.line("[perf] dwg-build tail={:.1f}ms total={:.1f}ms", perf_millis(ownership_end, end),

@@ -332,7 +332,13 @@ TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclar
   ASSERT_NE(insert, nullptr);
   EXPECT_EQ(insert->block_name, "*U96");
   EXPECT_EQ(insert->insertion_point, Vector3(4.0, 5.0, 0.0));
-  EXPECT_TRUE(document.objects.empty());
+  // The file has no dictionaries: the repairs give it a root and the model layout.
+  for (const auto& [handle, object] : document.objects) {
+    EXPECT_TRUE(handle == document.header.NAMED_OBJECTS_DICTIONARY_HANDLE
+                    ? object_as<Dictionary>(object) != nullptr
+                    : object_as<Layout>(object) != nullptr)
+        << handle.value;
+  }
   EXPECT_EQ(result.decoded, 1u + 5u);  // the block header, then 4 entities and the polyline
 }
 
@@ -413,6 +419,9 @@ TEST(DocumentBuild, AnonymousBlocksAreNumberedAndDuplicateNamesMadeUnique) {
   const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
   EXPECT_EQ(result.skipped, 0u);
 
+  // The header names spaces that the file does not hold; the repairs make them.
+  const std::uint64_t model = document.header.MODEL_SPACE_BLOCK_HANDLE.value;
+  const std::uint64_t paper = document.header.PAPER_SPACE_BLOCK_HANDLE.value;
   std::vector<std::pair<std::string, std::uint64_t>> blocks;
   for (const auto& [key, record] : document.block_records) {
     blocks.emplace_back(record.name, record.handle.value);
@@ -422,7 +431,10 @@ TEST(DocumentBuild, AnonymousBlocksAreNumberedAndDuplicateNamesMadeUnique) {
                                                                          {"*U2", 0x72},
                                                                          {"Door", 0x73},
                                                                          {"DOOR1", 0x74},
-                                                                         {"DOOR0", 0x75}}));
+                                                                         {"DOOR0", 0x75},
+                                                                         // made by the repairs
+                                                                         {"*Model_Space", model},
+                                                                         {"*Paper_Space", paper}}));
   EXPECT_EQ(document.block_records.handle, Handle(0x1));
 }
 

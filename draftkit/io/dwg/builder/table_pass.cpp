@@ -714,6 +714,13 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
               names.dimension_style_names.insert_or_assign(h, p.data.name);
             } else if constexpr (std::is_same_v<Data, t::DwgViewData>) {
               names.view_names.insert_or_assign(h, p.data.name);
+              out.view_handles.push_back(h);
+            } else if constexpr (std::is_same_v<Data, t::DwgUcsData>) {
+              out.ucs_handles.push_back(h);
+            } else if constexpr (std::is_same_v<Data, t::DwgVPortData>) {
+              out.vport_handles.push_back(h);
+            } else if constexpr (std::is_same_v<Data, t::DwgAppIdData>) {
+              out.app_id_handles.push_back(h);
             }
           },
           *entry_value);
