@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
+#include "draftkit/document/cad_document.h"
+#include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/testing/corpus_test_support.h"
