@@ -332,13 +332,20 @@ TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclar
   ASSERT_NE(insert, nullptr);
   EXPECT_EQ(insert->block_name, "*U96");
   EXPECT_EQ(insert->insertion_point, Vector3(4.0, 5.0, 0.0));
-  // The file has no dictionaries: the repairs give it a root and the model layout.
+  // The file has no dictionaries: the repairs give it a root and the model layout (with the
+  // dictionaries that list it), nothing else.
+  const auto root = document.objects.find(document.header.NAMED_OBJECTS_DICTIONARY_HANDLE);
+  ASSERT_NE(root, document.objects.end());
+  EXPECT_NE(object_as<Dictionary>(root->second), nullptr);
+  std::size_t layouts = 0;
   for (const auto& [handle, object] : document.objects) {
-    EXPECT_TRUE(handle == document.header.NAMED_OBJECTS_DICTIONARY_HANDLE
-                    ? object_as<Dictionary>(object) != nullptr
-                    : object_as<Layout>(object) != nullptr)
-        << handle.value;
+    if (object_as<Layout>(object) != nullptr) {
+      ++layouts;
+    } else {
+      EXPECT_NE(object_as<Dictionary>(object), nullptr) << handle.value;
+    }
   }
+  EXPECT_GE(layouts, 1u);
   EXPECT_EQ(result.decoded, 1u + 5u);  // the block header, then 4 entities and the polyline
 }
 
