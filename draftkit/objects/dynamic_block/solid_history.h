@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -166,5 +167,55 @@ struct SolidHistoryNode {
   Handle material_handle;                   // DXF 347
   Kind kind;
 };
+
+// The record kinds of a solid history by their class names, the same in DWG and DXF; compared
+// exactly, as both readers meet the names upper-cased.
+enum class SolidHistoryClass : std::uint8_t {
+  History,
+  Box,
+  Wedge,
+  Sphere,
+  Cylinder,
+  Cone,
+  Pyramid,
+  Torus,
+  Boolean,
+  Brep,
+  Fillet,
+  Chamfer,
+  Sweep,
+  Extrusion,
+  Loft,
+  Revolve,
+};
+
+constexpr std::optional<SolidHistoryClass> solid_history_class(std::string_view name) noexcept {
+  struct Entry {
+    std::string_view name;
+    SolidHistoryClass kind;
+  };
+  constexpr Entry kEntries[] = {
+      {"ACSH_HISTORY_CLASS", SolidHistoryClass::History},
+      {"ACSH_BOX_CLASS", SolidHistoryClass::Box},
+      {"ACSH_WEDGE_CLASS", SolidHistoryClass::Wedge},
+      {"ACSH_SPHERE_CLASS", SolidHistoryClass::Sphere},
+      {"ACSH_CYLINDER_CLASS", SolidHistoryClass::Cylinder},
+      {"ACSH_CONE_CLASS", SolidHistoryClass::Cone},
+      {"ACSH_PYRAMID_CLASS", SolidHistoryClass::Pyramid},
+      {"ACSH_TORUS_CLASS", SolidHistoryClass::Torus},
+      {"ACSH_BOOLEAN_CLASS", SolidHistoryClass::Boolean},
+      {"ACSH_BREP_CLASS", SolidHistoryClass::Brep},
+      {"ACSH_FILLET_CLASS", SolidHistoryClass::Fillet},
+      {"ACSH_CHAMFER_CLASS", SolidHistoryClass::Chamfer},
+      {"ACSH_SWEEP_CLASS", SolidHistoryClass::Sweep},
+      {"ACSH_EXTRUSION_CLASS", SolidHistoryClass::Extrusion},
+      {"ACSH_LOFT_CLASS", SolidHistoryClass::Loft},
+      {"ACSH_REVOLVE_CLASS", SolidHistoryClass::Revolve},
+  };
+  for (const Entry& entry : kEntries) {
+    if (entry.name == name) return entry.kind;
+  }
+  return std::nullopt;
+}
 
 }  // namespace draftkit

@@ -26,56 +26,6 @@ constexpr std::string_view kLoft = "AcDbShLoft";
 constexpr std::string_view kRevolve = "AcDbShRevolve";
 constexpr std::string_view kBrep = "AcDbShBrep";
 
-enum class HistoryKind : std::uint8_t {
-  History,
-  Box,
-  Wedge,
-  Sphere,
-  Cylinder,
-  Cone,
-  Pyramid,
-  Torus,
-  Boolean,
-  Brep,
-  Fillet,
-  Chamfer,
-  Sweep,
-  Extrusion,
-  Loft,
-  Revolve,
-};
-
-struct HistoryName {
-  std::string_view name;
-  HistoryKind kind;
-};
-
-constexpr std::array<HistoryName, 16> kHistoryNames{{
-    {"ACSH_HISTORY_CLASS", HistoryKind::History},
-    {"ACSH_BOX_CLASS", HistoryKind::Box},
-    {"ACSH_WEDGE_CLASS", HistoryKind::Wedge},
-    {"ACSH_SPHERE_CLASS", HistoryKind::Sphere},
-    {"ACSH_CYLINDER_CLASS", HistoryKind::Cylinder},
-    {"ACSH_CONE_CLASS", HistoryKind::Cone},
-    {"ACSH_PYRAMID_CLASS", HistoryKind::Pyramid},
-    {"ACSH_TORUS_CLASS", HistoryKind::Torus},
-    {"ACSH_BOOLEAN_CLASS", HistoryKind::Boolean},
-    {"ACSH_BREP_CLASS", HistoryKind::Brep},
-    {"ACSH_FILLET_CLASS", HistoryKind::Fillet},
-    {"ACSH_CHAMFER_CLASS", HistoryKind::Chamfer},
-    {"ACSH_SWEEP_CLASS", HistoryKind::Sweep},
-    {"ACSH_EXTRUSION_CLASS", HistoryKind::Extrusion},
-    {"ACSH_LOFT_CLASS", HistoryKind::Loft},
-    {"ACSH_REVOLVE_CLASS", HistoryKind::Revolve},
-}};
-
-std::optional<HistoryKind> find_history_kind(std::string_view name) noexcept {
-  for (const HistoryName& entry : kHistoryNames) {
-    if (entry.name == name) return entry.kind;
-  }
-  return std::nullopt;
-}
-
 // The file lists a matrix column by column; the record keeps it row by row.
 void place_column_major(Matrix4& matrix, std::size_t k, double value) noexcept {
   matrix.m[(k % 4) * 4 + k / 4] = value;
@@ -343,28 +293,28 @@ Kind ints_and_reals(const SubclassPairIndex& index, std::string_view subclass,
   return kind;
 }
 
-Node::Kind read_kind(HistoryKind kind, const SubclassPairIndex& index,
+Node::Kind read_kind(SolidHistoryClass kind, const SubclassPairIndex& index,
                      const GroupDecoder& decoder) {
   switch (kind) {
-    case HistoryKind::Box:
+    case SolidHistoryClass::Box:
       return ints_and_reals<Node::Box, 3>(index, "AcDbShBox", {40, 41, 42});
-    case HistoryKind::Wedge:
+    case SolidHistoryClass::Wedge:
       return ints_and_reals<Node::Wedge, 3>(index, "AcDbShWedge", {40, 41, 42});
-    case HistoryKind::Sphere: {
+    case SolidHistoryClass::Sphere: {
       Node::Sphere sphere;
       sphere.ints = ints_90_91(index, "AcDbShSphere");
       sphere.real = index.f64_of("AcDbShSphere", 40);
       return sphere;
     }
-    case HistoryKind::Cylinder:
+    case SolidHistoryClass::Cylinder:
       return ints_and_reals<Node::Cylinder, 4>(index, "AcDbShCylinder", {40, 41, 42, 43});
-    case HistoryKind::Cone: {
+    case SolidHistoryClass::Cone: {
       // Some writers file a cone's values under the cylinder's marker.
       const std::string_view subclass =
           index.has("AcDbShCone", 40) ? std::string_view("AcDbShCone") : "AcDbShCylinder";
       return ints_and_reals<Node::Cone, 4>(index, subclass, {40, 41, 42, 43});
     }
-    case HistoryKind::Pyramid: {
+    case SolidHistoryClass::Pyramid: {
       constexpr std::string_view kPyramid = "AcDbShPyramid";
       Node::Pyramid pyramid;
       pyramid.ints = ints_90_91(index, kPyramid);
@@ -373,9 +323,9 @@ Node::Kind read_kind(HistoryKind kind, const SubclassPairIndex& index,
       pyramid.reals = {index.f64_of(kPyramid, 41), index.f64_of(kPyramid, 42)};
       return pyramid;
     }
-    case HistoryKind::Torus:
+    case SolidHistoryClass::Torus:
       return ints_and_reals<Node::Torus, 2>(index, "AcDbShTorus", {40, 41});
-    case HistoryKind::Boolean: {
+    case SolidHistoryClass::Boolean: {
       constexpr std::string_view kBoolean = "AcDbShBoolean";
       Node::Boolean boolean;
       boolean.ints = ints_90_91(index, kBoolean);
@@ -383,8 +333,8 @@ Node::Kind read_kind(HistoryKind kind, const SubclassPairIndex& index,
       boolean.values = {index.i32_of(kBoolean, 92), index.i32_of(kBoolean, 93)};
       return boolean;
     }
-    case HistoryKind::Brep: return read_brep(index);
-    case HistoryKind::Fillet: {
+    case SolidHistoryClass::Brep: return read_brep(index);
+    case SolidHistoryClass::Fillet: {
       constexpr std::string_view kFillet = "AcDbShFillet";
       Node::Fillet fillet;
       fillet.ints = ints_90_91(index, kFillet);
@@ -394,7 +344,7 @@ Node::Kind read_kind(HistoryKind kind, const SubclassPairIndex& index,
                            reals_of(index, kFillet, 43)};
       return fillet;
     }
-    case HistoryKind::Chamfer: {
+    case SolidHistoryClass::Chamfer: {
       constexpr std::string_view kChamfer = "AcDbShChamfer";
       Node::Chamfer chamfer;
       chamfer.ints = ints_90_91(index, kChamfer);
@@ -404,11 +354,11 @@ Node::Kind read_kind(HistoryKind kind, const SubclassPairIndex& index,
       chamfer.trailing = index.i32_of(kChamfer, 95);
       return chamfer;
     }
-    case HistoryKind::Sweep: return Node::Sweep{read_sweep_base(index, decoder)};
-    case HistoryKind::Extrusion: return Node::Extrusion{read_sweep_base(index, decoder)};
-    case HistoryKind::Loft: return read_loft(index, decoder);
-    case HistoryKind::Revolve: return read_revolve(index, decoder);
-    case HistoryKind::History: break;
+    case SolidHistoryClass::Sweep: return Node::Sweep{read_sweep_base(index, decoder)};
+    case SolidHistoryClass::Extrusion: return Node::Extrusion{read_sweep_base(index, decoder)};
+    case SolidHistoryClass::Loft: return read_loft(index, decoder);
+    case SolidHistoryClass::Revolve: return read_revolve(index, decoder);
+    case SolidHistoryClass::History: break;
   }
   return Node::Unspecified{};
 }
@@ -416,14 +366,14 @@ Node::Kind read_kind(HistoryKind kind, const SubclassPairIndex& index,
 }  // namespace
 
 bool is_solid_history_name(std::string_view name) noexcept {
-  return find_history_kind(name).has_value();
+  return solid_history_class(name).has_value();
 }
 
 DynamicBlockData build_solid_history(std::string_view name, const SubclassPairIndex& index,
                                      DxfVersion version) {
-  const auto kind = find_history_kind(name);
+  const auto kind = solid_history_class(name);
   if (!kind) return DynamicBlockData{};
-  if (*kind == HistoryKind::History) {
+  if (*kind == SolidHistoryClass::History) {
     constexpr std::string_view kHistory = "AcDbShHistory";
     SolidHistory history;
     history.ints = ints_90_91(index, kHistory);

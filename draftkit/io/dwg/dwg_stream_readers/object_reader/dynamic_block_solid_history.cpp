@@ -22,57 +22,6 @@ using entities::detail::reserve_items;
 // The fewest main-stream bits of a BL, a BD or a history entity (its BL type code).
 constexpr std::int64_t kShistCodeBits = 2;
 
-enum class ShistId : std::uint8_t {
-  History,
-  Box,
-  Wedge,
-  Sphere,
-  Cylinder,
-  Cone,
-  Pyramid,
-  Torus,
-  Boolean,
-  Brep,
-  Fillet,
-  Chamfer,
-  Sweep,
-  Extrusion,
-  Loft,
-  Revolve,
-};
-
-struct ShistName {
-  std::string_view name;
-  ShistId id;
-};
-
-// Compared exactly: the record decoder has upper-cased the name already.
-constexpr ShistName kShistNames[] = {
-    {"ACSH_BOX_CLASS", ShistId::Box},
-    {"ACSH_CONE_CLASS", ShistId::Cone},
-    {"ACSH_BREP_CLASS", ShistId::Brep},
-    {"ACSH_LOFT_CLASS", ShistId::Loft},
-    {"ACSH_WEDGE_CLASS", ShistId::Wedge},
-    {"ACSH_TORUS_CLASS", ShistId::Torus},
-    {"ACSH_SWEEP_CLASS", ShistId::Sweep},
-    {"ACSH_SPHERE_CLASS", ShistId::Sphere},
-    {"ACSH_FILLET_CLASS", ShistId::Fillet},
-    {"ACSH_HISTORY_CLASS", ShistId::History},
-    {"ACSH_PYRAMID_CLASS", ShistId::Pyramid},
-    {"ACSH_BOOLEAN_CLASS", ShistId::Boolean},
-    {"ACSH_CHAMFER_CLASS", ShistId::Chamfer},
-    {"ACSH_REVOLVE_CLASS", ShistId::Revolve},
-    {"ACSH_CYLINDER_CLASS", ShistId::Cylinder},
-    {"ACSH_EXTRUSION_CLASS", ShistId::Extrusion},
-};
-
-std::optional<ShistId> find_shist(std::string_view name) {
-  for (const ShistName& entry : kShistNames) {
-    if (entry.name == name) return entry.id;
-  }
-  return std::nullopt;
-}
-
 struct ShistVersions {
   DwgVersion family;
   DxfVersion version;
@@ -170,20 +119,20 @@ Kind read_shist_ints_reals(DwgMergedReader& r) {
   return k;
 }
 
-Node::Kind read_shist_step(DwgMergedReader& r, ShistId id, const ShistVersions& v) {
+Node::Kind read_shist_step(DwgMergedReader& r, SolidHistoryClass id, const ShistVersions& v) {
   switch (id) {
-    case ShistId::Box: return read_shist_ints_reals<Node::Box>(r);
-    case ShistId::Wedge: return read_shist_ints_reals<Node::Wedge>(r);
-    case ShistId::Cylinder: return read_shist_ints_reals<Node::Cylinder>(r);
-    case ShistId::Cone: return read_shist_ints_reals<Node::Cone>(r);
-    case ShistId::Torus: return read_shist_ints_reals<Node::Torus>(r);
-    case ShistId::Sphere: {
+    case SolidHistoryClass::Box: return read_shist_ints_reals<Node::Box>(r);
+    case SolidHistoryClass::Wedge: return read_shist_ints_reals<Node::Wedge>(r);
+    case SolidHistoryClass::Cylinder: return read_shist_ints_reals<Node::Cylinder>(r);
+    case SolidHistoryClass::Cone: return read_shist_ints_reals<Node::Cone>(r);
+    case SolidHistoryClass::Torus: return read_shist_ints_reals<Node::Torus>(r);
+    case SolidHistoryClass::Sphere: {
       Node::Sphere s;
       read_shist_longs(r, s.ints);
       s.real = r.read_bit_double();
       return s;
     }
-    case ShistId::Pyramid: {
+    case SolidHistoryClass::Pyramid: {
       Node::Pyramid p;
       read_shist_longs(r, p.ints);
       p.real_1 = r.read_bit_double();
@@ -191,20 +140,20 @@ Node::Kind read_shist_step(DwgMergedReader& r, ShistId id, const ShistVersions& 
       read_shist_reals(r, p.reals);
       return p;
     }
-    case ShistId::Boolean: {
+    case SolidHistoryClass::Boolean: {
       Node::Boolean b;
       read_shist_longs(r, b.ints);
       b.operation = r.read_byte();
       read_shist_longs(r, b.values);
       return b;
     }
-    case ShistId::Brep: {
+    case SolidHistoryClass::Brep: {
       Node::Brep b;
       b.acis = entities::acis_data_from(
           entities::read_history_acis_data(r, v.family, v.version), v.version);
       return b;
     }
-    case ShistId::Fillet: {
+    case SolidHistoryClass::Fillet: {
       Node::Fillet f;
       read_shist_longs(r, f.ints);
       f.value = r.read_bit_long();
@@ -212,7 +161,7 @@ Node::Kind read_shist_step(DwgMergedReader& r, ShistId id, const ShistVersions& 
       for (auto& list : f.real_lists) list = read_shist_real_list(r);
       return f;
     }
-    case ShistId::Chamfer: {
+    case SolidHistoryClass::Chamfer: {
       Node::Chamfer c;
       read_shist_longs(r, c.ints);
       c.value = r.read_bit_long();
@@ -221,10 +170,10 @@ Node::Kind read_shist_step(DwgMergedReader& r, ShistId id, const ShistVersions& 
       c.trailing = r.read_bit_long();
       return c;
     }
-    case ShistId::Sweep: return Node::Sweep{read_history_sweep_data(r, v.family, v.version)};
-    case ShistId::Extrusion:
+    case SolidHistoryClass::Sweep: return Node::Sweep{read_history_sweep_data(r, v.family, v.version)};
+    case SolidHistoryClass::Extrusion:
       return Node::Extrusion{read_history_sweep_data(r, v.family, v.version)};
-    case ShistId::Loft: {
+    case SolidHistoryClass::Loft: {
       Node::Loft l;
       l.cross_sections = read_shist_entity_list(r, v);
       l.guides = read_shist_entity_list(r, v);
@@ -235,7 +184,7 @@ Node::Kind read_shist_step(DwgMergedReader& r, ShistId id, const ShistVersions& 
       l.value = r.read_bit_long();
       return l;
     }
-    case ShistId::Revolve: {
+    case SolidHistoryClass::Revolve: {
       Node::Revolve rv;
       read_shist_longs(r, rv.ints);
       rv.point_1 = r.read_3bit_double();
@@ -245,7 +194,7 @@ Node::Kind read_shist_step(DwgMergedReader& r, ShistId id, const ShistVersions& 
       rv.entity = read_shist_entity(r, v);
       return rv;
     }
-    case ShistId::History:
+    case SolidHistoryClass::History:
       break;
   }
   return Node::Unspecified{};
@@ -278,9 +227,9 @@ SolidHistorySweep read_history_sweep_data(DwgMergedReader& r, DwgVersion family,
 std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r,
                                                         std::string_view class_name,
                                                         DwgVersion family, DxfVersion version) {
-  const auto id = find_shist(class_name);
+  const auto id = solid_history_class(class_name);
   if (!id) return std::nullopt;
-  if (*id == ShistId::History) return DynamicBlockData{read_shist_history(r)};
+  if (*id == SolidHistoryClass::History) return DynamicBlockData{read_shist_history(r)};
   Node node = read_shist_node(r);
   node.kind = read_shist_step(r, *id, ShistVersions{family, version});
   return DynamicBlockData{std::move(node)};
@@ -289,7 +238,7 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r,
 std::optional<DynamicBlockData> read_solid_history_record(DwgMergedReader& r,
                                                           std::string_view class_name,
                                                           DwgVersion family, DxfVersion version) {
-  if (!find_shist(class_name)) return std::nullopt;
+  if (!solid_history_class(class_name)) return std::nullopt;
   DwgMergedReader probe = r;
   auto data = read_solid_history_data(probe, class_name, family, version);
   if (probe.has_error()) return std::nullopt;
