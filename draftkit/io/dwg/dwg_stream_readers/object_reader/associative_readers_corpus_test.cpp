@@ -18,42 +18,22 @@ namespace {
 using test::CorpusDrawing;
 
 TEST(AssociativeReadersCorpus, EveryRecordReadsToItsEnd) {
-  std::size_t drawings = 0, records = 0;
+  std::size_t records = 0;
   std::map<std::string, std::size_t> per_name;
-  test::for_each_corpus_drawing([&](CorpusDrawing& d) {
-    std::map<int, std::string> names;
-    for (const auto& [number, name] : d.classes) {
-      if (is_associative_object_name(name)) names[number] = to_ascii_upper(name);
-    }
-    if (names.empty()) return;
-    RecordOffsetMap map;
-    for (const auto& [h, offset] : d.offsets) map[h] = offset;
-    auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);
-    if (!reader) return;
-    ++drawings;
-    for (const auto& [h, offset] : d.offsets) {
-      auto framed = reader->read_record_at(offset);
-      if (!framed) continue;
-      const auto it = names.find(framed->type_code);
-      if (it == names.end()) continue;
-      DwgMergedReader& r = framed->reader;
-      reader->read_common_non_entity_data(r, framed->type_code);
-      if (r.has_error()) continue;  // the common data is not what this test checks
-      ++records;
-      ++per_name[it->second + " " + std::string(d.release.name())];
-      const auto value = read_associative_data(r, it->second, reader->family(), d.release);
-      ASSERT_TRUE(value.has_value()) << it->second;
-      const auto status = r.check_error();
-      if (!status) {
-        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " " << it->second
-                      << ": " << status.error().message();
-      } else if (r.main_data_end() > 0 && r.main().position_in_bits() != r.main_data_end()) {
-        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " " << it->second
-                      << " ends at bit " << r.main().position_in_bits() << ", main data ends at "
-                      << r.main_data_end();
-      }
-    }
-  });
+  const std::size_t drawings = test::for_each_class_record(
+      [](const std::string& name) {
+        return is_associative_object_name(name) ? to_ascii_upper(name) : std::string();
+      },
+      [&](const CorpusDrawing& d, const DwgObjectReader& reader, std::uint64_t h,
+          DwgMergedReader& r, const std::string& name) {
+        ++records;
+        ++per_name[name + " " + std::string(d.release.name())];
+        const auto value = read_associative_data(r, name, reader.family(), d.release);
+        ASSERT_TRUE(value.has_value()) << name;
+        const std::string problem = test::record_end_problem(r);
+        EXPECT_TRUE(problem.empty()) << d.path << " handle 0x" << std::hex << h << std::dec << " "
+                                     << name << ": " << problem;
+      });
   if (drawings == 0) GTEST_SKIP() << "no corpus drawing holds associative records";
   std::printf("associative records: %zu drawings, %zu records\n", drawings, records);
   for (const auto& [name, n] : per_name) std::printf("  %s: %zu\n", name.c_str(), n);

@@ -41,41 +41,22 @@ bool read_class_named(DwgMergedReader& r, const std::string& name, DwgVersion fa
 }
 
 TEST(ClassObjectsCorpus, EveryRecordReadsToItsEnd) {
-  std::size_t drawings = 0;
   std::map<std::string, ClassRecordTally> per_kind;
-  test::for_each_corpus_drawing([&](CorpusDrawing& d) {
-    RecordOffsetMap map;
-    for (const auto& [h, offset] : d.offsets) map[h] = offset;
-    auto reader = DwgObjectReader::create(d.objects, d.release, std::move(map), d.encoding);
-    if (!reader) return;
-    ++drawings;
-    std::map<int, std::string> names;
-    for (const auto& [number, name] : d.classes) names[number] = unicode_upper(name);
-    for (const auto& [h, offset] : d.offsets) {
-      auto framed = reader->read_record_at(offset);
-      if (!framed) continue;
-      const auto it = names.find(framed->type_code);
-      if (it == names.end()) continue;
-      DwgMergedReader& r = framed->reader;
-      reader->read_common_non_entity_data(r, framed->type_code);
-      if (r.has_error()) continue;  // the common data is not what this test checks
-      if (!read_class_named(r, it->second, reader->family(), d.release)) continue;
-      ClassRecordTally& tally = per_kind[it->second + " " + std::string(d.release.name())];
-      ++tally.read;
-      const auto status = r.check_error();
-      if (!status) {
-        ++tally.failed;
-        if (kKnownMisfits.contains(it->second)) continue;
-        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " "
-                      << it->second << ": " << status.error().message();
-      } else if (r.main_data_end() > 0 && r.main().position_in_bits() != r.main_data_end()) {
-        ++tally.off_end;
-        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " "
-                      << it->second << " ends at bit " << r.main().position_in_bits()
-                      << ", main data ends at " << r.main_data_end();
-      }
-    }
-  });
+  const std::size_t drawings = test::for_each_class_record(
+      [](const std::string& name) { return unicode_upper(name); },
+      [&](const CorpusDrawing& d, const DwgObjectReader& reader, std::uint64_t h,
+          DwgMergedReader& r, const std::string& name) {
+        if (!read_class_named(r, name, reader.family(), d.release)) return;
+        ClassRecordTally& tally = per_kind[name + " " + std::string(d.release.name())];
+        ++tally.read;
+        const bool latched = r.has_error();
+        const std::string problem = test::record_end_problem(r);
+        if (problem.empty()) return;
+        ++(latched ? tally.failed : tally.off_end);
+        if (latched && kKnownMisfits.contains(name)) return;
+        ADD_FAILURE() << d.path << " handle 0x" << std::hex << h << std::dec << " " << name
+                      << ": " << problem;
+      });
   if (drawings == 0) GTEST_SKIP() << "corpus absent";
   for (const auto& [kind, t] : per_kind) {
     std::printf("  %s: %zu read, %zu failed, %zu off their end\n", kind.c_str(), t.read, t.failed,

@@ -65,4 +65,14 @@ bool load_corpus_drawing(const std::string& path, CorpusDrawing& out) {
   return true;
 }
 
+std::string record_end_problem(DwgMergedReader& r) {
+  const auto status = r.check_error();
+  if (!status) return status.error().message();
+  if (r.main_data_end() > 0 && r.main().position_in_bits() != r.main_data_end()) {
+    return "ends at bit " + std::to_string(r.main().position_in_bits()) + ", main data ends at " +
+           std::to_string(r.main_data_end());
+  }
+  return {};
+}
+
 }  // namespace draftkit::dwg::test
