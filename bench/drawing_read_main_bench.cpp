@@ -9,7 +9,8 @@
 //   drawing_read_main_bench [--repeat N] [drawing ...]
 //
 // With no drawing: the largest DXF and the largest DWG of the corpus (DRAFTKIT_CORPUS, or
-// ../shared/corpus beside the repository) and a generated text DXF of about 200,000 entities.
+// ../shared/corpus beside the repository) and generated DXFs of about 200,000 and 120,000
+// entities, each as text and as binary.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -274,11 +275,16 @@ int main(int argc, char** argv) {
     for (const std::string_view extension : {".dxf", ".dwg"}) {
       if (auto path = largest_in_corpus(extension)) drawings.push_back(path->string());
     }
-    // The large generated drawing, and one of about 20 MB, the size the report's speed is held to.
-    for (const std::size_t entities : {kGeneratedEntities, kTwentyMegabyteEntities}) {
-      const fs::path generated = fs::temp_directory_path() / fmt::format("draftkit-bench-{}.dxf", entities);
-      std::ofstream(generated, std::ios::binary) << bench::generated_dxf(entities);
-      drawings.push_back(generated.string());
+    // The large generated drawing, and one of about 20 MB, the size the report's speed is held to;
+    // then both again written as binary DXF.
+    for (const bench::DxfForm form : {bench::DxfForm::Text, bench::DxfForm::Binary}) {
+      for (const std::size_t entities : {kGeneratedEntities, kTwentyMegabyteEntities}) {
+        const fs::path generated =
+            fs::temp_directory_path() /
+            fmt::format("draftkit-bench-{}{}.dxf", entities, form == bench::DxfForm::Binary ? "-binary" : "");
+        std::ofstream(generated, std::ios::binary) << bench::generated_dxf(entities, form);
+        drawings.push_back(generated.string());
+      }
     }
   }
 

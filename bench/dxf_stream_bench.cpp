@@ -1,6 +1,6 @@
-// Throughput of text DXF reading on a generated drawing of about 200,000 entities: the pairs
-// alone, the whole read into a document, and a plain scan of lines and numbers as the yardstick
-// of what one core can do with these bytes.
+// Throughput of DXF reading on a generated drawing of about 200,000 entities, written as text and
+// as binary: the pairs alone, the whole read into a document, and a plain scan of lines and
+// numbers as the yardstick of what one core can do with the text bytes.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -10,6 +10,7 @@
 
 #include "bench/generated_drawing.h"
 #include "draftkit/document/cad_document.h"
+#include "draftkit/io/dxf/reader/binary_reader.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
@@ -18,18 +19,20 @@ namespace {
 
 constexpr std::size_t kEntities = 200'000;
 
-const std::shared_ptr<const std::string>& drawing() {
-  static const auto bytes = std::make_shared<const std::string>(bench::generated_dxf(kEntities));
-  return bytes;
+using bench::DxfForm;
+
+const std::shared_ptr<const std::string>& drawing(DxfForm form = DxfForm::Text) {
+  static const auto text = std::make_shared<const std::string>(bench::generated_dxf(kEntities));
+  static const auto binary = std::make_shared<const std::string>(bench::generated_dxf(kEntities, DxfForm::Binary));
+  return form == DxfForm::Text ? text : binary;
 }
 
-void set_rates(benchmark::State& state, std::uint64_t pairs) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(drawing()->size()));
+void set_rates(benchmark::State& state, std::uint64_t pairs, DxfForm form = DxfForm::Text) {
+  const auto size = drawing(form)->size();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
   state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
   state.counters["MB/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(drawing()->size()) / 1e6,
-      benchmark::Counter::kIsRate);
+      static_cast<double>(state.iterations()) * static_cast<double>(size) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // Every line found with memchr, every code line and every value line that looks like a number
@@ -68,32 +71,47 @@ void BM_PlainLineScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLineScan)->Unit(benchmark::kMillisecond);
 
-// The text stream's pairs, each with its value parsed by its group code.
-void BM_TextReaderPairs(benchmark::State& state) {
+// The stream's pairs, each with its value parsed by its group code (text) or read by it (binary).
+template <class Reader>
+void count_pairs(benchmark::State& state, Reader& reader, std::uint64_t& pairs) {
+  for (;;) {
+    auto pair = reader.read_pair();
+    if (!pair) {
+      state.SkipWithError(pair.error().message().c_str());
+      return;
+    }
+    if (!*pair) break;
+    benchmark::DoNotOptimize((*pair)->value());
+    ++pairs;
+  }
+}
+
+void BM_ReaderPairs(benchmark::State& state, DxfForm form) {
   std::uint64_t pairs = 0;
   for (auto _ : state) {
-    draftkit::dxf::DxfTextReader reader(drawing());
-    for (;;) {
-      auto pair = reader.read_pair();
-      if (!pair) {
-        state.SkipWithError(pair.error().message().c_str());
+    if (form == DxfForm::Text) {
+      draftkit::dxf::DxfTextReader reader(drawing(form));
+      count_pairs(state, reader, pairs);
+    } else {
+      auto reader = draftkit::dxf::DxfBinaryReader::open(drawing(form));
+      if (!reader) {
+        state.SkipWithError(reader.error().message().c_str());
         return;
       }
-      if (!*pair) break;
-      benchmark::DoNotOptimize((*pair)->value());
-      ++pairs;
+      count_pairs(state, *reader, pairs);
     }
   }
-  set_rates(state, pairs);
+  set_rates(state, pairs, form);
 }
-BENCHMARK(BM_TextReaderPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderPairs, text, DxfForm::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderPairs, binary, DxfForm::Binary)->Unit(benchmark::kMillisecond);
 
 // The whole read into a document, from the bytes in memory (the copy each read takes is not timed).
-void BM_ReadDocument(benchmark::State& state) {
+void BM_ReadDocument(benchmark::State& state, DxfForm form) {
   std::uint64_t entities = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::string bytes = *drawing();
+    std::string bytes = *drawing(form);
     state.ResumeTiming();
     auto stream = draftkit::dxf::open_dxf_stream(std::move(bytes));
     if (!stream) {
@@ -101,7 +119,7 @@ void BM_ReadDocument(benchmark::State& state) {
       return;
     }
     draftkit::dxf::DxfReaderOptions options;
-    options.entity_capacity_hint = draftkit::dxf::entity_capacity_hint_for(drawing()->size());
+    options.entity_capacity_hint = draftkit::dxf::entity_capacity_hint_for(drawing(form)->size());
     auto document = draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
     if (!document) {
       state.SkipWithError(document.error().message().c_str());
@@ -112,11 +130,12 @@ void BM_ReadDocument(benchmark::State& state) {
     document = std::unexpected(draftkit::DxfError::io(""));  // freeing is not part of the read
     state.ResumeTiming();
   }
-  set_rates(state, 0);
+  set_rates(state, 0, form);
   state.counters.erase("pairs/s");
   state.counters["entities/s"] =
       benchmark::Counter(static_cast<double>(entities), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadDocument, text, DxfForm::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadDocument, binary, DxfForm::Binary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
-// A large text DXF written by the benchmarks themselves: a header, a layer table, two block
-// definitions and an ENTITIES section of mixed kinds in the proportions of ordinary plans (lines
-// and polylines most, then arcs, circles, texts, inserts, a few ellipses, points and hatches).
+// A large DXF, text or binary, written by the benchmarks themselves: a header, a layer table, two
+// block definitions and an ENTITIES section of mixed kinds in the proportions of ordinary plans
+// (lines and polylines most, then arcs, circles, texts, inserts, a few ellipses, points, hatches).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -11,19 +12,64 @@
 
 #include <fmt/format.h>
 
+#include "draftkit/io/dxf/group_code_value.h"
+
 namespace bench {
 
+// The form a generated drawing is written in.
+enum class DxfForm : std::uint8_t { Text, Binary };
+
+// Writes group pairs as text (a right-aligned code line and a value line) or as binary DXF (the
+// 22-byte sentinel, then each code as a little-endian 16-bit number and its value by the code's
+// value type: strings and handles up to a zero byte, flags in one byte, integers in 2, 4 or 8
+// bytes, reals in 8). Both forms of one drawing read into the same document.
 class DxfWriter {
  public:
-  explicit DxfWriter(std::size_t reserve) { out_.reserve(reserve); }
+  explicit DxfWriter(std::size_t reserve, DxfForm form = DxfForm::Text) : form_(form) {
+    out_.reserve(reserve);
+    if (form_ == DxfForm::Binary) out_.append(kBinarySentinel);
+  }
 
   void pair(int code, std::string_view value) {
-    fmt::format_to(std::back_inserter(out_), "{:>3}\n{}\n", code, value);
+    if (form_ == DxfForm::Text) {
+      fmt::format_to(std::back_inserter(out_), "{:>3}\n{}\n", code, value);
+      return;
+    }
+    binary_code(code);
+    out_.append(value);
+    out_.push_back('\0');
   }
-  void pair(int code, long long value) { fmt::format_to(std::back_inserter(out_), "{:>3}\n{}\n", code, value); }
+  void pair(int code, long long value) {
+    if (form_ == DxfForm::Text) {
+      fmt::format_to(std::back_inserter(out_), "{:>3}\n{}\n", code, value);
+      return;
+    }
+    binary_code(code);
+    switch (draftkit::dxf::group_code_value_type(code)) {
+      case draftkit::dxf::GroupCodeValueType::Bool:
+        out_.push_back(value != 0 ? '\1' : '\0');
+        break;
+      case draftkit::dxf::GroupCodeValueType::Int32:
+        little_endian(static_cast<std::uint32_t>(value), 4);
+        break;
+      case draftkit::dxf::GroupCodeValueType::Int64:
+        little_endian(static_cast<std::uint64_t>(value), 8);
+        break;
+      default:  // the 16-bit integers and bytes
+        little_endian(static_cast<std::uint16_t>(value), 2);
+        break;
+    }
+  }
   // Reals as drawings write them: shortest form with at least one decimal.
-  void real(int code, double value) { fmt::format_to(std::back_inserter(out_), "{:>3}\n{:#}\n", code, value); }
-  void handle(std::uint64_t value) { fmt::format_to(std::back_inserter(out_), "  5\n{:X}\n", value); }
+  void real(int code, double value) {
+    if (form_ == DxfForm::Text) {
+      fmt::format_to(std::back_inserter(out_), "{:>3}\n{:#}\n", code, value);
+      return;
+    }
+    binary_code(code);
+    little_endian(std::bit_cast<std::uint64_t>(value), 8);
+  }
+  void handle(std::uint64_t value) { pair(5, fmt::format("{:X}", value)); }
   void point(int code, double x, double y) {
     real(code, x);
     real(code + 10, y);
@@ -35,6 +81,14 @@ class DxfWriter {
   std::string take() { return std::move(out_); }
 
  private:
+  static constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1A\0", 22};
+
+  void binary_code(int code) { little_endian(static_cast<std::uint16_t>(code), 2); }
+  void little_endian(std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  }
+
+  DxfForm form_;
   std::string out_;
 };
 
@@ -43,9 +97,9 @@ inline constexpr std::string_view kEntityMix = "LLLLLPPPAACCTMIIEOHL";
 
 // `entities` drawn entities in model space, about 165 bytes each on average. Handles start above
 // those a new document gives its default entries.
-inline std::string generated_dxf(std::size_t entities) {
+inline std::string generated_dxf(std::size_t entities, DxfForm form = DxfForm::Text) {
   static constexpr std::string_view kLayers[] = {"0", "Walls", "Doors", "Furniture", "Notes", "Grid"};
-  DxfWriter w(entities * 140 + 4096);
+  DxfWriter w(entities * 140 + 4096, form);
   std::mt19937_64 rng(20240607);
   std::uniform_real_distribution<double> coord(0.0, 50000.0);
   const auto round3 = [](double v) { return static_cast<double>(static_cast<long long>(v * 1000.0)) / 1000.0; };

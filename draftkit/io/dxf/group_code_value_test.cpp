@@ -111,6 +111,24 @@ TEST(DxfCodePair, StorageKindsBehaveAlike) {
   EXPECT_EQ(short_moved.text(), "abc");
   EXPECT_NE(DxfCodePair(40, "1.0"), DxfCodePair(41, "1.0"));
   EXPECT_EQ(DxfCodePair(40, "nan"), DxfCodePair(40, "nan"));
+
+  // A binary number's text is written when first asked for, in copies made before or after, and
+  // the longest texts fit.
+  const DxfCodePair number(kNumberText, 40, 0.1);
+  const DxfCodePair early_copy = number;
+  DxfCodePair assigned(1, "x");
+  assigned = number;
+  EXPECT_EQ(number.text(), "0.1");
+  EXPECT_EQ(early_copy.text(), "0.1");
+  EXPECT_EQ(assigned.text(), "0.1");
+  EXPECT_EQ(DxfCodePair(number).text(), "0.1");
+  EXPECT_EQ(DxfCodePair(kNumberText, 290, true).text(), "1");
+  EXPECT_EQ(DxfCodePair(kNumberText, 160, std::int64_t{INT64_MIN}).text(), "-9223372036854775808");
+  for (const double real : {-1.2345678901234567e-300, -0.00012345678901234567, -1234567890123456.7, 1e300}) {
+    const DxfCodePair pair(kNumberText, 40, real);
+    EXPECT_EQ(pair.text(), dxf_real_text(real));
+    EXPECT_EQ(pair, DxfCodePair::with_value(40, dxf_real_text(real), real));
+  }
 }
 
 TEST(HandleText, ParsesHexWithinSixtyFourBits) {

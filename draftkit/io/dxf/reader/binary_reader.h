@@ -42,6 +42,7 @@ class DxfBinaryReader final : public DxfStreamReader {
       : input_(std::move(input)), in_(input_->bytes()) {}
   Result<void> check_start() const;
   Result<std::optional<DxfCodePair>> read_from_input();
+  Result<std::optional<DxfCodePair>> decode_string(std::int32_t code, std::string_view raw, bool convert);
   Result<std::optional<DxfCodePair>> take_held() {
     Result<std::optional<DxfCodePair>> pair(std::in_place, std::move(*held_));
     held_.reset();
@@ -57,11 +58,5 @@ class DxfBinaryReader final : public DxfStreamReader {
   AsciiPassMask ascii_pass_;
   DiagnosticContext context_;
 };
-
-// The text a binary real is given: the shortest decimal that reads back to the same double,
-// "1.0", "0.5", "0.001", "1e16", "1.5e-7", "-0.0", "NaN", "inf", "-inf". Writes into `out` and
-// returns the length (at most 32).
-std::size_t format_dxf_real(double value, char (&out)[32]) noexcept;
-std::string dxf_real_text(double value);
 
 }  // namespace draftkit::dxf

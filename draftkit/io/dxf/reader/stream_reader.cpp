@@ -1,5 +1,7 @@
 #include "draftkit/io/dxf/reader/stream_reader.h"
 
+#include <algorithm>
+
 #include "draftkit/io/dxf/group_code_value.h"
 
 namespace draftkit::dxf {
@@ -59,6 +61,7 @@ AsciiPassMask::AsciiPassMask(const LegacyEncoding& encoding) {
     const char byte = static_cast<char>(c);
     keep_[c] = encoding.decode(std::string_view(&byte, 1)).text == std::string_view(&byte, 1);
   }
+  keeps_all_ = std::all_of(keep_.begin(), keep_.end(), [](bool kept) { return kept; });
 }
 
 }  // namespace draftkit::dxf

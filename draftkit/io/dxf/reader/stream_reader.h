@@ -93,9 +93,12 @@ class AsciiPassMask {
   AsciiPassMask() = default;
   explicit AsciiPassMask(const LegacyEncoding& encoding);
   bool keeps(unsigned char byte) const noexcept { return byte < 0x80 && keep_[byte]; }
+  // Every byte below 0x80 is kept (most encodings).
+  bool keeps_all() const noexcept { return keeps_all_; }
 
  private:
   std::array<bool, 128> keep_{};
+  bool keeps_all_ = false;
 };
 
 }  // namespace draftkit::dxf
