@@ -62,6 +62,7 @@ Result<void> DxfBinaryReader::check_start() const {
 
 Result<void> DxfBinaryReader::reset() {
   pos_ = 0;
+  next_passed_ = kInputPassedStep;
   held_.reset();
   context_ = DiagnosticContext{};
   if (auto ok = check_start(); !ok) return ok;
@@ -79,11 +80,17 @@ Result<std::optional<std::int32_t>> DxfBinaryReader::peek_code() {
   return std::optional<std::int32_t>(held_->raw_code());
 }
 
+void DxfBinaryReader::note_passed() noexcept {
+  input_->passed(pos_);
+  next_passed_ = pos_ + kInputPassedStep;
+}
+
 Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
   using Out = Result<std::optional<DxfCodePair>>;
   const std::string_view in = in_;
   const std::size_t size = in.size();
   const char* data = in.data();
+  if (pos_ >= next_passed_) [[unlikely]] note_passed();
   context_.byte_offset = pos_;
   context_.line.reset();
 

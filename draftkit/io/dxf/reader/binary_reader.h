@@ -39,9 +39,10 @@ class DxfBinaryReader final : public DxfStreamReader {
 
  private:
   explicit DxfBinaryReader(std::shared_ptr<const DxfInput> input)
-      : input_(std::move(input)), in_(input_->bytes()) {}
+      : input_(std::move(input)), in_(input_->bytes()), next_passed_(kInputPassedStep) {}
   Result<void> check_start() const;
   Result<std::optional<DxfCodePair>> read_from_input();
+  void note_passed() noexcept;
   Result<std::optional<DxfCodePair>> decode_string(std::int32_t code, std::string_view raw, bool convert);
   Result<std::optional<DxfCodePair>> take_held() {
     Result<std::optional<DxfCodePair>> pair(std::in_place, std::move(*held_));
@@ -52,6 +53,8 @@ class DxfBinaryReader final : public DxfStreamReader {
   std::shared_ptr<const DxfInput> input_;
   std::string_view in_;
   std::size_t pos_ = 0;
+  // The input hears how far the stream has read each time it passes this offset.
+  std::size_t next_passed_ = 0;
   bool one_byte_codes_ = false;
   std::optional<DxfCodePair> held_;
   std::optional<LegacyEncoding> encoding_;

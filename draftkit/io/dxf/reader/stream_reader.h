@@ -34,6 +34,9 @@ class DxfInput {
   virtual void passed(std::size_t offset) const noexcept { (void)offset; }
 };
 
+// How often a stream tells its input how far it has read.
+inline constexpr std::size_t kInputPassedStep = std::size_t{1} << 20;
+
 // The input holding `bytes`.
 std::shared_ptr<const DxfInput> dxf_input(std::string bytes);
 std::shared_ptr<const DxfInput> dxf_input(std::shared_ptr<const std::string> bytes);

@@ -115,13 +115,6 @@ void replace_caret_escapes(std::string& text) {
   replace_all(text, "^ ", "^");
 }
 
-namespace {
-
-// How often a stream tells its input how far it has read.
-constexpr std::size_t kPassedStep = std::size_t{1} << 20;
-
-}  // namespace
-
 DxfTextReader::DxfTextReader(std::string bytes) : DxfTextReader(dxf_input(std::move(bytes))) {}
 
 DxfTextReader::DxfTextReader(std::shared_ptr<const std::string> bytes)
@@ -130,11 +123,11 @@ DxfTextReader::DxfTextReader(std::shared_ptr<const std::string> bytes)
 DxfTextReader::DxfTextReader(std::shared_ptr<const DxfInput> input)
     : input_(input ? std::move(input) : dxf_input(std::string())),
       in_(input_->bytes()),
-      next_passed_(kPassedStep) {}
+      next_passed_(kInputPassedStep) {}
 
 void DxfTextReader::note_passed() noexcept {
   input_->passed(pos_);
-  next_passed_ = pos_ + kPassedStep;
+  next_passed_ = pos_ + kInputPassedStep;
 }
 
 Result<std::optional<std::int32_t>> DxfTextReader::peek_code() {
@@ -149,7 +142,7 @@ Result<std::optional<std::int32_t>> DxfTextReader::peek_code() {
 
 Result<void> DxfTextReader::reset() {
   pos_ = 0;
-  next_passed_ = kPassedStep;
+  next_passed_ = kInputPassedStep;
   held_.reset();
   line_count_ = 0;
   context_ = DiagnosticContext{};
