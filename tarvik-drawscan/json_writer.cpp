@@ -109,8 +109,8 @@ void append_json_double(std::string& out, double value) {
 
 JsonWriter::JsonWriter(TextSink sink, std::size_t chunk)
     : sink_(std::move(sink)),
-      chunk_(chunk),
-      capacity_(chunk + std::min<std::size_t>(chunk, 65536)),
+      chunk_(std::max<std::size_t>(chunk, 1)),
+      capacity_(chunk_ + std::min<std::size_t>(chunk_, 65536)),
       data_(new char[capacity_]),
       library_(nlohmann::detail::output_adapter<char, std::string>(library_text_), ' ',
                Json::error_handler_t::replace) {}
@@ -126,6 +126,16 @@ void JsonWriter::make_room(std::size_t n) {
   if (n > capacity_) {
     capacity_ = n;
     data_.reset(new char[capacity_]);
+  }
+}
+
+void JsonWriter::raw_long(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t take = std::min(text.size(), capacity_ - size_);
+    std::memcpy(data_.get() + size_, text.data(), take);
+    size_ += take;
+    text.remove_prefix(take);
+    if (size_ >= chunk_) flush();
   }
 }
 
