@@ -47,14 +47,9 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
       return;
     }
     context.names_under_expansion.insert(name);
-    std::string definition = "{\"entities\":[";
-    std::string entities;
-    convert_block_entities(context, *record, Affine2D::identity(), depth + 1, entities);
+    SharedBlock definition{{}, {record->base_point.x, record->base_point.y}};
+    convert_block_entities(context, *record, Affine2D::identity(), depth + 1, definition.entities);
     context.names_under_expansion.erase(name);
-    definition += entities;
-    definition += "],\"origin\":";
-    append_json_point(definition, {record->base_point.x, record->base_point.y});
-    definition += '}';
     context.shared_blocks.insert_or_assign(name, std::move(definition));
   }
 
@@ -91,6 +86,10 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
   const Affine2D placement{
       {a, b, c, d, ref.position.x - (a * bx + c * by), ref.position.y - (b * bx + d * by)}};
   std::string entities;
+  if (!context.spare_texts.empty()) {
+    entities = std::move(context.spare_texts.back());
+    context.spare_texts.pop_back();
+  }
   ++context.inline_depth;
   convert_block_entities(context, *record, transform.compose(placement), depth + 1, entities);
   --context.inline_depth;
@@ -98,6 +97,8 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
   object.string("name", name);
   object.list("entities", entities);
   object.finish_into(out);
+  entities.clear();
+  context.spare_texts.push_back(std::move(entities));
 }
 
 }  // namespace drawscan

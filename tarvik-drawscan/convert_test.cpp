@@ -66,7 +66,7 @@ json convert(ReportContext& context, const EntityType& entity,
 }
 
 json shared_block(const ReportContext& context, const std::string& name) {
-  return json::parse(context.shared_blocks.at(name));
+  return {{"entities", parsed(context.shared_blocks.at(name).entities)}};
 }
 
 draftkit::Circle circle_at(double x, double y, double r) {

@@ -118,11 +118,17 @@ nlohmann::json assemble_report(ReportContext& context, nlohmann::json layers, do
 void write_shared_blocks(const ReportContext& context, JsonWriter& out) {
   out.raw("{");
   bool first = true;
-  for (const auto& [name, definition] : context.shared_blocks) {
+  std::string origin;
+  for (const auto& [name, block] : context.shared_blocks) {
     if (!first) out.raw(",");
     first = false;
     out.key(name);
-    out.raw(definition);
+    out.raw("{\"entities\":[");
+    out.raw(block.entities);
+    origin.assign("],\"origin\":");
+    append_json_point(origin, block.origin);
+    origin += '}';
+    out.raw(origin);
     out.flush_if_full();
   }
   out.raw("}");

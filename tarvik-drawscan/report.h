@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,13 +35,22 @@ struct DrawingLookup {
   std::function<const draftkit::EntityType*(draftkit::Handle handle)> entity;
 };
 
+// A shared block definition: {"entities":[…],"origin":…} with the entities held as the
+// comma-separated text of their objects.
+struct SharedBlock {
+  std::string entities;
+  Point origin;
+};
+
 struct ReportContext {
   explicit ReportContext(DrawingLookup drawing) : lookup(std::move(drawing)) {}
 
   DrawingLookup lookup;
   std::set<std::string> used_layers;            // byte-wise, case-sensitive
-  // Each shared block definition's JSON text by name ({"entities":[…],"origin":…}).
-  std::map<std::string, std::string> shared_blocks;
+  // The shared block definitions by name.
+  std::map<std::string, SharedBlock> shared_blocks;
+  // Emptied text buffers of block expansions, to be filled again.
+  std::vector<std::string> spare_texts;
   std::map<std::string, std::uint64_t> skipped;
   std::uint64_t id_counter = 0;
   std::set<std::string> names_under_expansion;

@@ -96,7 +96,7 @@ void ReportObject::begin() {
 std::string& ReportObject::start(std::string_view key) {
   assert(open_);
   close_member();
-  members_.push_back({key, values_.size(), values_.size()});
+  members_.push_back({key, values_.size(), values_.size(), {}, false});
   member_open_ = true;
   return values_;
 }
@@ -124,10 +124,9 @@ void ReportObject::points(std::string_view key, std::span<const Point> list, con
 void ReportObject::points(std::string_view key, std::span<const Point> list) { append_json_points(start(key), list); }
 
 void ReportObject::list(std::string_view key, std::string_view elements) {
-  std::string& out = start(key);
-  out += '[';
-  out.append(elements);
-  out += ']';
+  start(key);
+  members_.back().elements = elements;
+  members_.back().is_list = true;
 }
 
 std::string& ReportObject::open_value(std::string_view key) { return start(key); }
@@ -143,7 +142,7 @@ void ReportObject::finish_into(std::string& objects) {
     members_[j] = member;
   }
   std::size_t length = 2 + (objects.empty() ? 0 : 1);
-  for (const Member& m : members_) length += m.key.size() + 4 + (m.end - m.begin);
+  for (const Member& m : members_) length += m.key.size() + 6 + (m.end - m.begin) + m.elements.size();
   objects.reserve(objects.size() + length);
   if (!objects.empty()) objects += ',';
   objects += '{';
@@ -156,7 +155,13 @@ void ReportObject::finish_into(std::string& objects) {
     objects += '"';
     objects.append(m.key);
     objects.append("\":", 2);
-    objects.append(values_, m.begin, m.end - m.begin);
+    if (m.is_list) {
+      objects += '[';
+      objects.append(m.elements);
+      objects += ']';
+    } else {
+      objects.append(values_, m.begin, m.end - m.begin);
+    }
   }
   objects += '}';
   open_ = false;

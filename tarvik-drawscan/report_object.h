@@ -40,7 +40,8 @@ class ReportObject {
   void point(std::string_view key, Point p);
   void points(std::string_view key, std::span<const Point> list, const Affine2D& transform);
   void points(std::string_view key, std::span<const Point> list);
-  // [elements], where `elements` is the comma-separated JSON text of the elements.
+  // [elements], where `elements` is the comma-separated JSON text of the elements. The text is
+  // not copied: it must stay as it is until finish.
   void list(std::string_view key, std::string_view elements);
   // The member's value as JSON text written by the caller into the returned buffer; ended by
   // the next member or by finish.
@@ -54,6 +55,9 @@ class ReportObject {
     std::string_view key;
     std::size_t begin;
     std::size_t end;
+    // A list member's elements, held by the caller.
+    std::string_view elements;
+    bool is_list = false;
   };
   std::string& start(std::string_view key);
   void close_member();
