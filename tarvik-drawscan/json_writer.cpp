@@ -74,16 +74,15 @@ char* write_four_decimal(char* out, double value) {
   return out + length;
 }
 
-// Printable ASCII without '"' and '\\': written as it is by the library too.
-bool is_plain_ascii(std::string_view text) {
+}  // namespace
+
+bool is_plain_json_text(std::string_view text) noexcept {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') return false;
   }
   return true;
 }
-
-}  // namespace
 
 char* write_json_double(char* out, double value) {
   if (!std::isfinite(value)) {
@@ -153,7 +152,7 @@ void JsonWriter::write_library(const Json& value) {
 }
 
 void JsonWriter::write_string(const std::string& text, const Json* node) {
-  if (!is_plain_ascii(text)) {
+  if (!is_plain_json_text(text)) {
     write_library(node != nullptr ? *node : Json(text));
     return;
   }
@@ -168,22 +167,6 @@ void JsonWriter::write(const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
       const auto& members = value.get_ref<const Json::object_t&>();
-      // Points, most of a report's objects: {"x":…,"y":…} with two numbers.
-      if (members.size() == 2) {
-        const auto& [x_key, x] = *members.begin();
-        const auto& [y_key, y] = *members.rbegin();
-        if (is_one_letter(x_key, 'x') && is_one_letter(y_key, 'y') && x.is_number_float() &&
-            y.is_number_float()) {
-          char* out = space(4 * 2 + 4 + 2 * kMaxDoubleText);
-          std::memcpy(out, "{\"x\":", 5);
-          out = write_json_double(out + 5, *x.get_ptr<const double*>());
-          std::memcpy(out, ",\"y\":", 5);
-          out = write_json_double(out + 5, *y.get_ptr<const double*>());
-          *out++ = '}';
-          size_ = static_cast<std::size_t>(out - data_.get());
-          return;
-        }
-      }
       put('{');
       bool first = true;
       for (const auto& [name, member] : members) {

@@ -14,9 +14,8 @@
 
 namespace drawscan {
 
-// Whether an object key is the single letter `c`, as a point's "x" and "y" are (checked for every
-// point written, so without a general string compare).
-inline bool is_one_letter(const std::string& key, char c) noexcept { return key.size() == 1 && key[0] == c; }
+// Printable ASCII without '"' and '\\': the library writes such a string as it is.
+bool is_plain_json_text(std::string_view text) noexcept;
 
 // Receives the text in order; each piece is valid only during the call.
 using TextSink = std::function<void(std::string_view)>;

@@ -48,15 +48,6 @@ void append_point_list(std::string& out, std::span<const Point> points, Map map)
   });
 }
 
-// Printable ASCII without '"' and '\\': the library writes it as it is.
-bool is_plain_json_text(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
