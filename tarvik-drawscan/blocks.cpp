@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned kMaxDepth = 8;
 
 void convert_block_entities(ReportContext& context, const draftkit::BlockRecord& record,
-                            const Affine2D& transform, unsigned depth, nlohmann::json& out) {
+                            const Affine2D& transform, unsigned depth, std::string& out) {
   for (const draftkit::Handle handle : record.entities) {
     if (const draftkit::EntityType* entity = context.lookup.entity(handle)) {
       convert_entity(context, *entity, transform, depth, out);
@@ -34,7 +34,7 @@ bool is_similarity(const BlockReference& ref, const Affine2D& m) {
 
 void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
                  const BlockReference& ref, const Affine2D& transform, unsigned depth,
-                 nlohmann::json& out) {
+                 std::string& out) {
   const std::string name(ref.name);
   if (!context.shared_blocks.contains(name)) {
     if (depth >= kMaxDepth || context.names_under_expansion.contains(name)) {
@@ -47,26 +47,22 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
       return;
     }
     context.names_under_expansion.insert(name);
-    nlohmann::json entities = nlohmann::json::array();
-    convert_block_entities(context, *record, Affine2D::identity(), depth + 1, entities);
+    SharedBlock definition{{}, {record->base_point.x, record->base_point.y}};
+    convert_block_entities(context, *record, Affine2D::identity(), depth + 1, definition.entities);
     context.names_under_expansion.erase(name);
-    context.shared_blocks[name] = {
-        {"origin", context.pool.point({record->base_point.x, record->base_point.y})},
-        {"entities", std::move(entities)}};
+    context.shared_blocks.insert_or_assign(name, std::move(definition));
   }
 
   if (is_similarity(ref, transform)) {
-    nlohmann::json object = common_properties(context, common, "block");
-    TreePool& pool = context.pool;
-    pool.set_string(object, "name", name);
-    pool.set_string(object, "sharedBlock", name);
-    pool.set(object, "position", pool.point(transform.apply(ref.position)));
-    pool.set(object, "scale", number_json(std::fabs(ref.x_scale) * transform.length_factor()));
-    pool.set(object, "rotation",
-             number_json((transform.rotation() + ref.rotation) * kDegreesPerRadian));
-    if (ref.x_scale < 0.0) pool.set(object, "mirror", true);
-    pool.set_array(object, "entities");
-    out.push_back(std::move(object));
+    ReportObject& object = common_properties(context, common, "block");
+    object.string("name", name);
+    object.string("sharedBlock", name);
+    object.point("position", transform.apply(ref.position));
+    object.number("scale", std::fabs(ref.x_scale) * transform.length_factor());
+    object.number("rotation", (transform.rotation() + ref.rotation) * kDegreesPerRadian);
+    if (ref.x_scale < 0.0) object.boolean("mirror", true);
+    object.list("entities", {});
+    object.finish_into(out);
     return;
   }
 
@@ -89,14 +85,20 @@ void emit_insert(ReportContext& context, const draftkit::EntityCommon& common,
   const double by = record->base_point.y;
   const Affine2D placement{
       {a, b, c, d, ref.position.x - (a * bx + c * by), ref.position.y - (b * bx + d * by)}};
-  nlohmann::json entities = nlohmann::json::array();
+  std::string entities;
+  if (!context.spare_texts.empty()) {
+    entities = std::move(context.spare_texts.back());
+    context.spare_texts.pop_back();
+  }
   ++context.inline_depth;
   convert_block_entities(context, *record, transform.compose(placement), depth + 1, entities);
   --context.inline_depth;
-  nlohmann::json object = common_properties(context, common, "block");
-  context.pool.set_string(object, "name", name);
-  context.pool.set(object, "entities", std::move(entities));
-  out.push_back(std::move(object));
+  ReportObject& object = common_properties(context, common, "block");
+  object.string("name", name);
+  object.list("entities", entities);
+  object.finish_into(out);
+  entities.clear();
+  context.spare_texts.push_back(std::move(entities));
 }
 
 }  // namespace drawscan

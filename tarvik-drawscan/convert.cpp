@@ -35,14 +35,14 @@ std::vector<BulgePoint> bulge_points(const Vertices& vertices, bool mirrored) {
 }
 
 void convert_circle(ReportContext& context, const draftkit::Circle& circle,
-                    const Affine2D& transform, nlohmann::json& out) {
+                    const Affine2D& transform, std::string& out) {
   Point centre{circle.center.x, circle.center.y};
   if (is_mirrored(circle.normal)) centre.x = -centre.x;
   if (transform.is_linear_identity()) {
-    nlohmann::json object = common_properties(context, circle.common, "circle");
-    context.pool.set(object, "center", context.pool.point(transform.apply(centre)));
-    context.pool.set(object, "radius", number_json(circle.radius));
-    out.push_back(std::move(object));
+    ReportObject& object = common_properties(context, circle.common, "circle");
+    object.point("center", transform.apply(centre));
+    object.number("radius", circle.radius);
+    object.finish_into(out);
     return;
   }
   const auto points = tessellate_arc(centre, circle.radius, 0.0, kTwoPi);
@@ -50,7 +50,7 @@ void convert_circle(ReportContext& context, const draftkit::Circle& circle,
 }
 
 void convert_arc(ReportContext& context, const draftkit::Arc& arc, const Affine2D& transform,
-                 nlohmann::json& out) {
+                 std::string& out) {
   Point centre{arc.center.x, arc.center.y};
   double start = arc.start_angle;
   double end = arc.end_angle;
@@ -62,12 +62,12 @@ void convert_arc(ReportContext& context, const draftkit::Arc& arc, const Affine2
   }
   const double sweep = sweep_above(end - start, 1e-12);
   if (transform.is_linear_identity()) {
-    nlohmann::json object = common_properties(context, arc.common, "arc");
-    context.pool.set(object, "center", context.pool.point(transform.apply(centre)));
-    context.pool.set(object, "radius", number_json(arc.radius));
-    context.pool.set(object, "startAngle", number_json(start * kDegreesPerRadian));
-    context.pool.set(object, "endAngle", number_json((start + sweep) * kDegreesPerRadian));
-    out.push_back(std::move(object));
+    ReportObject& object = common_properties(context, arc.common, "arc");
+    object.point("center", transform.apply(centre));
+    object.number("radius", arc.radius);
+    object.number("startAngle", start * kDegreesPerRadian);
+    object.number("endAngle", (start + sweep) * kDegreesPerRadian);
+    object.finish_into(out);
     return;
   }
   const auto points = tessellate_arc(centre, arc.radius, start, sweep);
@@ -75,7 +75,7 @@ void convert_arc(ReportContext& context, const draftkit::Arc& arc, const Affine2
 }
 
 void convert_ellipse(ReportContext& context, const draftkit::Ellipse& ellipse,
-                     const Affine2D& transform, nlohmann::json& out) {
+                     const Affine2D& transform, std::string& out) {
   const double ratio = is_mirrored(ellipse.normal) ? -ellipse.ratio : ellipse.ratio;
   const auto points = tessellate_ellipse_arc(
       true, {ellipse.center.x, ellipse.center.y}, {ellipse.major_axis.x, ellipse.major_axis.y},
@@ -86,22 +86,21 @@ void convert_ellipse(ReportContext& context, const draftkit::Ellipse& ellipse,
 }
 
 void convert_lwpolyline(ReportContext& context, const draftkit::LwPolyline& polyline,
-                        const Affine2D& transform, nlohmann::json& out) {
+                        const Affine2D& transform, std::string& out) {
   const auto vertices = bulge_points(polyline.vertices, is_mirrored(polyline.normal));
   const auto points = lwpolyline_points(vertices, polyline.closed);
   if (points.size() < 2) return;
-  nlohmann::json object = common_properties(context, polyline.common, "polyline");
-  context.pool.set_points(object, "points", points, transform);
-  context.pool.set(object, "closed", polyline.closed);
+  ReportObject& object = common_properties(context, polyline.common, "polyline");
+  object.points("points", points, transform);
+  object.boolean("closed", polyline.closed);
   if (polyline.constant_width > 0.0) {
-    context.pool.set(object, "constantWidth",
-                     number_json(polyline.constant_width * transform.length_factor()));
+    object.number("constantWidth", polyline.constant_width * transform.length_factor());
   }
-  out.push_back(std::move(object));
+  object.finish_into(out);
 }
 
 void convert_spline(ReportContext& context, const draftkit::Spline& spline,
-                    const Affine2D& transform, nlohmann::json& out) {
+                    const Affine2D& transform, std::string& out) {
   const auto as_xy = [](const std::vector<draftkit::Vector3>& list) {
     std::vector<Point> points;
     points.reserve(list.size());
@@ -115,7 +114,7 @@ void convert_spline(ReportContext& context, const draftkit::Spline& spline,
 }
 
 void convert_dimension(ReportContext& context, const draftkit::Dimension& dimension,
-                       const Affine2D& transform, unsigned depth, nlohmann::json& out) {
+                       const Affine2D& transform, unsigned depth, std::string& out) {
   const draftkit::DimensionBase& base = dimension.base();
   if (base.block_name.empty()) {
     count_skipped(context, "dimension(no block)");
@@ -126,7 +125,7 @@ void convert_dimension(ReportContext& context, const draftkit::Dimension& dimens
 }
 
 void convert_insert(ReportContext& context, const draftkit::Insert& insert,
-                    const Affine2D& transform, unsigned depth, nlohmann::json& out) {
+                    const Affine2D& transform, unsigned depth, std::string& out) {
   // A mirrored extrusion draws the block mirrored in x, not only its insertion point.
   BlockReference reference{insert.block_name,
                            {insert.insertion_point.x, insert.insertion_point.y},
@@ -149,25 +148,25 @@ void convert_insert(ReportContext& context, const draftkit::Insert& insert,
 
 void emit_polyline(ReportContext& context, const draftkit::EntityCommon& common,
                    std::span<const Point> points, bool closed, const Affine2D& transform,
-                   nlohmann::json& out) {
+                   std::string& out) {
   if (points.size() < 2) return;
-  nlohmann::json object = common_properties(context, common, "polyline");
-  context.pool.set_points(object, "points", points, transform);
-  context.pool.set(object, "closed", closed);
-  out.push_back(std::move(object));
+  ReportObject& object = common_properties(context, common, "polyline");
+  object.points("points", points, transform);
+  object.boolean("closed", closed);
+  object.finish_into(out);
 }
 
 void convert_entity(ReportContext& context, const draftkit::EntityType& entity,
-                    const Affine2D& transform, unsigned depth, nlohmann::json& out) {
+                    const Affine2D& transform, unsigned depth, std::string& out) {
   if (entity.is_invisible()) return;
   const auto location = [](const auto& v) { return v.location; };
   switch (entity.kind()) {
     case EntityKind::Line: {
       const auto& line = *entity.get_if<draftkit::Line>();
-      nlohmann::json object = common_properties(context, line.common, "line");
+      ReportObject& object = common_properties(context, line.common, "line");
       const Point ends[] = {{line.start.x, line.start.y}, {line.end.x, line.end.y}};
-      context.pool.set_points(object, "points", ends, transform);
-      out.push_back(std::move(object));
+      object.points("points", ends, transform);
+      object.finish_into(out);
       return;
     }
     case EntityKind::Circle:

@@ -1,5 +1,8 @@
 #include "tarvik-drawscan/convert.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <span>
@@ -52,11 +55,18 @@ struct Scene {
   }
 };
 
+// The objects written, read back.
+json parsed(const std::string& objects) { return json::parse("[" + objects + "]"); }
+
 json convert(ReportContext& context, const EntityType& entity,
              const Affine2D& m = Affine2D::identity()) {
-  json out = json::array();
+  std::string out;
   convert_entity(context, entity, m, 0, out);
-  return out;
+  return parsed(out);
+}
+
+json shared_block(const ReportContext& context, const std::string& name) {
+  return {{"entities", parsed(context.shared_blocks.at(name).entities)}};
 }
 
 draftkit::Circle circle_at(double x, double y, double r) {
@@ -166,7 +176,7 @@ TEST(Convert, PolylinesAndCurves) {
 TEST(Convert, SkippedAndSilentKinds) {
   Scene scene;
   auto context = scene.context();
-  json out = json::array();
+  std::string out;
   for (const EntityType& e :
        {EntityType(draftkit::MultiLeader{}), EntityType(draftkit::MultiLeader{}),
         EntityType(draftkit::Table{}), EntityType(draftkit::Ray{}), EntityType(draftkit::Point{}),
@@ -276,15 +286,16 @@ TEST(Convert, SharedAndExpandedBlocks) {
   Scene scene;
   scene.block("DOOR", {EntityType(circle_at(0, 0, 1))});
   auto context = scene.context();
-  json out = json::array();
+  std::string text;
   for (const auto& insert : {insert_of("Door", 2, 2), insert_of("Door", 2, 2, kPi / 2),
                              insert_of("Door", -1, 1), insert_of("Door", 1, 2)}) {
-    convert_entity(context, EntityType(insert), Affine2D::identity(), 0, out);
+    convert_entity(context, EntityType(insert), Affine2D::identity(), 0, text);
   }
+  const json out = parsed(text);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(context.shared_blocks.size(), 1u);
   EXPECT_TRUE(context.shared_blocks.contains("Door"));
-  EXPECT_EQ(context.shared_blocks["Door"]["entities"][0]["type"], "circle");
+  EXPECT_EQ(shared_block(context, "Door")["entities"][0]["type"], "circle");
   EXPECT_EQ(out[0]["scale"], 2.0);
   EXPECT_DOUBLE_EQ(out[1]["rotation"].get<double>(), 90.0);
   EXPECT_EQ(out[2]["mirror"], true);
@@ -292,7 +303,7 @@ TEST(Convert, SharedAndExpandedBlocks) {
   EXPECT_FALSE(out[3].contains("sharedBlock"));
   EXPECT_EQ(out[3]["entities"][0]["type"], "polyline");
   // The definition's entity was numbered before the first reference.
-  EXPECT_EQ(context.shared_blocks["Door"]["entities"][0]["id"].get<std::string>().ends_with("-1"), true);
+  EXPECT_EQ(shared_block(context, "Door")["entities"][0]["id"].get<std::string>().ends_with("-1"), true);
 }
 
 TEST(Convert, MissingAndSelfReferencingBlocks) {
@@ -300,14 +311,14 @@ TEST(Convert, MissingAndSelfReferencingBlocks) {
   scene.block("LOOP", {EntityType(insert_of("LOOP", 1, 1))});
   scene.block("STRETCH", {EntityType(insert_of("STRETCH", 1, 2))});
   auto context = scene.context();
-  json out = json::array();
+  std::string out;
   convert_entity(context, EntityType(insert_of("NOWHERE", 1, 1)), Affine2D::identity(), 0, out);
   EXPECT_TRUE(out.empty());
   convert_entity(context, EntityType(insert_of("LOOP", 1, 1)), Affine2D::identity(), 0, out);
   EXPECT_EQ(context.skipped["block(missing)"], 2u);
   // A non-similar self reference expands a bounded number of levels.
   convert_entity(context, EntityType(insert_of("STRETCH", 1, 2)), Affine2D::identity(), 0, out);
-  EXPECT_EQ(out.size(), 2u);
+  EXPECT_EQ(parsed(out).size(), 2u);
 
   draftkit::Dimension dimension;
   convert_entity(context, EntityType(dimension), Affine2D::identity(), 0, out);
@@ -354,7 +365,7 @@ TEST(Convert, InsertAttributesFollowTheBlock) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0]["type"], "block");
   EXPECT_EQ(out[1]["text"], "value");
-  EXPECT_EQ(context.shared_blocks["B"]["entities"].dump(), "[]");
+  EXPECT_EQ(shared_block(context, "B")["entities"].dump(), "[]");
 }
 
 TEST(Report, LayersAndTopLevel) {
@@ -373,11 +384,11 @@ TEST(Report, LayersAndTopLevel) {
 
   Scene scene;
   ReportContext context = scene.context();
-  EXPECT_EQ(assemble_report(context, json::array(), json::array(), 1.0, 3).dump(),
-            R"j({"entities":[],"layers":[],"linetypeScale":1.0,"report":{"reader":)j"
-            R"j("tarvik-drawscan 0.1.0 (draftkit 0.6.4)","skipped":{}},"sharedBlocks":{},)j"
+  EXPECT_EQ(assemble_report(context, json::array(), 1.0, 3).dump(),
+            R"j({"layers":[],"linetypeScale":1.0,"report":{"reader":)j"
+            R"j("tarvik-drawscan 0.1.0 (draftkit 0.6.4)","skipped":{}},)j"
             R"j("units":"mm","version":3})j");
-  EXPECT_EQ(assemble_report(context, json::array(), json::array(),
+  EXPECT_EQ(assemble_report(context, json::array(),
                             std::numeric_limits<double>::infinity(), 1)["linetypeScale"].dump(),
             "null");
 }
@@ -391,7 +402,7 @@ TEST(Report, ReadDiagnosticsListedInOrderUpToTwenty) {
   const auto report_of = [](std::span<const draftkit::ReadDiagnostic> list) {
     Scene scene;
     ReportContext context = scene.context();
-    return assemble_report(context, json::array(), json::array(), 1.0, 4,
+    return assemble_report(context, json::array(), 1.0, 4,
                            draftkit::ReadDiagnostics(list.begin(), list.end()))["report"];
   };
   const json one = report_of(std::span(diagnostics).first(1));
@@ -408,77 +419,49 @@ TEST(Report, ReadDiagnosticsListedInOrderUpToTwenty) {
   EXPECT_FALSE(report_of({}).contains("diagnostics"));
 }
 
-// The report loop hands every written tree back to the context's pool and the next entities are
-// built from its parts; what they print must not depend on what the parts held before.
-TEST(Convert, TreesBuiltFromReusedPartsMatchFreshOnes) {
-  Scene scene;
-  scene.block("B", {EntityType(circle_at(1, 0, 1)), EntityType(draftkit::Line{})});
-  using Edge = draftkit::BoundaryEdge;
-  draftkit::BoundaryPath square;
-  const draftkit::Vector2 c[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
-  for (int i = 0; i < 4; ++i) square.edges.push_back({Edge::Line{c[i], c[(i + 1) % 4]}});
-  draftkit::BoundaryPath hole = square;
-  for (auto& edge : hole.edges) {
-    auto& line = std::get<Edge::Line>(edge.value);
-    line.start = {line.start.x / 4 + 1, line.start.y / 4 + 1};
-    line.end = {line.end.x / 4 + 1, line.end.y / 4 + 1};
-  }
-
-  std::vector<EntityType> entities;
-  draftkit::Line coloured;
-  coloured.common.layer = "Walls";
-  coloured.common.color = draftkit::Color::rgb(1, 2, 3);
-  coloured.common.line_type = "DASHED";
-  coloured.common.line_type_scale = 2.0;
-  coloured.common.line_weight = draftkit::LineWeight::from_number(50);
-  coloured.end = {1.23456, -7};
-  entities.emplace_back(coloured);
-  draftkit::Line plain;
-  plain.common.color = draftkit::Color::by_block();
-  plain.end = {-0.0, 1e300};
-  entities.emplace_back(plain);
-  entities.emplace_back(circle_at(3, 4, 2));
-  draftkit::Arc arc;
-  arc.end_angle = 1.0;
-  entities.emplace_back(arc);
-  draftkit::LwPolyline polyline;
-  polyline.vertices = {{{0, 0}, 1.0}, {{2, 0}, 0.0}, {{2, 2}, 0.0}};
-  polyline.constant_width = 0.5;
-  polyline.closed = true;
-  entities.emplace_back(polyline);
-  draftkit::Text text;
-  text.value = "%%c 50";
-  text.height = 2;
-  entities.emplace_back(text);
-  draftkit::MText mtext;
-  mtext.value = "one\\Ptwo";
-  mtext.height = 1;
-  entities.emplace_back(mtext);
-  draftkit::Hatch hatch;
-  hatch.boundary_paths = {square, hole};
-  entities.emplace_back(hatch);
-  hatch.is_solid = false;
-  hatch.pattern_lines = {{kPi / 4, {0, 0}, {0, 3.2}, {1.0, -0.5}}};
-  entities.emplace_back(hatch);
-  entities.emplace_back(insert_of("B", 2, 2, 0.5));
-  entities.emplace_back(insert_of("B", 1, 3));
-  entities.emplace_back(insert_of("B", -1, 1));
-
-  auto fresh = scene.context();
-  auto reused = scene.context();
-  json scratch = json::array();
-  for (int round = 0; round < 3; ++round) {
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-      // Each round in another order, so parts move between kinds.
-      const EntityType& entity = entities[(i * (round + 1) + round) % entities.size()];
-      const std::string expected = convert(fresh, entity).dump();
-      convert_entity(reused, entity, Affine2D::identity(), 0, scratch);
-      EXPECT_EQ(scratch.dump(), expected) << "round " << round << ", entity " << i;
-      reused.pool.recycle(scratch);
-      scratch.clear();
+// An object's members come out in the library's key order whatever order they are given in, each
+// value as the library dumps it; a key given again keeps its last value.
+TEST(ReportObjectText, IsTheLibrarysDumpOfTheSameObject) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::vector<std::pair<std::string, json>> members;
+  } cases[] = {
+      {{{"type", "line"}, {"id", "2F-1"}, {"color", "#ffffff"}, {"colorMode", "byblock"}}},
+      {{{"radius", 0.1 + 0.2}, {"center", json{{"x", 1.5}, {"y", -2.0}}}, {"endAngle", 1e-7},
+        {"startAngle", 1e15}, {"height", -0.0}, {"scale", nan}, {"rotation", 123456.789}}},
+      {{{"text", "caf\xc3\xa9 \xe2\x8c\x80 \"q\" \\ \n\t\x01"}, {"layer", "bad \xff\xfe utf8 \xc3"},
+        {"name", "\xed\xa0\x80 surrogate"}}},
+      {{{"solid", true}, {"mirror", false}, {"angle", 0}, {"closed", true}, {"angle", -7}}},
+      {{{"loops", json::array()}, {"entities", json::array()}, {"points", json::array()}}},
+      {{}},
+  };
+  for (const auto& c : cases) {
+    ReportObject object;
+    object.begin();
+    json tree = json::object();
+    for (const auto& [key, value] : c.members) {
+      tree[key] = value;
+      if (value.is_string()) {
+        object.string(key, value.get<std::string>());
+      } else if (value.is_boolean()) {
+        object.boolean(key, value.get<bool>());
+      } else if (value.is_number_integer()) {
+        object.integer(key, value.get<std::int64_t>());
+      } else if (value.is_number_float()) {
+        object.number(key, value.get<double>());
+        if (std::isnan(value.get<double>())) tree[key] = nullptr;
+      } else if (value.is_object()) {
+        object.point(key, {value["x"].get<double>(), value["y"].get<double>()});
+      } else {
+        object.list(key, {});
+      }
     }
+    std::string text = "[1]";
+    text.pop_back();
+    object.finish_into(text);
+    text += ']';
+    EXPECT_EQ(text, "[1," + tree.dump(-1, ' ', false, json::error_handler_t::replace) + "]");
   }
-  EXPECT_EQ(json(reused.shared_blocks).dump(), json(fresh.shared_blocks).dump());
 }
 
 }  // namespace

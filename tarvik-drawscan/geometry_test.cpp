@@ -1,11 +1,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tarvik-drawscan/affine.h"
+#include "tarvik-drawscan/report_object.h"
 #include "tarvik-drawscan/report_values.h"
 #include "tarvik-drawscan/tessellation.h"
 
@@ -124,11 +126,16 @@ TEST(Tessellation, LightweightPolylinePoints) {
 
 TEST(ReportValues, PointsRoundToFourDecimalsHalvesAwayFromZero) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(point_json({0.00005, -0.00005}).dump(), R"({"x":0.0001,"y":-0.0001})");
-  EXPECT_EQ(point_json({1.23456789, 2}).dump(), R"({"x":1.2346,"y":2.0})");
-  EXPECT_EQ(point_json({nan, std::numeric_limits<double>::infinity()}).dump(),
+  const auto point_json = [](Point p) {
+    std::string text;
+    append_json_point(text, p);
+    return text;
+  };
+  EXPECT_EQ(point_json({0.00005, -0.00005}), R"({"x":0.0001,"y":-0.0001})");
+  EXPECT_EQ(point_json({1.23456789, 2}), R"({"x":1.2346,"y":2.0})");
+  EXPECT_EQ(point_json({nan, std::numeric_limits<double>::infinity()}),
             R"({"x":0.0,"y":0.0})");
-  EXPECT_EQ(point_json({1e306, 0}).dump(), R"({"x":null,"y":0.0})");
+  EXPECT_EQ(point_json({1e306, 0}), R"({"x":null,"y":0.0})");
   EXPECT_EQ(number_json(nan).dump(), "null");
 }
 

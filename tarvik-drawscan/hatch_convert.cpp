@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarvik-drawscan/convert.h"
+#include "tarvik-drawscan/json_writer.h"
 #include "tarvik-drawscan/report_values.h"
 
 namespace drawscan {
@@ -69,47 +70,15 @@ void append_edge(std::vector<Point>& loop, const Edge& edge) {
       edge.value);
 }
 
-nlohmann::json solid_fill() {
-  return {{"solid", true}, {"spacing", 100.0}, {"angle", 0}};
-}
-
-void emit_hatch(ReportContext& context, const draftkit::EntityCommon& common,
-                std::vector<std::vector<Point>> loops, nlohmann::json fill,
-                const Affine2D& transform, nlohmann::json& out) {
-  std::vector<std::vector<Point>> kept;
-  kept.reserve(loops.size());
-  for (auto& loop : loops) {
-    for (Point& p : loop) p = transform.apply(p);
-    if (loop.size() >= 3) kept.push_back(std::move(loop));
+// The fill members of a hatch object: a solid fill, or the pattern of `pattern`.
+void add_fill(ReportObject& object, const draftkit::Hatch* pattern, const Affine2D& transform) {
+  if (pattern == nullptr) {
+    object.boolean("solid", true);
+    object.number("spacing", 100.0);
+    object.integer("angle", 0);
+    return;
   }
-  if (kept.empty()) return;
-  sort_loops_by_area(kept);
-  nlohmann::json object = common_properties(context, common, "hatch");
-  TreePool& pool = context.pool;
-  pool.set_points(object, "points", kept.front());
-  nlohmann::json::array_t& others = pool.set_array(object, "loops");
-  for (std::size_t i = 1; i < kept.size(); ++i) others.push_back(pool.point_list(kept[i]));
-  for (auto& [key, value] : fill.items()) pool.set(object, key, std::move(value));
-  out.push_back(std::move(object));
-}
-
-nlohmann::json pattern_lines_json(const std::vector<draftkit::HatchPatternLine>& lines,
-                                  const Affine2D& transform) {
-  nlohmann::json list = nlohmann::json::array();
-  const double factor = transform.length_factor();
-  for (const auto& line : lines) {
-    if (line.offset.x == 0.0 && line.offset.y == 0.0) continue;
-    nlohmann::json dashes = nlohmann::json::array();
-    for (const double dash : line.dash_lengths) dashes.push_back(number_json(dash * factor));
-    list.push_back({{"angle", number_json((line.angle + transform.rotation()) * kDegreesPerRadian)},
-                    {"base", point_json(transform.apply(line.base_point))},
-                    {"offset", point_json(transform.apply_vector(line.offset))},
-                    {"dashes", std::move(dashes)}});
-  }
-  return list;
-}
-
-nlohmann::json pattern_fill(const draftkit::Hatch& hatch, const Affine2D& transform) {
+  const draftkit::Hatch& hatch = *pattern;
   double spacing = 0.0;
   const double first_offset =
       hatch.pattern_lines.empty() ? 0.0 : hatch.pattern_lines.front().offset.length();
@@ -121,18 +90,64 @@ nlohmann::json pattern_fill(const draftkit::Hatch& hatch, const Affine2D& transf
   }
   const double angle =
       hatch.pattern_lines.empty() ? hatch.pattern_angle : hatch.pattern_lines.front().angle;
-  nlohmann::json fill = {{"solid", false},
-                         {"spacing", number_json(spacing * transform.length_factor())},
-                         {"angle", number_json(angle * kDegreesPerRadian)}};
-  nlohmann::json lines = pattern_lines_json(hatch.pattern_lines, transform);
-  if (!lines.empty()) fill["patternLines"] = std::move(lines);
-  return fill;
+  object.boolean("solid", false);
+  object.number("spacing", spacing * transform.length_factor());
+  object.number("angle", angle * kDegreesPerRadian);
+
+  const double factor = transform.length_factor();
+  std::string* lines = nullptr;
+  for (const auto& line : hatch.pattern_lines) {
+    if (line.offset.x == 0.0 && line.offset.y == 0.0) continue;
+    if (lines == nullptr) {
+      lines = &object.open_value("patternLines");
+      *lines += '[';
+    } else {
+      *lines += ',';
+    }
+    *lines += "{\"angle\":";
+    append_json_double(*lines, (line.angle + transform.rotation()) * kDegreesPerRadian);
+    *lines += ",\"base\":";
+    append_json_point(*lines, transform.apply(line.base_point));
+    *lines += ",\"dashes\":[";
+    for (std::size_t i = 0; i < line.dash_lengths.size(); ++i) {
+      if (i != 0) *lines += ',';
+      append_json_double(*lines, line.dash_lengths[i] * factor);
+    }
+    *lines += "],\"offset\":";
+    append_json_point(*lines, transform.apply_vector(line.offset));
+    *lines += '}';
+  }
+  if (lines != nullptr) *lines += ']';
+}
+
+void emit_hatch(ReportContext& context, const draftkit::EntityCommon& common,
+                std::vector<std::vector<Point>> loops, const draftkit::Hatch* pattern,
+                const Affine2D& transform, std::string& out) {
+  std::vector<std::vector<Point>> kept;
+  kept.reserve(loops.size());
+  for (auto& loop : loops) {
+    for (Point& p : loop) p = transform.apply(p);
+    if (loop.size() >= 3) kept.push_back(std::move(loop));
+  }
+  if (kept.empty()) return;
+  sort_loops_by_area(kept);
+  ReportObject& object = common_properties(context, common, "hatch");
+  object.points("points", kept.front());
+  std::string& others = object.open_value("loops");
+  others += '[';
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    if (i != 1) others += ',';
+    append_json_points(others, kept[i]);
+  }
+  others += ']';
+  add_fill(object, pattern, transform);
+  object.finish_into(out);
 }
 
 }  // namespace
 
 void convert_hatch(ReportContext& context, const draftkit::Hatch& hatch,
-                   const Affine2D& transform, nlohmann::json& out) {
+                   const Affine2D& transform, std::string& out) {
   std::vector<std::vector<Point>> loops;
   loops.reserve(hatch.boundary_paths.size());
   const bool mirrored = is_mirrored(hatch.normal);
@@ -145,12 +160,11 @@ void convert_hatch(ReportContext& context, const draftkit::Hatch& hatch,
     }
     loops.push_back(std::move(loop));
   }
-  emit_hatch(context, hatch.common, std::move(loops),
-             hatch.is_solid ? solid_fill() : pattern_fill(hatch, transform), transform, out);
+  emit_hatch(context, hatch.common, std::move(loops), hatch.is_solid ? nullptr : &hatch, transform, out);
 }
 
 void convert_solid(ReportContext& context, const draftkit::Solid& solid,
-                   const Affine2D& transform, nlohmann::json& out) {
+                   const Affine2D& transform, std::string& out) {
   const double sign = is_mirrored(solid.normal) ? -1.0 : 1.0;
   const std::vector<Point> corners = {
       {sign * solid.first_corner.x, solid.first_corner.y},
@@ -160,7 +174,7 @@ void convert_solid(ReportContext& context, const draftkit::Solid& solid,
   };
   std::vector<std::vector<Point>> loops;
   loops.push_back(dedup_points(corners));
-  emit_hatch(context, solid.common, std::move(loops), solid_fill(), transform, out);
+  emit_hatch(context, solid.common, std::move(loops), nullptr, transform, out);
 }
 
 }  // namespace drawscan

@@ -74,16 +74,15 @@ char* write_four_decimal(char* out, double value) {
   return out + length;
 }
 
-// Printable ASCII without '"' and '\\': written as it is by the library too.
-bool is_plain_ascii(std::string_view text) {
+}  // namespace
+
+bool is_plain_json_text(std::string_view text) noexcept {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') return false;
   }
   return true;
 }
-
-}  // namespace
 
 char* write_json_double(char* out, double value) {
   if (!std::isfinite(value)) {
@@ -109,8 +108,8 @@ void append_json_double(std::string& out, double value) {
 
 JsonWriter::JsonWriter(TextSink sink, std::size_t chunk)
     : sink_(std::move(sink)),
-      chunk_(chunk),
-      capacity_(chunk + std::min<std::size_t>(chunk, 65536)),
+      chunk_(std::max<std::size_t>(chunk, 1)),
+      capacity_(chunk_ + std::min<std::size_t>(chunk_, 65536)),
       data_(new char[capacity_]),
       library_(nlohmann::detail::output_adapter<char, std::string>(library_text_), ' ',
                Json::error_handler_t::replace) {}
@@ -129,6 +128,16 @@ void JsonWriter::make_room(std::size_t n) {
   }
 }
 
+void JsonWriter::raw_long(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t take = std::min(text.size(), capacity_ - size_);
+    std::memcpy(data_.get() + size_, text.data(), take);
+    size_ += take;
+    text.remove_prefix(take);
+    if (size_ >= chunk_) flush();
+  }
+}
+
 void JsonWriter::key(const std::string& key) {
   write_string(key, nullptr);
   put(':');
@@ -143,7 +152,7 @@ void JsonWriter::write_library(const Json& value) {
 }
 
 void JsonWriter::write_string(const std::string& text, const Json* node) {
-  if (!is_plain_ascii(text)) {
+  if (!is_plain_json_text(text)) {
     write_library(node != nullptr ? *node : Json(text));
     return;
   }
@@ -158,22 +167,6 @@ void JsonWriter::write(const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
       const auto& members = value.get_ref<const Json::object_t&>();
-      // Points, most of a report's objects: {"x":…,"y":…} with two numbers.
-      if (members.size() == 2) {
-        const auto& [x_key, x] = *members.begin();
-        const auto& [y_key, y] = *members.rbegin();
-        if (is_one_letter(x_key, 'x') && is_one_letter(y_key, 'y') && x.is_number_float() &&
-            y.is_number_float()) {
-          char* out = space(4 * 2 + 4 + 2 * kMaxDoubleText);
-          std::memcpy(out, "{\"x\":", 5);
-          out = write_json_double(out + 5, *x.get_ptr<const double*>());
-          std::memcpy(out, ",\"y\":", 5);
-          out = write_json_double(out + 5, *y.get_ptr<const double*>());
-          *out++ = '}';
-          size_ = static_cast<std::size_t>(out - data_.get());
-          return;
-        }
-      }
       put('{');
       bool first = true;
       for (const auto& [name, member] : members) {

@@ -14,9 +14,8 @@
 
 namespace drawscan {
 
-// Whether an object key is the single letter `c`, as a point's "x" and "y" are (checked for every
-// point written, so without a general string compare).
-inline bool is_one_letter(const std::string& key, char c) noexcept { return key.size() == 1 && key[0] == c; }
+// Printable ASCII without '"' and '\\': the library writes such a string as it is.
+bool is_plain_json_text(std::string_view text) noexcept;
 
 // Receives the text in order; each piece is valid only during the call.
 using TextSink = std::function<void(std::string_view)>;
@@ -36,7 +35,15 @@ class JsonWriter {
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
-  void raw(std::string_view text) { put(text.data(), text.size()); }
+  // Text already in JSON form; a long one is handed over in chunk-sized pieces like the rest.
+  void raw(std::string_view text) {
+    if (text.size() <= capacity_ - size_) {
+      std::memcpy(data_.get() + size_, text.data(), text.size());
+      size_ += text.size();
+    } else {
+      raw_long(text);
+    }
+  }
   // `"key":` with the key escaped as the library would.
   void key(const std::string& key);
   void value(const nlohmann::json& value);
@@ -55,6 +62,7 @@ class JsonWriter {
     return data_.get() + size_;
   }
   void make_room(std::size_t n);
+  void raw_long(std::string_view text);
   void put(const char* text, std::size_t n) {
     std::memcpy(space(n), text, n);
     size_ += n;

@@ -16,44 +16,44 @@ bool is_bylayer_name(std::string_view name) { return draftkit::ascii_iequals(nam
 
 }  // namespace
 
-nlohmann::json common_properties(ReportContext& context, const draftkit::EntityCommon& common,
-                                 std::string_view type_name) {
+ReportObject& common_properties(ReportContext& context, const draftkit::EntityCommon& common,
+                                std::string_view type_name) {
   using draftkit::ColorKind;
   ++context.id_counter;
   if (context.inline_depth > 0) ++context.inline_objects;
-  TreePool& pool = context.pool;
-  nlohmann::json object = pool.object();
+  ReportObject& object = context.object;
+  object.begin();
   char id[48];  // 16 hexadecimal digits, '-' and 20 decimal ones at most
   const char* id_end = fmt::format_to(id, "{:X}-{}", common.handle.value, context.id_counter);
-  pool.set_string(object, "id", std::string_view(id, static_cast<std::size_t>(id_end - id)));
-  pool.set_string(object, "layer", common.layer);
+  object.string("id", std::string_view(id, static_cast<std::size_t>(id_end - id)));
+  object.string("layer", common.layer);
   context.used_layers.insert(common.layer);
-  pool.set_string(object, "type", type_name);
+  object.string("type", type_name);
 
   const draftkit::Color& color = common.color;
   switch (color.kind()) {
     case ColorKind::Index:
       if (color.index_value() >= 1) {
-        pool.set_string(object, "color", color_hex(draftkit::ACI_COLORS[color.index_value()]));
+        object.string("color", color_hex(draftkit::ACI_COLORS[color.index_value()]));
       }
       break;
     case ColorKind::Rgb:
-      pool.set_string(object, "color", color_hex(color.rgb_value()));
+      object.string("color", color_hex(color.rgb_value()));
       break;
     case ColorKind::ByBlock:
-      pool.set_string(object, "colorMode", "byblock");
+      object.string("colorMode", "byblock");
       break;
     default:
       break;
   }
 
   if (!common.line_type.empty() && !is_bylayer_name(common.line_type)) {
-    pool.set_string(object, "linetype", common.line_type);
+    object.string("linetype", common.line_type);
   }
   const double scale = common.line_type_scale;
-  if (scale > 0.0 && std::fabs(scale - 1.0) > 1e-9) pool.set(object, "linetypeScale", number_json(scale));
+  if (scale > 0.0 && std::fabs(scale - 1.0) > 1e-9) object.number("linetypeScale", scale);
   if (common.line_weight.kind == draftkit::LineWeightKind::Value && common.line_weight.value > 0) {
-    pool.set(object, "lineweight", common.line_weight.value / 100.0);
+    object.number("lineweight", common.line_weight.value / 100.0);
   }
   return object;
 }
@@ -93,8 +93,7 @@ nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layer
   return list;
 }
 
-nlohmann::json assemble_report(ReportContext& context, nlohmann::json entities,
-                               nlohmann::json layers, double linetype_scale,
+nlohmann::json assemble_report(ReportContext& context, nlohmann::json layers, double linetype_scale,
                                std::int16_t insunits,
                                const draftkit::ReadDiagnostics& diagnostics) {
   nlohmann::json skipped = nlohmann::json::object();
@@ -109,13 +108,30 @@ nlohmann::json assemble_report(ReportContext& context, nlohmann::json entities,
     report["diagnostics"] = std::move(listed);
     if (diagnostics.size() > shown) report["diagnosticsTotal"] = diagnostics.size();
   }
-  return {{"entities", std::move(entities)},
-          {"layers", std::move(layers)},
+  return {{"layers", std::move(layers)},
           {"linetypeScale", number_json(linetype_scale)},
           {"report", std::move(report)},
-          {"sharedBlocks", std::move(context.shared_blocks)},
           {"units", units_name(insunits)},
           {"version", kReportVersion}};
+}
+
+void write_shared_blocks(const ReportContext& context, JsonWriter& out) {
+  out.raw("{");
+  bool first = true;
+  std::string origin;
+  for (const auto& [name, block] : context.shared_blocks) {
+    if (!first) out.raw(",");
+    first = false;
+    out.key(name);
+    out.raw("{\"entities\":[");
+    out.raw(block.entities);
+    origin.assign("],\"origin\":");
+    append_json_point(origin, block.origin);
+    origin += '}';
+    out.raw(origin);
+    out.flush_if_full();
+  }
+  out.raw("}");
 }
 
 }  // namespace drawscan

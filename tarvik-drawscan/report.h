@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,8 @@
 #include "draftkit/tables/symbol_table.h"
 #include "draftkit/version.h"
 #include "tarvik-drawscan/affine.h"
-#include "tarvik-drawscan/tree_pool.h"
+#include "tarvik-drawscan/json_writer.h"
+#include "tarvik-drawscan/report_object.h"
 
 namespace drawscan {
 
@@ -33,12 +35,22 @@ struct DrawingLookup {
   std::function<const draftkit::EntityType*(draftkit::Handle handle)> entity;
 };
 
+// A shared block definition: {"entities":[…],"origin":…} with the entities held as the
+// comma-separated text of their objects.
+struct SharedBlock {
+  std::string entities;
+  Point origin;
+};
+
 struct ReportContext {
   explicit ReportContext(DrawingLookup drawing) : lookup(std::move(drawing)) {}
 
   DrawingLookup lookup;
   std::set<std::string> used_layers;            // byte-wise, case-sensitive
-  nlohmann::json shared_blocks = nlohmann::json::object();
+  // The shared block definitions by name.
+  std::map<std::string, SharedBlock> shared_blocks;
+  // Emptied text buffers of block expansions, to be filled again.
+  std::vector<std::string> spare_texts;
   std::map<std::string, std::uint64_t> skipped;
   std::uint64_t id_counter = 0;
   std::set<std::string> names_under_expansion;
@@ -47,11 +59,15 @@ struct ReportContext {
   unsigned inline_depth = 0;
   std::uint64_t inline_objects = 0;
   std::uint64_t max_inline_objects = 4'000'000;
-  TreePool pool;
+  // The object being written; objects are written one after another, never nested (a block's
+  // entities are written before the block's own object).
+  ReportObject object;
 };
 
-nlohmann::json common_properties(ReportContext& context, const draftkit::EntityCommon& common,
-                                 std::string_view type_name);
+// Begins the context's object with the keys every entity object has; the caller adds its own
+// and finishes it.
+ReportObject& common_properties(ReportContext& context, const draftkit::EntityCommon& common,
+                                std::string_view type_name);
 
 void count_skipped(ReportContext& context, std::string_view kind);
 
@@ -62,13 +78,15 @@ nlohmann::json layer_entries(const draftkit::SymbolTable<draftkit::Layer>& layer
 // when there were more.
 inline constexpr std::size_t kMaxReportedDiagnostics = 20;
 
-// The top-level object. The shared block definitions are moved out of the context, not copied:
-// they can be a large part of the report. When the read left diagnostics (a DWG read that lost
+// The top-level object but for "entities" and "sharedBlocks", which are written as text
+// (write_shared_blocks). When the read left diagnostics (a DWG read that lost
 // something), "report" lists them as {"code", "message"} in the reader's order; a read without
 // any writes exactly the keys it always did.
-nlohmann::json assemble_report(ReportContext& context, nlohmann::json entities,
-                               nlohmann::json layers, double linetype_scale,
+nlohmann::json assemble_report(ReportContext& context, nlohmann::json layers, double linetype_scale,
                                std::int16_t insunits,
                                const draftkit::ReadDiagnostics& diagnostics = {});
+
+// The "sharedBlocks" object: the definitions by name.
+void write_shared_blocks(const ReportContext& context, JsonWriter& out);
 
 }  // namespace drawscan

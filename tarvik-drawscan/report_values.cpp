@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 namespace drawscan {
 std::optional<double> rounded_coordinate_value(double v) {
   if (!std::isfinite(v)) return 0.0;
@@ -14,35 +12,20 @@ std::optional<double> rounded_coordinate_value(double v) {
   return std::round(scaled) / 10000.0;  // std::round takes halves away from zero
 }
 
-nlohmann::json rounded_coordinate(double v) {
-  const std::optional<double> rounded = rounded_coordinate_value(v);
-  if (!rounded) return nullptr;
-  return *rounded;
-}
-
 nlohmann::json number_json(double value) {
   if (!std::isfinite(value)) return nullptr;
   return value;
 }
 
-nlohmann::json point_json(Point p) {
-  nlohmann::json point(nlohmann::json::value_t::object);
-  auto& members = point.get_ref<nlohmann::json::object_t&>();
-  members.emplace_hint(members.end(), "x", rounded_coordinate(p.x));
-  members.emplace_hint(members.end(), "y", rounded_coordinate(p.y));
-  return point;
-}
-
-nlohmann::json points_json(std::span<const Point> points) {
-  nlohmann::json array = nlohmann::json::array();
-  auto& list = array.get_ref<nlohmann::json::array_t&>();
-  list.reserve(points.size());
-  for (const Point& p : points) list.push_back(point_json(p));
-  return array;
-}
-
 std::string color_hex(draftkit::Rgb rgb) {
-  return fmt::format("#{:02x}{:02x}{:02x}", rgb.red, rgb.green, rgb.blue);
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string text(7, '#');
+  const std::uint8_t parts[] = {rgb.red, rgb.green, rgb.blue};
+  for (std::size_t i = 0; i < 3; ++i) {
+    text[1 + 2 * i] = kHexDigits[parts[i] >> 4];
+    text[2 + 2 * i] = kHexDigits[parts[i] & 0xF];
+  }
+  return text;
 }
 
 std::string units_name(std::int16_t insunits) {

@@ -17,18 +17,12 @@ namespace drawscan {
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // A coordinate rounded to four decimals with halves away from zero; one that is not finite
-// becomes 0, one too large to scale becomes null.
-nlohmann::json rounded_coordinate(double v);
-// The same as a number; nothing for null.
+// becomes 0, one too large to scale gives nothing (written as null).
 std::optional<double> rounded_coordinate_value(double v);
 
 // A float, or null when it is not finite.
 nlohmann::json number_json(double value);
 
-// {"x": X, "y": Y}, each coordinate rounded to four decimals with halves away from zero; a
-// coordinate that is not finite becomes 0, one too large to scale becomes null.
-nlohmann::json point_json(Point p);
-nlohmann::json points_json(std::span<const Point> points);
 
 
 // "#rrggbb" in lower-case hexadecimal.

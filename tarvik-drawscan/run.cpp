@@ -169,10 +169,10 @@ std::vector<const draftkit::EntityType*> drawn_model_space(CadDocument& document
   return drawn;
 }
 
-// The report, written as it is made. The entity objects are written as each model-space entity
-// is converted, so only one entity's tree exists at a time: the whole tree of a large drawing
-// took many times the file's size and most of the run. The rest of the report is one small tree
-// whose members after "entities" (its first key in sorted order) follow the written entities.
+// The report, written as it is made. Each model-space entity's objects are written as text as
+// it is converted, so no tree of the entities exists: a tree per entity cost most of the run.
+// The rest of the report is one small tree whose members follow "entities" (its first key in
+// sorted order), with the shared block definitions, held as text, in their sorted place.
 void write_report(const CadDocument& document, std::span<const draftkit::EntityType* const> drawn,
                   const draftkit::ReadDiagnostics& diagnostics, JsonWriter& out) {
   ReportContext context(DrawingLookup{
@@ -180,29 +180,34 @@ void write_report(const CadDocument& document, std::span<const draftkit::EntityT
       [&](draftkit::Handle handle) { return document.entity(handle); }});
   out.raw("{\"entities\":[");
   bool first = true;
-  nlohmann::json converted = nlohmann::json::array();
+  std::string converted;
   for (const draftkit::EntityType* entity : drawn) {
     convert_entity(context, *entity, Affine2D::identity(), 0, converted);
-    for (const nlohmann::json& object : converted) {
-      if (!first) out.raw(",");
-      first = false;
-      out.value(object);
-    }
-    context.pool.recycle(converted);
+    if (converted.empty()) continue;
+    if (!first) out.raw(",");
+    first = false;
+    out.raw(converted);
     converted.clear();
     out.flush_if_full();
   }
   out.raw("]");
   nlohmann::json layers = layer_entries(document.layers, context.used_layers);
-  const nlohmann::json rest = assemble_report(context, nlohmann::json::array(), std::move(layers),
-                                              document.header.LTSCALE, document.header.INSUNITS,
-                                              diagnostics);
+  const nlohmann::json rest = assemble_report(context, std::move(layers), document.header.LTSCALE,
+                                              document.header.INSUNITS, diagnostics);
+  constexpr std::string_view kSharedBlocks = "sharedBlocks";
+  bool shared_written = false;
+  const auto write_shared = [&] {
+    out.raw(",\"sharedBlocks\":");
+    write_shared_blocks(context, out);
+    shared_written = true;
+  };
   for (const auto& [key, value] : rest.get_ref<const nlohmann::json::object_t&>()) {
-    if (key == "entities") continue;
+    if (!shared_written && std::string_view(key) > kSharedBlocks) write_shared();
     out.raw(",");
     out.key(key);
     out.value(value);
   }
+  if (!shared_written) write_shared();
   out.raw("}");
 }
 

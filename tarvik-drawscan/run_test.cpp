@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -696,6 +697,27 @@ TEST(RunStreaming, PiecesJoinToTheReturnedText) {
       EXPECT_GT(pieces.size(), 1u) << path;
     }
   }
+}
+
+// The report is written as text without a tree; for every corpus drawing and example it must be
+// exactly the library's dump of what it holds (key order, number and string forms, escapes and
+// replaced invalid UTF-8), or parsing and dumping it again would change it.
+TEST(RunCorpus, ReportsAreTheLibrarysDumpOfThemselves) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
+  std::vector<fs::path> drawings = draftkit::test::corpus_files({".dxf", ".dwg"});
+  for (const auto& entry : fs::directory_iterator(draftkit::test::source_dir() / "examples")) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".dxf" || ext == ".dwg") drawings.push_back(entry.path());
+  }
+  std::size_t checked = 0;
+  for (const fs::path& path : drawings) {
+    const RunResult result = run_drawing(path.string());
+    const auto parsed = nlohmann::json::parse(result.text, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << path;
+    EXPECT_TRUE(parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) == result.text) << path;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100u);
 }
 
 }  // namespace

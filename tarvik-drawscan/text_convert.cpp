@@ -23,23 +23,20 @@ std::string_view alignment_name(unsigned horizontal) {
 }  // namespace
 
 void emit_text(ReportContext& context, const draftkit::EntityCommon& common, std::string text,
-               const TextPlacement& placement, const Affine2D& transform, nlohmann::json& out) {
+               const TextPlacement& placement, const Affine2D& transform, std::string& out) {
   if (!(placement.height > 0.0) || !has_visible_text(text)) return;
-  nlohmann::json object = common_properties(context, common, "text");
-  TreePool& pool = context.pool;
-  pool.set(object, "position", pool.point(transform.apply(placement.position)));
-  pool.set_string(object, "text", text);
-  pool.set(object, "height", number_json(placement.height * transform.length_factor()));
-  pool.set(object, "rotation",
-           number_json((placement.rotation + transform.rotation()) * kDegreesPerRadian));
-  pool.set_string(object, "align", placement.align);
-  pool.set(object, "widthFactor",
-           number_json(placement.width_factor > 0.0 ? placement.width_factor : 1.0));
-  out.push_back(std::move(object));
+  ReportObject& object = common_properties(context, common, "text");
+  object.point("position", transform.apply(placement.position));
+  object.string("text", text);
+  object.number("height", placement.height * transform.length_factor());
+  object.number("rotation", (placement.rotation + transform.rotation()) * kDegreesPerRadian);
+  object.string("align", placement.align);
+  object.number("widthFactor", placement.width_factor > 0.0 ? placement.width_factor : 1.0);
+  object.finish_into(out);
 }
 
 void convert_text(ReportContext& context, const draftkit::Text& text, const Affine2D& transform,
-                  nlohmann::json& out) {
+                  std::string& out) {
   const unsigned h = text.horizontal_alignment;
   const unsigned v = text.vertical_alignment;
   draftkit::Vector3 anchor = text.insertion_point;
@@ -66,7 +63,7 @@ void convert_text(ReportContext& context, const draftkit::Text& text, const Affi
 }
 
 void convert_mtext(ReportContext& context, const draftkit::MText& mtext,
-                   const Affine2D& transform, nlohmann::json& out) {
+                   const Affine2D& transform, std::string& out) {
   std::vector<std::string> lines = mtext_plain_lines(mtext.value);
   double rotation = mtext.rotation;
   if (mtext.x_axis_direction) {
@@ -95,7 +92,7 @@ void convert_mtext(ReportContext& context, const draftkit::MText& mtext,
 }
 
 void convert_attribute(ReportContext& context, const draftkit::AttributeEntity& attribute,
-                       const Affine2D& transform, nlohmann::json& out, bool standalone) {
+                       const Affine2D& transform, std::string& out, bool standalone) {
   Point position{attribute.insertion_point.x, attribute.insertion_point.y};
   double rotation = attribute.rotation;
   if (standalone && is_mirrored(attribute.normal)) {

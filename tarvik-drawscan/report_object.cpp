@@ -1,0 +1,161 @@
+#include "tarvik-drawscan/report_object.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "tarvik-drawscan/json_writer.h"
+#include "tarvik-drawscan/report_values.h"
+
+namespace drawscan {
+namespace {
+
+// {"x":,"y":} and two numbers of at most kMaxDoubleText bytes each.
+constexpr std::size_t kMaxPointText = 12 + 2 * kMaxDoubleText;
+
+char* write_rounded(char* out, double v) {
+  if (const std::optional<double> rounded = rounded_coordinate_value(v)) return write_json_double(out, *rounded);
+  std::memcpy(out, "null", 4);
+  return out + 4;
+}
+
+char* write_point(char* out, Point p) {
+  std::memcpy(out, "{\"x\":", 5);
+  out = write_rounded(out + 5, p.x);
+  std::memcpy(out, ",\"y\":", 5);
+  out = write_rounded(out + 5, p.y);
+  *out++ = '}';
+  return out;
+}
+
+// The points as a JSON list, each taken through `map` first; written in one pass into room
+// reserved for the longest text.
+template <class Map>
+void append_point_list(std::string& out, std::span<const Point> points, Map map) {
+  const std::size_t old = out.size();
+  out.resize_and_overwrite(old + 2 + points.size() * (kMaxPointText + 1), [&](char* data, std::size_t) {
+    char* p = data + old;
+    *p++ = '[';
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (i != 0) *p++ = ',';
+      p = write_point(p, map(points[i]));
+    }
+    *p++ = ']';
+    return static_cast<std::size_t>(p - data);
+  });
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  if (is_plain_json_text(text)) {
+    out += '"';
+    out.append(text);
+    out += '"';
+    return;
+  }
+  // Escapes, other scripts and invalid UTF-8: the library's own serializer.
+  out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void append_json_point(std::string& out, Point p) {
+  const std::size_t old = out.size();
+  out.resize_and_overwrite(old + kMaxPointText, [&](char* data, std::size_t) {
+    return static_cast<std::size_t>(write_point(data + old, p) - data);
+  });
+}
+
+void append_json_points(std::string& out, std::span<const Point> points, const Affine2D& transform) {
+  append_point_list(out, points, [&](Point p) { return transform.apply(p); });
+}
+
+void append_json_points(std::string& out, std::span<const Point> points) {
+  append_point_list(out, points, [](Point p) { return p; });
+}
+
+void ReportObject::begin() {
+  assert(!open_);
+  members_.clear();
+  values_.clear();
+  open_ = true;
+  member_open_ = false;
+}
+
+std::string& ReportObject::start(std::string_view key) {
+  assert(open_);
+  close_member();
+  members_.push_back({key, values_.size(), values_.size(), {}, false});
+  member_open_ = true;
+  return values_;
+}
+
+void ReportObject::close_member() {
+  if (!member_open_) return;
+  members_.back().end = values_.size();
+  member_open_ = false;
+}
+
+void ReportObject::string(std::string_view key, std::string_view text) { append_json_string(start(key), text); }
+
+void ReportObject::number(std::string_view key, double value) { append_json_double(start(key), value); }
+
+void ReportObject::integer(std::string_view key, std::int64_t value) { fmt::format_to(std::back_inserter(start(key)), "{}", value); }
+
+void ReportObject::boolean(std::string_view key, bool value) { start(key).append(value ? "true" : "false"); }
+
+void ReportObject::point(std::string_view key, Point p) { append_json_point(start(key), p); }
+
+void ReportObject::points(std::string_view key, std::span<const Point> list, const Affine2D& transform) {
+  append_json_points(start(key), list, transform);
+}
+
+void ReportObject::points(std::string_view key, std::span<const Point> list) { append_json_points(start(key), list); }
+
+void ReportObject::list(std::string_view key, std::string_view elements) {
+  start(key);
+  members_.back().elements = elements;
+  members_.back().is_list = true;
+}
+
+std::string& ReportObject::open_value(std::string_view key) { return start(key); }
+
+void ReportObject::finish_into(std::string& objects) {
+  assert(open_);
+  close_member();
+  // Few members: an insertion sort, stable, so of a key given twice the later value is last.
+  for (std::size_t i = 1; i < members_.size(); ++i) {
+    const Member member = members_[i];
+    std::size_t j = i;
+    for (; j > 0 && member.key < members_[j - 1].key; --j) members_[j] = members_[j - 1];
+    members_[j] = member;
+  }
+  std::size_t length = 2 + (objects.empty() ? 0 : 1);
+  for (const Member& m : members_) length += m.key.size() + 6 + (m.end - m.begin) + m.elements.size();
+  objects.reserve(objects.size() + length);
+  if (!objects.empty()) objects += ',';
+  objects += '{';
+  bool first = true;
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    const Member& m = members_[i];
+    if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;
+    if (!first) objects += ',';
+    first = false;
+    objects += '"';
+    objects.append(m.key);
+    objects.append("\":", 2);
+    if (m.is_list) {
+      objects += '[';
+      objects.append(m.elements);
+      objects += ']';
+    } else {
+      objects.append(values_, m.begin, m.end - m.begin);
+    }
+  }
+  objects += '}';
+  open_ = false;
+}
+
+}  // namespace drawscan

@@ -1,0 +1,71 @@
+// A report object written straight as JSON text. Its members are given in whatever order the
+// converter finds them and come out in the order the library writes an object's keys (byte
+// order), with the library's number and string forms: the text is the library's dump of the
+// same object, without building a tree for it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvik-drawscan/affine.h"
+#include "tarvik-drawscan/tessellation.h"
+
+namespace drawscan {
+
+// Appends `text` as the library dumps a string (invalid UTF-8 replaced).
+void append_json_string(std::string& out, std::string_view text);
+// Appends {"x":…,"y":…}, each coordinate rounded as rounded_coordinate_value rounds it (null
+// when it gives nothing).
+void append_json_point(std::string& out, Point p);
+// Appends a list of such points, each mapped by `transform` first.
+void append_json_points(std::string& out, std::span<const Point> points, const Affine2D& transform);
+void append_json_points(std::string& out, std::span<const Point> points);
+
+class ReportObject {
+ public:
+  // Starts an empty object; the one before must have been finished.
+  void begin();
+  bool is_open() const noexcept { return open_; }
+
+  // Members. A key must stay valid until finish (the converters name their keys with literals);
+  // a key given twice keeps the value given last.
+  void string(std::string_view key, std::string_view text);
+  // Null when not finite.
+  void number(std::string_view key, double value);
+  void integer(std::string_view key, std::int64_t value);
+  void boolean(std::string_view key, bool value);
+  void point(std::string_view key, Point p);
+  void points(std::string_view key, std::span<const Point> list, const Affine2D& transform);
+  void points(std::string_view key, std::span<const Point> list);
+  // [elements], where `elements` is the comma-separated JSON text of the elements. The text is
+  // not copied: it must stay as it is until finish.
+  void list(std::string_view key, std::string_view elements);
+  // The member's value as JSON text written by the caller into the returned buffer; ended by
+  // the next member or by finish.
+  std::string& open_value(std::string_view key);
+
+  // Appends the object to `objects` (the comma-separated text of a list's elements) and ends it.
+  void finish_into(std::string& objects);
+
+ private:
+  struct Member {
+    std::string_view key;
+    std::size_t begin;
+    std::size_t end;
+    // A list member's elements, held by the caller.
+    std::string_view elements;
+    bool is_list = false;
+  };
+  std::string& start(std::string_view key);
+  void close_member();
+
+  std::vector<Member> members_;
+  std::string values_;
+  bool open_ = false;
+  bool member_open_ = false;
+};
+
+}  // namespace drawscan
