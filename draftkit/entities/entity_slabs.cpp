@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #endif
 
-#include <tbb/enumerable_thread_specific.h>
+#include <thread>
+#include <utility>
+#include <vector>
 
 // Under the address sanitizer the free parts of a slab are poisoned, so that a value used after
 // it was dropped is caught as it would be on the heap.
@@ -218,16 +220,25 @@ void SlabCursor::give_back(void* block, std::size_t bytes) noexcept {
   release_piece(reinterpret_cast<Piece*>(address & ~(std::uintptr_t{kPieceBytes} - 1)));
 }
 
+// A handful of threads, each asking once per batch of values: a short list under a lock serves.
 struct EntitySlabs::Cursors {
-  SlabSource source;
-  tbb::enumerable_thread_specific<SlabCursor> per_thread;
-  Cursors() : per_thread(&source) {}
+  SlabSource source;  // outlives the cursors, which let go of its pieces first
+  std::mutex lock;
+  std::vector<std::pair<std::thread::id, std::unique_ptr<SlabCursor>>> per_thread;
 };
 
 EntitySlabs::EntitySlabs() : cursors_(std::make_unique<Cursors>()) {}
 
 EntitySlabs::~EntitySlabs() = default;
 
-SlabCursor& EntitySlabs::local() { return cursors_->per_thread.local(); }
+SlabCursor& EntitySlabs::local() {
+  const std::thread::id self = std::this_thread::get_id();
+  const std::lock_guard<std::mutex> hold(cursors_->lock);
+  for (auto& [id, cursor] : cursors_->per_thread) {
+    if (id == self) return *cursor;
+  }
+  cursors_->per_thread.emplace_back(self, std::make_unique<SlabCursor>(&cursors_->source));
+  return *cursors_->per_thread.back().second;
+}
 
 }  // namespace draftkit

@@ -4,9 +4,11 @@
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace draftkit::dwg {
@@ -47,6 +49,29 @@ TEST(ThreadPool, RunsEveryIndexAndContainsExceptions) {
   for (int r : ran) count += r;
   EXPECT_EQ(count, 99);  // the sibling tasks were not cancelled
   EXPECT_TRUE(parallel_for_index(0, [](std::size_t) {}));
+}
+
+// A task may start a run of its own, and two threads may start runs at once: each run still
+// does every index once and returns.
+TEST(ThreadPool, NestedAndConcurrentRunsDoEveryIndex) {
+  auto nested_sum = [] {
+    std::vector<std::atomic<int>> cells(64);
+    const bool ok = parallel_for_index(cells.size(), [&](std::size_t i) {
+      parallel_for_index(16, [&](std::size_t j) {
+        cells[i].fetch_add(static_cast<int>(j), std::memory_order_relaxed);
+      });
+    });
+    int sum = 0;
+    for (const auto& cell : cells) sum += cell.load();
+    return ok && sum == 64 * 120;
+  };
+  for (int round = 0; round < 20; ++round) {
+    bool first = false;
+    std::thread other([&] { first = nested_sum(); });
+    const bool second = nested_sum();
+    other.join();
+    ASSERT_TRUE(first && second) << "round " << round;
+  }
 }
 
 // After its first parallel run a thread sits in the library's implicit arena of the default size;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -128,9 +129,17 @@ void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections
       }
     }
   } else {
-    // One walk: a handle given here depends only on the entities before it.
+    // One walk: a handle given here depends only on the entities before it. The index's slots
+    // for the handles a few ahead are asked for early: each insert is otherwise a cache miss.
     std::uint64_t next = std::max(document.next_handle, document.header.HANDSEED.value);
-    for (SharedEntity& shared : chunk.entities) {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = chunk.entities.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) {
+        const Handle ahead = chunk.entities[i + kAhead]->common().handle;
+        if (ahead.value != 0) document.entity_index.prefetch(ahead);
+      }
+      SharedEntity& shared = chunk.entities[i];
       Handle h = shared->common().handle;
       if (h.value != 0) {
         next = std::max(next, saturating_increment(h.value));
@@ -353,7 +362,6 @@ void run_ownership(CadDocument& document, const DwgObjectReader& reader,
                    const std::vector<CatalogEntry>& catalogue, TablePassOutput& tables,
                    const PendingCollections& pending) {
   const bool old_file = reader.family() < DwgVersion::AC18;
-  absl::flat_hash_map<std::uint64_t, std::uint64_t> positions;
   if (old_file) {
     for (const auto& chain : tables.block_chains) {
       std::vector<Handle> walk;
@@ -371,13 +379,9 @@ void run_ownership(CadDocument& document, const DwgObjectReader& reader,
       for (Handle h : walk) tables.owner_links.insert_or_assign(h.value, chain.block);
       document.block_entity_lists.insert_or_assign(Handle(chain.block), std::move(walk));
     }
-    positions.reserve(catalogue.size());
-    for (const CatalogEntry& entry : catalogue) {
-      positions.insert_or_assign(entry.handle, entry.offset);
-    }
   }
   DwgDocumentBuilder::rebuild_block_membership(document, &tables.owner_links,
-                                               old_file ? &positions : nullptr);
+                                               old_file ? &catalogue : nullptr);
 }
 
 // Stable order of `list` by each handle's key: every key looked up once, and no sort at all for
@@ -420,7 +424,7 @@ std::vector<std::size_t> heaviest_chunks_first(std::span<const CatalogEntry> bat
 
 void DwgDocumentBuilder::rebuild_block_membership(
     CadDocument& document, const absl::flat_hash_map<std::uint64_t, std::uint64_t>* owners,
-    const absl::flat_hash_map<std::uint64_t, std::uint64_t>* positions) {
+    const std::vector<CatalogEntry>* positions) {
   absl::flat_hash_set<std::uint64_t> blocks;
   for (const auto& [key, record] : document.block_records) blocks.insert(record.handle.value);
   const std::uint64_t model = document.header.MODEL_SPACE_BLOCK_HANDLE.value;
@@ -501,6 +505,15 @@ void DwgDocumentBuilder::rebuild_block_membership(
     }
     const auto declared = document.block_entity_lists.find(record.handle);
     if (declared != document.block_entity_lists.end() && !declared->second.empty()) {
+      // The usual case: the entities are those declared, in their order, and the declared
+      // handles ascend (so none is listed twice and each one's key is its place).
+      if (list == declared->second &&
+          std::adjacent_find(list.begin(), list.end(), [](Handle a, Handle b) {
+            return a.value >= b.value;
+          }) == list.end()) {
+        record.entities = std::move(list);
+        return;
+      }
       absl::flat_hash_map<std::uint64_t, std::uint64_t> index;
       index.reserve(declared->second.size());
       for (std::size_t i = 0; i < declared->second.size(); ++i) {
@@ -512,8 +525,10 @@ void DwgDocumentBuilder::rebuild_block_membership(
       });
     } else if (positions) {
       order_by_key(list, [&](Handle h) {
-        auto it = positions->find(h.value);
-        return it == positions->end() ? kLast : it->second;
+        auto it = std::lower_bound(
+            positions->begin(), positions->end(), h.value,
+            [](const CatalogEntry& entry, std::uint64_t value) { return entry.handle < value; });
+        return it == positions->end() || it->handle != h.value ? kLast : it->offset;
       });
     }
     record.entities = std::move(list);
@@ -592,7 +607,8 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   }
   const bool lighting_units_two = read_lighting_units_two(reader, pass2_records);
 
-  // 5. Pass 2 in batches of chunks, each batch committed before the next is decoded.
+  // 5. Pass 2 in batches of chunks. A batch is committed, in record order, while the next one is
+  // decoded: decoding reads only the context, never the document the commit writes.
   const Clock::time_point pass2_start = Clock::now();
   const std::size_t n = pass2_records.size();
   document.entities.reserve(document.entities.size() + n);
@@ -616,7 +632,25 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   PendingCollections pending;
   double decode_ms = 0.0;
   double commit_ms = 0.0;
+  // The decoded batch waiting for its commit, and how many records the commits have taken.
+  std::vector<DecodedChunk> decoded;
+  std::size_t decoded_length = 0;
   std::uint64_t done = 0;
+  auto commit_decoded = [&] {
+    const Clock::time_point commit_start = Clock::now();
+    for (DecodedChunk& chunk : decoded) {
+      commit_chunk(chunk, document, pending, counters, reporter, visitor, reader.release());
+    }
+    commit_ms += perf_millis(commit_start);
+  };
+  auto report_committed = [&] {
+    decoded.clear();
+    done = saturating_add(done, decoded_length);
+    decoded_length = 0;
+    progress(static_cast<std::uint16_t>(std::min<std::uint64_t>(
+        110 + done / progress_total * 760 + (done % progress_total) * 760 / progress_total,
+        870)));
+  };
   for (std::size_t start = 0; start < n; start += batch_size) {
     const std::size_t length = std::min(batch_size, n - start);
     const Clock::time_point decode_start = Clock::now();
@@ -628,28 +662,39 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
       chunks[c] = decode_chunk(batch.subspan(begin, std::min(kChunkRecords, length - begin)),
                                context);
     };
-    // Each task takes the next chunk of the order, whichever task index the pool gives it: the
-    // pool runs every index once, so every chunk is decoded once, into its own slot.
+    // Task 0 commits the batch before (when there is one) on whichever thread takes it first;
+    // every other task takes the next chunk of the order, whichever task index the pool gives
+    // it: the pool runs every index once, so every chunk is decoded once, into its own slot.
     const std::vector<std::size_t> order = heaviest_chunks_first(batch, chunk_count);
     std::atomic<std::size_t> next_in_order{0};
-    auto decode_next = [&](std::size_t) {
+    const bool committing = !decoded.empty();
+    std::exception_ptr commit_fault;
+    auto task = [&](std::size_t index) {
+      if (committing && index == 0) {
+        try {
+          commit_decoded();
+        } catch (...) {
+          commit_fault = std::current_exception();
+        }
+        return;
+      }
       decode_one(order[next_in_order.fetch_add(1, std::memory_order_relaxed)]);
     };
-    if (!parallel_for_index(chunk_count, decode_next)) {
+    const bool all_ran = parallel_for_index(chunk_count + (committing ? 1 : 0), task);
+    if (commit_fault) std::rethrow_exception(commit_fault);
+    if (!all_ran) {
       // A chunk could not even be set up (its own guard catches every record's fault): decode
       // the batch again here, where the same faults become record failures.
       for (std::size_t c = 0; c < chunk_count; ++c) decode_one(c);
     }
-    const Clock::time_point commit_start = Clock::now();
-    decode_ms += perf_millis(decode_start, commit_start);
-    for (DecodedChunk& chunk : chunks) {
-      commit_chunk(chunk, document, pending, counters, reporter, visitor, reader.release());
-    }
-    commit_ms += perf_millis(commit_start);
-    done = saturating_add(done, length);
-    progress(static_cast<std::uint16_t>(std::min<std::uint64_t>(
-        110 + done / progress_total * 760 + (done % progress_total) * 760 / progress_total,
-        870)));
+    decode_ms += perf_millis(decode_start);
+    if (committing) report_committed();
+    decoded = std::move(chunks);
+    decoded_length = length;
+  }
+  if (!decoded.empty()) {
+    commit_decoded();
+    report_committed();
   }
   perf.line("[perf] dwg-build pass2={:.1f}ms decode={:.1f}ms commit={:.1f}ms records={} threads={}",
             perf_millis(pass2_start), decode_ms, commit_ms, n, threads);

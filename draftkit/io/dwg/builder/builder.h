@@ -275,9 +275,11 @@ struct DwgDocumentBuilder {
                                              const EntityVisitor* visitor);
 
   // Settles every entity's owning block record and rebuilds the block records' entity lists.
+  // A block without a declared list orders its entities by their records' offsets in
+  // `positions` (a catalogue in ascending handle order) when one is given.
   static void rebuild_block_membership(
       CadDocument& document, const absl::flat_hash_map<std::uint64_t, std::uint64_t>* owners,
-      const absl::flat_hash_map<std::uint64_t, std::uint64_t>* positions);
+      const std::vector<CatalogEntry>* positions);
 };
 
 }  // namespace draftkit::dwg

@@ -2,8 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iterator>
-#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "draftkit/io/dwg/builder/builder.h"
@@ -75,52 +74,55 @@ Catalogue build_catalogue(const DwgObjectReader& reader, const ClassLookups& cla
   constexpr std::size_t kHandlesPerTask = 4096;
   const std::size_t count = sorted_handles.size();
   const std::size_t tasks = (count + kHandlesPerTask - 1) / kHandlesPerTask;
-  // Each task types its own slice into its own lists (nothing shared is written), and the
-  // slices are joined in order: the same lists as one walk over the handles.
-  std::vector<Catalogue> parts(tasks);
+  // Each task types its own slice straight into its slots of the one list; the rare handles
+  // that fail go to the task's own list with their slot, and their slots are dropped after: the
+  // same lists as one walk over the handles, with no list made per task.
+  Catalogue out;
+  out.entries.resize(count);
+  std::vector<std::vector<std::pair<std::size_t, CatalogFailure>>> failed(tasks);
   auto type_slice = [&](std::size_t task) {
     const std::size_t begin = task * kHandlesPerTask;
     const std::size_t end = std::min(count, begin + kHandlesPerTask);
-    Catalogue& part = parts[task];
-    part.entries.clear();
-    part.failures.clear();
-    part.entries.reserve(end - begin);
+    failed[task].clear();
     // Handles in order are scattered over the offset map: ask for its slots a few ahead.
     constexpr std::size_t kAhead = 8;
     const auto& map = reader.object_map();
     for (std::size_t i = begin; i < end; ++i) {
       if (i + kAhead < end) map.prefetch(sorted_handles[i + kAhead]);
-      std::visit(
-          [&part](auto&& result) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(result)>, CatalogEntry>) {
-              part.entries.push_back(result);
-            } else {
-              part.failures.push_back(std::move(result));
-            }
-          },
-          catalogue_one(reader, classes, sorted_handles[i]));
+      auto result = catalogue_one(reader, classes, sorted_handles[i]);
+      if (auto* entry = std::get_if<CatalogEntry>(&result)) {
+        out.entries[i] = *entry;
+      } else {
+        failed[task].emplace_back(i, std::move(std::get<CatalogFailure>(result)));
+      }
     }
   };
-  Catalogue out;
   if (parallel_for_index(tasks, type_slice)) {
-    std::size_t entries = 0;
-    std::size_t failures = 0;
-    for (const Catalogue& part : parts) {
-      entries += part.entries.size();
-      failures += part.failures.size();
+    std::size_t kept = 0;
+    std::size_t from = 0;
+    for (auto& list : failed) {
+      for (auto& [slot, failure] : list) {
+        if (kept != from) {
+          std::move(out.entries.begin() + static_cast<std::ptrdiff_t>(from),
+                    out.entries.begin() + static_cast<std::ptrdiff_t>(slot),
+                    out.entries.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
+        kept += slot - from;
+        from = slot + 1;
+        out.failures.push_back(std::move(failure));
+      }
     }
-    out.entries.reserve(entries);
-    out.failures.reserve(failures);
-    for (Catalogue& part : parts) {
-      out.entries.insert(out.entries.end(), part.entries.begin(), part.entries.end());
-      std::move(part.failures.begin(), part.failures.end(), std::back_inserter(out.failures));
-      part = Catalogue{};
+    if (from != 0) {
+      std::move(out.entries.begin() + static_cast<std::ptrdiff_t>(from), out.entries.end(),
+                out.entries.begin() + static_cast<std::ptrdiff_t>(kept));
+      out.entries.resize(kept + (count - from));
     }
     return out;
   }
   // A task faulted: type every handle again on this thread, where a fault of one handle costs
   // only that handle.
-  parts = {};
+  failed = {};
+  out = Catalogue{};
   out.entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     try {

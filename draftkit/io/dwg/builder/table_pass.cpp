@@ -748,8 +748,12 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
     const auto* block = std::get_if<Parsed<t::DwgBlockHeaderData>>(&entry);
     if (!block) continue;
     document.block_entity_lists.insert_or_assign(block->handle, block->data.owned_entities);
-    for (Handle h : block->data.owned_entities) {
-      out.owner_links.insert_or_assign(h.value, block->handle.value);
+    // Each insert lands in a slot of its own far from the last: asked for a few ahead.
+    const std::vector<Handle>& owned = block->data.owned_entities;
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+      if (i + kAhead < owned.size()) out.owner_links.prefetch(owned[i + kAhead].value);
+      out.owner_links.insert_or_assign(owned[i].value, block->handle.value);
     }
     out.block_chains.push_back({block->handle.value,
                                 block->data.first_entity.value_or(Handle()).value,

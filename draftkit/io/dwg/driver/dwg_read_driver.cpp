@@ -26,6 +26,7 @@
 #include "draftkit/io/dwg/preview.h"
 #include "draftkit/io/dwg/r12/r12_reader.h"
 #include "draftkit/io/dwg/summary_info.h"
+#include "draftkit/io/dwg/thread_pool.h"
 
 namespace draftkit::dwg {
 
@@ -138,6 +139,10 @@ Result<ReadOutcome> DwgReader::read() {
       std::memcmp(release_bytes.data(), "AD1009", 6) == 0) {
     return read_r12(*this);
   }
+
+  // The pool's threads are started here, so the first section that shares its pages out does
+  // not wait for them.
+  start_pool();
 
   // Release and file header.
   const Clock::time_point header_time = Clock::now();
