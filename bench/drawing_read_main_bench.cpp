@@ -256,8 +256,8 @@ void print_row(const std::string& name, double megabytes, std::string_view what,
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::string_view(argv[1]) == "--child") {
-    // Started as the program starts itself, with the same allocator settings.
-    drawscan::restart_with_huge_pages(argv);
+    // The same allocator settings as the program's.
+    drawscan::prepare_heap(argv[3]);
     return run_child(argv[2], argv[3]);
   }
 

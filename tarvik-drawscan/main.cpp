@@ -9,7 +9,7 @@
 #include "tarvik-drawscan/run.h"
 
 int main(int argc, char** argv) {
-  drawscan::restart_with_huge_pages(argv);
+  drawscan::prepare_heap(argc > 1 ? argv[1] : nullptr);
   const std::string path = argc > 1 ? argv[1] : "";
   // Compact, sorted keys, no trailing newline; the report goes out in pieces as it is made, and
   // failures while writing do not change the status.

@@ -1,6 +1,7 @@
 #include "tarvik-drawscan/run.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <expected>
-#include <fstream>
 #include <iterator>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ namespace {
 
 using draftkit::CadDocument;
 using draftkit::Result;
+
+constexpr const char* kKeepDefaultHeap = "TARVIK_DRAWSCAN_RESTARTED";
+
+bool transparent_huge_pages_offered() {
+  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char mode[128] = {};
+  const ssize_t n = ::read(fd, mode, sizeof mode - 1);
+  ::close(fd);
+  return n > 0 && std::string_view(mode, static_cast<std::size_t>(n)).find("[never]") == std::string_view::npos;
+}
 
 std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
 
@@ -250,26 +262,55 @@ RunResult run_drawing(std::string_view path) {
   return result;
 }
 
-void restart_with_huge_pages(char** argv) {
+HeapPlan plan_heap(std::uint64_t file_bytes, bool dxf) {
+  HeapPlan plan;
+  // Below this a drawing's heap stays within a few huge pages' worth: small pages cost less
+  // than the rounding up to 2 MiB and the set-up.
+  constexpr std::uint64_t kSmallestFile = 64 * 1024;
+  if (file_bytes < kSmallestFile) return plan;
+  // A document takes about 30 times a DWG file (its entities are stored in a sixth of their
+  // size) and a few times a DXF file, plus the report's buffers; reserving address space costs
+  // nothing until it is touched, so the estimate errs high.
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 30;
+  const std::uint64_t factor = dxf ? 8 : 40;
+  const std::uint64_t wanted = file_bytes > (kMostReserved / factor) ? kMostReserved : file_bytes * factor + 32 * kMiB;
+  plan.reserve_bytes = static_cast<std::size_t>(std::min(wanted, kMostReserved));
+  return plan;
+}
+
+void prepare_heap(const char* path) {
 #ifdef __GLIBC__
-  constexpr const char* kRestarted = "TARVIK_DRAWSCAN_RESTARTED";
-  if (std::getenv(kRestarted) != nullptr) return;
-  const char* current = std::getenv("GLIBC_TUNABLES");
-  std::string tunables = current != nullptr ? current : "";
-  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
-  std::ifstream mode_file("/sys/kernel/mm/transparent_hugepage/enabled");
-  const std::string mode((std::istreambuf_iterator<char>(mode_file)), std::istreambuf_iterator<char>());
-  if (mode.empty() || mode.find("[never]") != std::string::npos) return;
-  if (!tunables.empty()) tunables += ':';
-  tunables += "glibc.malloc.hugetlb=1";
-  // The heap grows by at least this much at a time: grown a little at a time, its end never
-  // spans a whole huge page, and the kernel backs it with small pages after all.
-  if (tunables.find("glibc.malloc.top_pad") == std::string::npos) tunables += ":glibc.malloc.top_pad=33554432";
-  if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0 || ::setenv(kRestarted, "1", 1) != 0) return;
-  ::execv("/proc/self/exe", argv);
-  // Could not start again: run as we are.
+  if (std::getenv(kKeepDefaultHeap) != nullptr || path == nullptr) return;
+  if (const char* tunables = std::getenv("GLIBC_TUNABLES");
+      tunables != nullptr && std::string_view(tunables).find("glibc.malloc.") != std::string_view::npos) {
+    return;  // the caller chose the allocator's settings
+  }
+  struct stat info {};
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const HeapPlan plan = plan_heap(static_cast<std::uint64_t>(info.st_size), is_dxf_path(path));
+  if (plan.reserve_bytes == 0 || !transparent_huge_pages_offered()) return;
+  constexpr int kHugePage = 2 << 20;
+  constexpr int kLargestHeapBlock = 32 << 20;  // the most the allocator lets come from its heap
+  // Blocks up to 32 MiB come from the heap too, so they land in its huge pages; freed memory
+  // stays with the process, which ends without giving much back anyway.
+  ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  // One growth of the heap by the whole reserve: the allocator adds the top pad to the block
+  // that does not fit, so this block, larger than what is left at the top, makes it grow once.
+  const auto old_end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+  ::mallopt(M_TOP_PAD, static_cast<int>(std::min<std::size_t>(plan.reserve_bytes, std::numeric_limits<int>::max())));
+  void* grow = std::malloc(std::size_t{1} << 20);
+  ::mallopt(M_TOP_PAD, kLargestHeapBlock);  // later growth, if any, a large step at a time
+  const auto new_end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+  const std::uintptr_t first = (old_end + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  const std::uintptr_t last = new_end & ~std::uintptr_t{kHugePage - 1};
+  if (grow != nullptr && last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  std::free(grow);
 #else
-  (void)argv;
+  (void)path;
 #endif
 }
 

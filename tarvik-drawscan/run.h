@@ -1,6 +1,8 @@
 // One run of the program: read the drawing at a path and produce the JSON to print.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,12 +42,18 @@ RunStatus run_drawing(std::string_view path, const TextSink& sink,
 RunResult run_drawing(std::string_view path);
 
 // A drawing becomes hundreds of thousands of small allocations, and on this kind of machine the
-// page faults of first touching that memory were most of a run. The C library's allocator backs
-// its heap with transparent huge pages when asked at program start (settings read only by the
-// loader): huge pages, and a heap grown 32 MiB at a time so that its pages can be huge ones. A
-// program calls this first thing in main and is started once more with those settings, when
-// the kernel offers such pages and the caller has not chosen otherwise. Returns when no restart
-// was needed or it could not be made.
-void restart_with_huge_pages(char** argv);
+// page faults of first touching that memory were most of a run: backed by transparent huge pages,
+// the same heap is faulted in several times faster. The heap is grown once, at start, by an
+// estimate of what the drawing will need, and that range is marked for huge pages; it costs only
+// address space until touched. Small files keep the allocator's defaults (a huge page would be
+// mostly empty). Nothing changes when "TARVIK_DRAWSCAN_RESTARTED" is set, when the caller set
+// the allocator's own tunables, or when the kernel offers no such pages.
+struct HeapPlan {
+  std::size_t reserve_bytes = 0;  // 0: keep the defaults
+};
+HeapPlan plan_heap(std::uint64_t file_bytes, bool dxf);
+
+// Called first thing in main, before any thread starts, with the drawing's path.
+void prepare_heap(const char* path);
 
 }  // namespace drawscan

@@ -1,5 +1,6 @@
 #include "tarvik-drawscan/run.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,23 @@ TEST(RunPaths, ReaderIsChosenByTheNameAlone) {
   } cases[] = {{"a.dxf", true},      {"A.DXF", true},  {"b.Dxf", true}, {".dxf", true},
                {"a.dxf.bak", false}, {"a.dwg", false}, {"dxf", false},  {"", false}};
   for (const auto& c : cases) EXPECT_EQ(is_dxf_path(c.path), c.dxf) << c.path;
+}
+
+// The reserve is address space only, but it must neither overflow nor grow without bound, and
+// tiny drawings keep the allocator's defaults.
+TEST(RunHeap, ReserveFollowsTheFileAndIsBounded) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  EXPECT_EQ(plan_heap(0, true).reserve_bytes, 0u);
+  EXPECT_EQ(plan_heap(100, false).reserve_bytes, 0u);
+  const std::size_t dwg = plan_heap(2 * kMiB, false).reserve_bytes;
+  const std::size_t dxf = plan_heap(2 * kMiB, true).reserve_bytes;
+  EXPECT_GE(dwg, 60 * kMiB);  // a DWG document is many times its file
+  EXPECT_GE(dxf, 16 * kMiB);
+  EXPECT_GT(dwg, dxf);
+  for (const std::uint64_t huge : {std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+    EXPECT_EQ(plan_heap(huge, false).reserve_bytes, std::size_t{1} << 30);
+    EXPECT_EQ(plan_heap(huge, true).reserve_bytes, std::size_t{1} << 30);
+  }
 }
 
 TEST_F(RunTest, UnreadableInputGivesTheErrorObject) {
