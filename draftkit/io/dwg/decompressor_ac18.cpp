@@ -7,24 +7,25 @@ namespace draftkit::dwg {
 
 namespace {
 
+// Copies `n` bytes, sizeof(Word) <= n <= 2 x sizeof(Word), as a word from each end.
+template <class Word>
+inline void copy_ends(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies `n` bytes between ranges that do not overlap. Most literal runs and back-references
 // are a few bytes long: fixed-size copies of the two ends cover them without a library call,
 // and never touch a byte outside either range.
 inline void copy_apart(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   if (n >= 8 && n <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+    copy_ends<std::uint64_t>(to, from, n);
   } else if (n >= 4 && n < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
+    copy_ends<std::uint32_t>(to, from, n);
   } else if (n < 4) {
     for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
   } else {
