@@ -7,6 +7,32 @@ namespace draftkit::dwg {
 
 namespace {
 
+// Copies `n` bytes, sizeof(Word) <= n <= 2 x sizeof(Word), as a word from each end.
+template <class Word>
+inline void copy_ends(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+// Copies `n` bytes between ranges that do not overlap. Most literal runs and back-references
+// are a few bytes long: fixed-size copies of the two ends cover them without a library call,
+// and never touch a byte outside either range.
+inline void copy_apart(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    copy_ends<std::uint64_t>(to, from, n);
+  } else if (n >= 4 && n < 8) {
+    copy_ends<std::uint32_t>(to, from, n);
+  } else if (n < 4) {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // Cursor over the compressed input; every read is checked against the end.
 struct Input {
   const std::uint8_t* data;
@@ -42,7 +68,7 @@ class Output {
 
   void append_literals(Input& in, std::size_t count) {
     const std::size_t n = std::min({count, in.size - in.pos, cap_ - size_});
-    if (n > 0) std::memcpy(p_ + size_, in.data + in.pos, n);
+    copy_apart(p_ + size_, in.data + in.pos, n);
     size_ += n;
     in.pos += n;
   }
@@ -61,9 +87,17 @@ class Output {
     }
     const std::size_t start = distance > old ? 0 : old - distance;
     if (start + n <= old) {
-      std::memcpy(p_ + old, p_ + start, n);
+      copy_apart(p_ + old, p_ + start, n);
     } else {
-      for (std::size_t k = 0; k < n; ++k) p_[old + k] = p_[start + k];
+      // The source overlaps what is being written: the bytes from `start` repeat with period
+      // old - start, so each step may copy everything between `start` and the write position,
+      // a whole number of periods, without overlapping it.
+      std::size_t done = 0;
+      while (done < n) {
+        const std::size_t chunk = std::min(n - done, old + done - start);
+        copy_apart(p_ + old + done, p_ + start, chunk);
+        done += chunk;
+      }
     }
   }
 

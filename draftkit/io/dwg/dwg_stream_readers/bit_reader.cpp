@@ -61,6 +61,7 @@ DwgBitReader::DwgBitReader(SharedBytes data, DwgVersion family, DxfVersion relea
   if (data) {
     bytes_ = data->data();
     length_ = data->size();
+    readable_ = length_;
     owner_ = std::move(data);
   }
   data_bits_ = bits_of(length_);
@@ -68,10 +69,12 @@ DwgBitReader::DwgBitReader(SharedBytes data, DwgVersion family, DxfVersion relea
 }
 
 DwgBitReader::DwgBitReader(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes,
-                           DwgVersion family, DxfVersion release, dxf::LegacyEncoding encoding)
+                           DwgVersion family, DxfVersion release, dxf::LegacyEncoding encoding,
+                           std::size_t readable)
     : owner_(std::move(owner)),
       bytes_(bytes.data()),
       length_(bytes.size()),
+      readable_(std::max(readable, bytes.size())),
       family_(family),
       release_(release),
       encoding_(encoding) {
@@ -97,8 +100,8 @@ void DwgBitReader::refuse(std::uint64_t bits) {
 }
 
 std::uint64_t DwgBitReader::peek_tail(unsigned n) const noexcept {
-  // Near the end of the data: the bits asked for are there (the caller checked them against the
-  // limit, which never lies beyond the data), only the 8-byte window is not.
+  // Near the end of what may be loaded: the bits asked for are there (the caller checked them
+  // against the limit, which never lies beyond the data), only the 8-byte window is not.
   const auto byte = static_cast<std::size_t>(pos_ >> 3);
   const auto off = static_cast<unsigned>(pos_ & 7);
   std::uint64_t w = 0;

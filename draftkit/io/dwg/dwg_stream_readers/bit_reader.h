@@ -61,8 +61,12 @@ class DwgBitReader {
   DwgBitReader(SharedBytes data, DwgVersion family, DxfVersion release,
                dxf::LegacyEncoding encoding = {});
   // A reader over `bytes`, which `owner` keeps alive (a record inside a larger section buffer).
+  // `readable` is how many bytes from the start of `bytes` may be loaded (at least its size; a
+  // record's section goes on after it): the reader loads whole 8-byte words wherever they lie
+  // within it, and never yields a bit beyond `bytes`.
   DwgBitReader(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes,
-               DwgVersion family, DxfVersion release, dxf::LegacyEncoding encoding = {});
+               DwgVersion family, DxfVersion release, dxf::LegacyEncoding encoding = {},
+               std::size_t readable = 0);
 
   // ---- State ------------------------------------------------------------------------------------
 
@@ -247,11 +251,13 @@ class DwgBitReader {
   std::uint64_t read_handle_value(std::uint64_t n);
   // H relative to `base`: one byte (code, counter length) then the counter bytes the code uses.
   HandleReference read_handle_reference(Handle base) {
-    if (!failed_ && remaining_bits() >= 64) [[likely]] {
+    // Handles close most records, so the check is against the bytes this reference takes, not a
+    // fixed window.
+    if (!failed_ && remaining_bits() >= 8) [[likely]] {
       const auto head = static_cast<unsigned>(peek(8));
       const unsigned code = head >> 4;
       const unsigned counter = head & 0x0F;
-      if (counter <= 7) {
+      if (counter <= 7 && remaining_bits() >= 8 + 8 * static_cast<std::int64_t>(counter)) {
         // Every byte the slowest case needs is there: no check can fail below.
         pos_ += 8;
         switch (code) {
@@ -301,7 +307,7 @@ class DwgBitReader {
   std::uint64_t peek(unsigned n) const noexcept {
     const auto byte = static_cast<std::size_t>(pos_ >> 3);
     const auto off = static_cast<unsigned>(pos_ & 7);
-    if (byte + 8 <= length_) [[likely]] {
+    if (byte + 8 <= readable_) [[likely]] {
       std::uint64_t w;
       std::memcpy(&w, bytes_ + byte, 8);
       if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
@@ -343,6 +349,7 @@ class DwgBitReader {
   std::shared_ptr<const void> owner_;
   const std::uint8_t* bytes_ = nullptr;
   std::size_t length_ = 0;
+  std::size_t readable_ = 0;  // bytes that may be loaded from bytes_, at least length_
   std::int64_t data_bits_ = 0;  // 8 x length, saturated
   std::int64_t pos_ = 0;
   std::int64_t limit_ = 0;

@@ -451,6 +451,39 @@ TEST(DwgBitReaderTest, ReadersOverASharedSpan) {
   EXPECT_EQ(r.remaining_bits(), 6);
 }
 
+// A record's reader may load words past its end when the section goes on, but what follows the
+// record never shows in a value: every read near the end matches a reader over a copy of the
+// record alone.
+TEST(DwgBitReaderTest, BytesAfterTheRecordNeverShow) {
+  const std::vector<std::uint8_t> record = {0x5A, 0x3C, 0x81, 0x40, 0x12};
+  auto section = std::make_shared<std::vector<std::uint8_t>>(record);
+  section->insert(section->end(), 16, 0xFF);
+  const std::span<const std::uint8_t> in_section(section->data(), record.size());
+  auto alone = std::make_shared<const ByteBuffer>(record);
+  using Read = std::function<double(DwgBitReader&)>;
+  const Read reads[] = {
+      [](DwgBitReader& r) { return r.read_bit_short(); },
+      [](DwgBitReader& r) { return r.read_bit_long(); },
+      [](DwgBitReader& r) { return r.read_bit_double(); },
+      [](DwgBitReader& r) { return r.read_byte(); },
+      [](DwgBitReader& r) {
+        return static_cast<double>(r.read_handle_reference(Handle(0x100)).handle.value);
+      },
+  };
+  for (std::int64_t start = 0; start <= 40; ++start) {
+    for (const Read& read : reads) {
+      DwgBitReader windowed(section, in_section, DwgVersion::AC18, DxfVersion::AC1018, {},
+                            section->size());
+      DwgBitReader exact(alone, DwgVersion::AC18, DxfVersion::AC1018);
+      windowed.set_position_in_bits(start);
+      exact.set_position_in_bits(start);
+      EXPECT_EQ(read(windowed), read(exact)) << start;
+      EXPECT_EQ(windowed.position_in_bits(), exact.position_in_bits()) << start;
+      EXPECT_EQ(windowed.error_message(), exact.error_message()) << start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace draftkit::dwg
 

@@ -27,6 +27,13 @@ DwgMergedReader::DwgMergedReader(DwgBitReader main, std::optional<DwgBitReader> 
       handles_(std::move(handles)),
       release_(release) {}
 
+DwgMergedReader::DwgMergedReader(const DwgBitReader& stream, bool with_text, bool with_handles,
+                                 DxfVersion release, dxf::LegacyEncoding encoding)
+    : main_(stream), encoding_(encoding), release_(release) {
+  if (with_text) text_.emplace(stream);
+  if (with_handles) handles_.emplace(stream);
+}
+
 DwgMergedReader DwgMergedReader::over_bytes(SharedBytes raw, DwgVersion family, DxfVersion release,
                                             dxf::LegacyEncoding encoding) {
   if (!raw) raw = std::make_shared<const ByteBuffer>();

@@ -31,6 +31,11 @@ class DwgMergedReader {
   DwgMergedReader(DwgBitReader main, std::optional<DwgBitReader> text,
                   std::optional<DwgBitReader> handles, DxfVersion release,
                   dxf::LegacyEncoding encoding = {});
+  // A reader whose streams start as copies of `stream`: the string-stream reader when
+  // `with_text`, the handle reader when `with_handles`. Built in place, as the record framing
+  // does once per record.
+  DwgMergedReader(const DwgBitReader& stream, bool with_text, bool with_handles,
+                  DxfVersion release, dxf::LegacyEncoding encoding = {});
   // A reader that owns the record's bytes (the header section); `setup_text_and_handle` then
   // creates the string-stream and handle readers.
   static DwgMergedReader over_bytes(SharedBytes raw, DwgVersion family, DxfVersion release,

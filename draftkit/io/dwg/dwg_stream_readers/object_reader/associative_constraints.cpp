@@ -1,6 +1,7 @@
 // 2-D constraint groups: an action holding a planar constraint system as a list of nodes, each a
 // constrained geometry or a constraint, read by the class name the group's name table gives it.
 #include <algorithm>
+#include <array>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/associative_readers.h"
 #include "draftkit/types/ascii_case.h"
@@ -140,7 +141,17 @@ AssocConstraintNode read_assoc_constraint_node_header(DwgMergedReader& r, DxfVer
 AssocConstraintNodeData read_assoc_constraint_node_data(DwgMergedReader& r,
                                                         std::string_view class_name,
                                                         DxfVersion version) {
-  const std::string name = to_ascii_upper(class_name);
+  // Class names are short: upper-cased on the stack, as every node of a group needs its own.
+  std::array<char, 64> upper;
+  std::string long_name;
+  std::string_view name;
+  if (class_name.size() <= upper.size()) {
+    for (std::size_t k = 0; k < class_name.size(); ++k) upper[k] = ascii_upper(class_name[k]);
+    name = std::string_view(upper.data(), class_name.size());
+  } else {
+    long_name = to_ascii_upper(class_name);
+    name = long_name;
+  }
   AssocConstraintNodeData out;
   if (std::find(std::begin(kPlainConstraintNames), std::end(kPlainConstraintNames), name) !=
       std::end(kPlainConstraintNames)) {

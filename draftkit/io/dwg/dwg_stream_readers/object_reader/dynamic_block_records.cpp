@@ -9,6 +9,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
+#include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dwg::object_reader::dynamic_block {
 
@@ -122,19 +123,11 @@ constexpr DynrecName kDynrecNames[] = {
 };
 
 // ASCII letters only: a non-ASCII byte is left as it is, so such a name never matches.
-std::string fold_dynrec_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::optional<DynrecId> find_dynrec(std::string_view name) {
   if (name.empty()) return std::nullopt;
-  const std::string folded = fold_dynrec_name(name);
+  // The table's names are upper case: comparing with ASCII letters folded needs no folded copy.
   for (const DynrecName& entry : kDynrecNames) {
-    if (entry.name == folded) return entry.id;
+    if (ascii_iequals(entry.name, name)) return entry.id;
   }
   return std::nullopt;
 }

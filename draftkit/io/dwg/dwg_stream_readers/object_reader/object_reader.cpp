@@ -174,31 +174,39 @@ Result<DwgFramedRecord> DwgObjectReader::frame_record(std::int64_t offset,
   const std::span<const std::uint8_t> bytes(data.data() + framing->start,
                                             static_cast<std::size_t>(framing->size));
   const std::int64_t record_bits = bits_of(framing->size);
-  auto make = [&] { return DwgBitReader(owner, bytes, family_, release_, encoding_); };
+  // Every stream starts as a copy of this one; the framed record is built where it is returned,
+  // so its readers are not moved from object to object.
+  DwgBitReader stream(std::move(owner), bytes, family_, release_, encoding_,
+                      static_cast<std::size_t>(data.size() - framing->start));
+  const auto framed = [&](bool with_text) {
+    return Result<DwgFramedRecord>(std::in_place, stream, with_text, release_, encoding_);
+  };
 
   if (family_ <= DwgVersion::AC12) {
-    DwgMergedReader merged(make(), std::nullopt, make(), release_, encoding_);
-    const std::uint16_t type = merged.main().read_object_type();
-    return DwgFramedRecord{type, std::move(merged)};
+    Result<DwgFramedRecord> out = framed(false);
+    out->type_code = out->reader.main().read_object_type();
+    return out;
   }
 
   if (family_ <= DwgVersion::AC18) {
-    DwgBitReader scratch = make();
-    scratch.read_object_type();
-    const std::int64_t boundary = scratch.read_raw_long();
+    Result<DwgFramedRecord> out = framed(false);
+    // The handle-stream boundary follows the type code; the main stream is left before it.
+    stream.read_object_type();
+    const std::int64_t boundary = stream.read_raw_long();
     if (boundary < 0 || boundary > record_bits) {
       return std::unexpected(parse_error(kBadHandleBoundary));
     }
-    DwgBitReader handles = make();
-    handles.set_position_in_bits(boundary);
-    DwgMergedReader merged(make(), std::nullopt, std::move(handles), release_, encoding_);
+    DwgMergedReader& merged = out->reader;
+    merged.handles()->set_position_in_bits(boundary);
     merged.set_handle_stream_start(boundary);
     merged.set_main_data_end(boundary);
-    const std::uint16_t type = merged.main().read_object_type();
-    return DwgFramedRecord{type, std::move(merged)};
+    out->type_code = merged.main().read_object_type();
+    return out;
   }
 
-  DwgBitReader main = make();
+  Result<DwgFramedRecord> out = framed(true);
+  DwgMergedReader& merged = out->reader;
+  DwgBitReader& main = merged.main();
   const std::uint16_t type = main.read_object_type();
   std::int64_t boundary = 0;
   if (family_ == DwgVersion::AC21) {
@@ -212,18 +220,17 @@ Result<DwgFramedRecord> DwgObjectReader::frame_record(std::int64_t offset,
   if (boundary > record_bits || boundary <= prefix_end) {
     return std::unexpected(parse_error(kBadHandleBoundary));
   }
-  DwgBitReader text = make();
+  DwgBitReader& text = *merged.text();
   const std::int64_t text_start = text.set_position_by_flag(boundary - 1);
   if (text.has_error()) return std::unexpected(parse_error(text.error_message()));
   if (text_start < prefix_end) {
     return std::unexpected(parse_error("DWG text stream overlaps object prefix"));
   }
-  DwgBitReader handles = make();
-  handles.set_position_in_bits(boundary);
-  DwgMergedReader merged(std::move(main), std::move(text), std::move(handles), release_, encoding_);
+  merged.handles()->set_position_in_bits(boundary);
   merged.set_handle_stream_start(boundary);
   merged.set_main_data_end(text_start);
-  return DwgFramedRecord{type, std::move(merged)};
+  out->type_code = type;
+  return out;
 }
 
 DwgCommonData DwgObjectReader::read_common_data(DwgMergedReader& reader,

@@ -86,6 +86,12 @@ struct DwgCommonNonEntityData {
 };
 
 struct DwgFramedRecord {
+  // A record whose reader is built in place from `stream` (see DwgMergedReader), its type code
+  // still to be set.
+  DwgFramedRecord(const DwgBitReader& stream, bool with_text, DxfVersion release,
+                  dxf::LegacyEncoding encoding)
+      : reader(stream, with_text, true, release, encoding) {}
+
   std::uint16_t type_code = 0;
   DwgMergedReader reader;
 };

@@ -1,5 +1,6 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/xrecord_reader.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -57,6 +58,19 @@ constexpr ItemKind item_kind(std::uint16_t c) noexcept {
   if (in(c, 290, 299)) return ItemKind::Bool;
   if (in(c, 310, 319)) return ItemKind::Binary;
   return ItemKind::Stop;
+}
+
+// The encoding a text item's code-page byte names, looked up once per byte value rather than
+// once per item.
+const dxf::LegacyEncoding& xrecord_item_encoding(std::uint8_t code_page) {
+  static const std::array<dxf::LegacyEncoding, 256> table = [] {
+    std::array<dxf::LegacyEncoding, 256> t{};
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      t[k] = dxf::encoding_from_dwg_code_page(static_cast<std::int32_t>(k));
+    }
+    return t;
+  }();
+  return table[code_page];
 }
 
 std::uint64_t little_endian(std::span<const std::uint8_t> bytes) noexcept {
@@ -124,7 +138,7 @@ std::size_t read_value(ItemKind kind, std::span<const std::uint8_t> data, std::s
         return 2 + 2 * n;
       }
       if (left < 3 || left - 3 < n) return 0;
-      out = DwgBitReader::decode_legacy_text(dxf::encoding_from_dwg_code_page(rest[2]),
+      out = DwgBitReader::decode_legacy_text(xrecord_item_encoding(rest[2]),
                                              rest.subspan(3, n));
       return 3 + n;
     }
