@@ -151,9 +151,9 @@ class WorkerPool {
   std::size_t count_ = 0;
   std::atomic<bool> busy_{false};
   std::atomic<bool> all_ran_{true};
-  // Taken by every thread for every index: a cache line of its own.
+  // Taken by every thread for every index: a cache line of its own (the last member of a
+  // class aligned to whole lines).
   alignas(64) std::atomic<std::size_t> next_{0};
-  char pad_[64 - sizeof(std::atomic<std::size_t>)] = {};
 };
 
 // Created on first use and kept for the life of the process: its threads may still wait on it
