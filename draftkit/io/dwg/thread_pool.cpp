@@ -7,8 +7,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,178 +14,37 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace draftkit::dwg {
 
 namespace {
 
 constexpr std::size_t kMaxThreads = 4096;
 
-// The processors this process may run on.
-std::size_t logical_processors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return static_cast<std::size_t>(n);
-  }
-#endif
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? n : 1;
-}
-
 std::size_t configured_threads() {
   if (auto n = parse_thread_setting(std::getenv(std::string(kThreadsVariable).c_str()))) {
     return *n;
   }
-  return std::min(logical_processors(), kMaxThreads);
+  const int logical = tbb::info::default_concurrency();
+  return logical > 0 ? static_cast<std::size_t>(logical) : 1;
 }
 
-// True on the pool's own threads: a run they ask for is done where they are.
-thread_local bool on_pool_thread = false;
-
-// Runs every index here, in order.
-bool run_here(std::size_t count, const std::function<void(std::size_t)>& body) {
-  bool ran = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    try {
-      body(i);
-    } catch (...) {
-      ran = false;
-    }
-  }
-  return ran;
+// Created on first use and kept for the life of the process.
+tbb::task_arena& process_pool() {
+  static tbb::task_arena arena(static_cast<int>(configured_threads()));
+  return arena;
 }
 
-// Threads that sleep until a run is posted and then take indices from one counter together with
-// the thread that posted it. Between runs they wait on a condition, not on the processor: the
-// phases between runs keep every core the machine gives them. One run at a time; a caller that
-// finds a run going does its work alone.
-class WorkerPool {
- public:
-  explicit WorkerPool(std::size_t threads) {
-    std::size_t started = 0;
-    for (; started + 1 < threads; ++started) {
-      try {
-        std::thread(&WorkerPool::work, this).detach();
-      } catch (const std::system_error&) {
-        break;  // the system gives no more threads: run with those there are
-      }
-    }
-    size_ = started + 1;
-  }
-
-  std::size_t size() const noexcept { return size_; }
-
-  bool run(std::size_t count, const std::function<void(std::size_t)>& body) {
-    bool idle = false;
-    if (!busy_.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
-      return run_here(count, body);
-    }
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      body_ = &body;
-      count_ = count;
-      next_.store(0, std::memory_order_relaxed);
-      all_ran_.store(true, std::memory_order_relaxed);
-      open_ = true;
-      ++generation_;
-    }
-    posted_.notify_all();
-    take_indices();
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      open_ = false;  // a worker waking from now on leaves this run alone
-      finished_.wait(hold, [this] { return working_ == 0; });
-      body_ = nullptr;
-    }
-    const bool ran = all_ran_.load(std::memory_order_relaxed);
-    busy_.store(false, std::memory_order_release);
-    return ran;
-  }
-
- private:
-  void work() {
-    on_pool_thread = true;
-    std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-      posted_.wait(hold, [&] { return generation_ != seen; });
-      seen = generation_;
-      if (!open_) continue;
-      ++working_;
-      hold.unlock();
-      take_indices();
-      hold.lock();
-      if (--working_ == 0) finished_.notify_one();
-    }
-  }
-
-  // The fields of the run read here stay as they are while a thread is counted in it.
-  void take_indices() {
-    for (;;) {
-      const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count_) return;
-      try {
-        (*body_)(i);
-      } catch (...) {
-        all_ran_.store(false, std::memory_order_relaxed);
-      }
-    }
-  }
-
-  std::size_t size_ = 1;
-  std::mutex lock_;
-  std::condition_variable posted_;
-  std::condition_variable finished_;
-  std::uint64_t generation_ = 0;  // runs posted
-  bool open_ = false;             // the current run still takes workers in
-  std::size_t working_ = 0;       // workers inside the current run
-  const std::function<void(std::size_t)>* body_ = nullptr;
-  std::size_t count_ = 0;
-  std::atomic<bool> busy_{false};
-  std::atomic<bool> all_ran_{true};
-  // Taken by every thread for every index: a cache line of its own (the last member of a
-  // class aligned to whole lines).
-  alignas(64) std::atomic<std::size_t> next_{0};
-};
-
-// Created on first use and kept for the life of the process: its threads may still wait on it
-// while the program ends.
-WorkerPool& process_pool() {
-  static WorkerPool* pool = new WorkerPool(configured_threads());
-  return *pool;
-}
-
-// True inside an arena a caller of the task library entered (tests size the pool so). Once a
-// thread has used the library, it stays in an implicit arena of the default size even outside
-// every `execute`; that one is not the caller's choice, and taking it would lose the thread
-// setting.
+// True inside an arena a caller entered. Once a thread has used the library, it stays in an
+// implicit arena of the default size even outside every `execute`; that one is not the caller's
+// choice, and taking it would lose the thread setting from the second read on.
 bool inside_an_arena() {
   return tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized &&
          tbb::this_task_arena::max_concurrency() != tbb::info::default_concurrency();
 }
 
-bool run_in_arena(std::size_t count, const std::function<void(std::size_t)>& body) {
-  std::atomic<bool> all_ran{true};
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, count, 1),
-      [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-          try {
-            body(i);
-          } catch (...) {
-            all_ran.store(false, std::memory_order_relaxed);
-          }
-        }
-      },
-      tbb::simple_partitioner());
-  return all_ran.load();
-}
+// Set while start_pool's thread is setting the library up: a run asked for meanwhile is done on
+// the calling thread rather than waiting for it.
+std::atomic<bool> pool_starting{false};
 
 }  // namespace
 
@@ -202,26 +59,70 @@ std::optional<std::size_t> parse_thread_setting(const char* value) {
 }
 
 std::size_t pool_thread_count() {
-  if (inside_an_arena()) {
-    const int n = tbb::this_task_arena::max_concurrency();
-    return n > 0 ? static_cast<std::size_t>(n) : 1;
-  }
-  return process_pool().size();
+  const int n = inside_an_arena() ? tbb::this_task_arena::max_concurrency()
+                                  : process_pool().max_concurrency();
+  return n > 0 ? static_cast<std::size_t>(n) : 1;
 }
 
-void start_pool() { (void)process_pool(); }
+void start_pool() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (configured_threads() <= 1) return;
+    // The library's first use loads its allocator and reads the machine's layout, and its workers
+    // start on the first run: some milliseconds that the first sections paid, at any size. Done
+    // on a thread of its own, they overlap the file header and the first sections, which run on
+    // the reading thread until the pool is there. Joined at exit (long done by then).
+    pool_starting.store(true, std::memory_order_release);
+    try {
+      static std::jthread warm_up([] {
+        tbb::task_arena& pool = process_pool();
+        pool.initialize();
+        const int workers = pool.max_concurrency();
+        pool.execute([workers] { tbb::parallel_for(0, workers, [](int) {}, tbb::simple_partitioner()); });
+        pool_starting.store(false, std::memory_order_release);
+      });
+    } catch (const std::system_error&) {
+      pool_starting.store(false, std::memory_order_release);  // the first run starts the pool as before
+    }
+  });
+}
 
 bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body) {
   if (count == 0) return true;
-  // Nothing to share out: run here, in index order, without waking any thread.
-  if (count == 1 || on_pool_thread) return run_here(count, body);
-  if (inside_an_arena()) {
-    if (tbb::this_task_arena::max_concurrency() <= 1) return run_here(count, body);
-    return run_in_arena(count, body);
+  if (count == 1 || pool_starting.load(std::memory_order_acquire) || pool_thread_count() == 1) {
+    // Nothing to share out: run here, in index order, without waking the pool (whose start-up
+    // alone cost more than a small section's pages on a busy machine).
+    bool ran = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      try {
+        body(i);
+      } catch (...) {
+        ran = false;
+      }
+    }
+    return ran;
   }
-  WorkerPool& pool = process_pool();
-  if (pool.size() == 1) return run_here(count, body);
-  return pool.run(count, body);
+  std::atomic<bool> all_ran{true};
+  auto work = [&] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            try {
+              body(i);
+            } catch (...) {
+              all_ran.store(false, std::memory_order_relaxed);
+            }
+          }
+        },
+        tbb::simple_partitioner());
+  };
+  if (inside_an_arena()) {
+    work();
+  } else {
+    process_pool().execute(work);
+  }
+  return all_ran.load();
 }
 
 }  // namespace draftkit::dwg

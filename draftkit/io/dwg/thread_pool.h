@@ -1,4 +1,4 @@
-// The process-wide pool that decodes DWG section pages and records.
+// The process-wide work-stealing pool that decodes DWG section pages and records.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,8 @@ std::optional<std::size_t> parse_thread_setting(const char* value);
 // runs in none. At least 1.
 std::size_t pool_thread_count();
 
-// Starts the process-wide pool's threads now (they then wait for work without using the
-// processor), so that the first parallel run does not pay for them. Later calls do nothing.
+// Starts the process-wide pool in the background (the library's set-up and its workers), so
+// that the first parallel run does not wait for it. Later calls do nothing.
 void start_pool();
 
 // Runs body(0) ... body(count - 1) on the pool the calling thread belongs to (the process-wide one
