@@ -33,14 +33,13 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_support.h"
 #include "bench/generated_drawing.h"
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "tarvik-drawscan/run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,41 +48,12 @@ namespace fs = std::filesystem;
 constexpr std::size_t kGeneratedEntities = 200'000;
 constexpr std::size_t kTwentyMegabyteEntities = 120'000;
 
-bool has_extension(const fs::path& path, std::string_view wanted) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == wanted;
-}
-
-// DRAFTKIT_CORPUS, else the first shared/corpus found walking up from the program (which sits in
-// the repository's build folder) and then from the working directory.
-fs::path corpus_dir() {
-  if (const char* env = std::getenv("DRAFTKIT_CORPUS"); env != nullptr && *env != '\0') return env;
-  std::error_code ec;
-  for (fs::path start : {fs::read_symlink("/proc/self/exe", ec).parent_path(), fs::current_path(ec)}) {
-    for (fs::path dir = start; !dir.empty(); dir = dir.parent_path()) {
-      if (fs::is_directory(dir / "shared" / "corpus", ec)) return dir / "shared" / "corpus";
-      if (dir == dir.parent_path()) break;
-    }
-  }
-  return "../shared/corpus";
-}
+using bench::has_extension;
 
 std::optional<fs::path> largest_in_corpus(std::string_view extension) {
-  std::error_code ec;
-  std::optional<fs::path> best;
-  std::uintmax_t best_size = 0;
-  for (fs::recursive_directory_iterator it(corpus_dir(), fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    std::error_code entry_error;
-    if (!it->is_regular_file(entry_error) || !has_extension(it->path(), extension)) continue;
-    const std::uintmax_t size = it->file_size(entry_error);
-    if (!entry_error && size > best_size) {
-      best_size = size;
-      best = it->path();
-    }
-  }
-  return best;
+  auto largest = bench::largest_in_corpus(extension, 1);
+  if (largest.empty()) return std::nullopt;
+  return largest.front();
 }
 
 // The whole file in one read into a buffer of its size, as the program reads it (a character
@@ -193,19 +163,12 @@ std::optional<Figures> measure_once(const std::string& self, const std::string& 
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
 
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "DRAFTKIT_THREADS=", 17) != 0) env_text.emplace_back(*e);
-  }
-  if (threads) env_text.push_back(fmt::format("DRAFTKIT_THREADS={}", *threads));
-  std::vector<char*> env;
-  for (std::string& s : env_text) env.push_back(s.data());
-  env.push_back(nullptr);
+  bench::ChildEnvironment env(threads);
   std::string arg0 = self, arg1 = "--child", arg2 = mode, arg3 = path;
   char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.block());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (spawned != 0) {

@@ -29,7 +29,7 @@
 
 #include <fmt/format.h>
 
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -40,48 +40,8 @@ struct Run {
   double peak_megabytes = 0.0;
 };
 
-std::string lower_extension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-fs::path corpus_dir(const fs::path& self) {
-  if (const char* env = std::getenv("DRAFTKIT_CORPUS"); env != nullptr && *env != '\0') return env;
-  for (fs::path dir : {self.parent_path(), fs::current_path()}) {
-    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-      if (fs::is_directory(dir.parent_path() / "shared" / "corpus")) return dir.parent_path() / "shared" / "corpus";
-    }
-  }
-  return {};
-}
-
-// The `count` largest files of the corpus with this extension, largest first.
-std::vector<std::string> largest_in_corpus(const fs::path& corpus, std::string_view extension, std::size_t count) {
-  std::vector<std::pair<std::uintmax_t, std::string>> found;
-  std::error_code ec;
-  if (corpus.empty()) return {};
-  for (auto it = fs::recursive_directory_iterator(corpus, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_regular_file(ec) && lower_extension(it->path()) == extension) {
-      found.emplace_back(it->file_size(ec), it->path().string());
-    }
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < found.size() && i < count; ++i) paths.push_back(found[i].second);
-  return paths;
-}
-
 std::optional<Run> run_once(const std::string& program, const std::string& drawing, std::optional<unsigned> threads) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "DRAFTKIT_THREADS=", 17) != 0) env_text.emplace_back(*e);
-  }
-  if (threads) env_text.push_back(fmt::format("DRAFTKIT_THREADS={}", *threads));
-  std::vector<char*> env;
-  for (std::string& s : env_text) env.push_back(s.data());
-  env.push_back(nullptr);
+  bench::ChildEnvironment env(threads);
   std::string arg0 = program, arg1 = drawing;
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
 
@@ -91,7 +51,7 @@ std::optional<Run> run_once(const std::string& program, const std::string& drawi
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.block());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::nullopt;
   int status = 0;
@@ -164,9 +124,8 @@ int main(int argc, char** argv) {
     std::ofstream(tiny, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n"
                                              "0\nENDSEC\n0\nEOF\n";
     drawings.push_back(tiny.string());
-    const fs::path corpus = corpus_dir(self);
-    for (std::string& path : largest_in_corpus(corpus, ".dwg", 5)) drawings.push_back(std::move(path));
-    for (std::string& path : largest_in_corpus(corpus, ".dxf", 1)) drawings.push_back(std::move(path));
+    for (const fs::path& path : bench::largest_in_corpus(".dwg", 5)) drawings.push_back(path.string());
+    for (const fs::path& path : bench::largest_in_corpus(".dxf", 1)) drawings.push_back(path.string());
   }
 
   std::vector<std::string> programs;
@@ -177,7 +136,7 @@ int main(int argc, char** argv) {
   fmt::print("{:<40} {:>4}  {:>21} {:>8}  {:>21} {:>8}  {:>6}\n", "drawing", "thr", "before ms", "MB", "after ms", "MB",
              "ratio");
   for (const std::string& drawing : drawings) {
-    const bool dwg = lower_extension(drawing) == ".dwg";
+    const bool dwg = bench::has_extension(drawing, ".dwg");
     std::vector<std::optional<unsigned>> configurations;
     if (dwg) {
       for (unsigned t : thread_counts) configurations.emplace_back(t);
