@@ -7,6 +7,7 @@
 #include <numbers>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -461,6 +462,26 @@ TEST(ReportObjectText, IsTheLibrarysDumpOfTheSameObject) {
     object.finish_into(text);
     text += ']';
     EXPECT_EQ(text, "[1," + tree.dump(-1, ' ', false, json::error_handler_t::replace) + "]");
+  }
+}
+
+// Long lists are written a block of points at a time: the text across block ends is the list the
+// library dumps, with every coordinate rounded as a lone point is.
+TEST(ReportObjectText, LongPointListsAcrossBlocks) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{1025},
+                                  std::size_t{2500}}) {
+    std::vector<Point> points;
+    json tree = json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Point p{static_cast<double>(i) * 0.123456, -static_cast<double>(i) / 7.0};
+      points.push_back(p);
+      std::string one;
+      append_json_point(one, p);
+      tree.push_back(json::parse(one));
+    }
+    std::string text;
+    append_json_points(text, points);
+    EXPECT_EQ(text, tree.dump()) << count;
   }
 }
 

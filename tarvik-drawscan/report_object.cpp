@@ -31,21 +31,26 @@ char* write_point(char* out, Point p) {
   return out;
 }
 
-// The points as a JSON list, each taken through `map` first; written in one pass into room
-// reserved for the longest text.
+// The points as a JSON list, each taken through `map` first, written into room reserved for the
+// longest text of a block of points at a time: reserved for the whole list at once, a long
+// polyline's text took about two and a half times its size.
 template <class Map>
 void append_point_list(std::string& out, std::span<const Point> points, Map map) {
-  const std::size_t old = out.size();
-  out.resize_and_overwrite(old + 2 + points.size() * (kMaxPointText + 1), [&](char* data, std::size_t) {
-    char* p = data + old;
-    *p++ = '[';
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      if (i != 0) *p++ = ',';
-      p = write_point(p, map(points[i]));
-    }
-    *p++ = ']';
-    return static_cast<std::size_t>(p - data);
-  });
+  constexpr std::size_t kBlock = 1024;
+  out += '[';
+  for (std::size_t first = 0; first < points.size(); first += kBlock) {
+    const std::size_t last = std::min(points.size(), first + kBlock);
+    const std::size_t old = out.size();
+    out.resize_and_overwrite(old + (last - first) * (kMaxPointText + 1), [&](char* data, std::size_t) {
+      char* p = data + old;
+      for (std::size_t i = first; i < last; ++i) {
+        if (i != 0) *p++ = ',';
+        p = write_point(p, map(points[i]));
+      }
+      return static_cast<std::size_t>(p - data);
+    });
+  }
+  out += ']';
 }
 
 }  // namespace
