@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         print_row(name, megabytes, fmt::format("read {} thr", threads), figures);
         if (!read) read = figures;
       }
-      for (const unsigned threads : {1u, 2u}) {
+      for (const unsigned threads : {1u, 2u, all_threads}) {
         print_row(name, megabytes, fmt::format("again {} thr", threads),
                   measure(self, "read-again", path, repeat, threads));
       }
