@@ -64,7 +64,8 @@ Result<void> DxfBinaryReader::reset() {
   pos_ = 0;
   next_passed_ = kInputPassedStep;
   held_.reset();
-  context_ = DiagnosticContext{};
+  pair_offset_.reset();
+  track_ = RecordTrack{};
   if (auto ok = check_start(); !ok) return ok;
   pos_ = kBinaryDxfSentinel.size();
   return {};
@@ -91,8 +92,7 @@ Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
   const std::size_t size = in.size();
   const char* data = in.data();
   if (pos_ >= next_passed_) [[unlikely]] note_passed();
-  context_.byte_offset = pos_;
-  context_.line.reset();
+  pair_offset_ = pos_;
 
   // The group code; an input that ends before or inside it ends the stream.
   std::int32_t code = 0;
@@ -119,8 +119,8 @@ Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
   }
 
   // Every path returns a freshly built result, so the pair is built where the caller receives it.
-  // Numbers and flags are never record names or handles, so only strings go through
-  // `track_record`.
+  // Numbers and flags are never record names or handles, so only strings are
+  // tracked.
   auto need = [&](std::size_t n) { return size - pos_ >= n; };
   const GroupCodeValueType type = group_code_value_type(code);
   switch (type) {
@@ -196,7 +196,7 @@ Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
     convert = !ascii && !is_valid_utf8(raw);
   }
   if (!convert && !(backslash && has_legacy_escape(raw))) {
-    track_record(context_, code, raw);
+    track_.track(code, raw, true);
     return Out(std::in_place, std::in_place, kBorrowText, code, raw, std::monostate{});
   }
   return decode_string(code, raw, convert);
@@ -213,7 +213,7 @@ Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
   if (current.find('\\') != std::string_view::npos && has_legacy_escape(current)) {
     owned = decode_legacy_escapes(current);
   }
-  track_record(context_, code, owned);
+  track_.track(code, owned, false);
   return Result<std::optional<DxfCodePair>>(std::in_place, std::in_place, code, std::string_view(owned));
 }
 

@@ -33,7 +33,7 @@ class DxfBinaryReader final : public DxfStreamReader {
     if (encoding_ != encoding) ascii_pass_ = AsciiPassMask(encoding);
     encoding_ = encoding;
   }
-  DiagnosticContext diagnostic_context() const override { return context_; }
+  DiagnosticContext diagnostic_context() const override { return track_.context(pair_offset_, std::nullopt); }
 
   bool one_byte_codes() const noexcept { return one_byte_codes_; }
 
@@ -59,7 +59,9 @@ class DxfBinaryReader final : public DxfStreamReader {
   std::optional<DxfCodePair> held_;
   std::optional<LegacyEncoding> encoding_;
   AsciiPassMask ascii_pass_;
-  DiagnosticContext context_;
+  // Where the last pair read began, and its record.
+  std::optional<std::uint64_t> pair_offset_;
+  RecordTrack track_;
 };
 
 }  // namespace draftkit::dxf

@@ -119,8 +119,8 @@ bool is_counted(SectionKind kind) noexcept {
 
 class SectionLoop {
  public:
-  SectionLoop(XDataRecorder& stream, CadDocument& document, bool lenient)
-      : stream_(stream), document_(document), lenient_(lenient) {}
+  SectionLoop(XDataRecorder& stream, CadDocument& document, bool lenient, std::size_t entity_hint)
+      : stream_(stream), document_(document), lenient_(lenient), entity_hint_(entity_hint) {}
 
   LoopState& state() noexcept { return state_; }
 
@@ -204,6 +204,12 @@ class SectionLoop {
         break;
       }
       case SectionKind::Entities: {
+        // The section's entities are listed in the model space: room for the expected count at
+        // once, not a list regrown by doubling that ends with up to twice the room it needs.
+        if (BlockRecord* model = document_.block_records.get_mut("*Model_Space");
+            model != nullptr && model->entities.capacity() < entity_hint_) {
+          model->entities.reserve(entity_hint_);
+        }
         SectionReader reader(stream_);
         reader.set_entity_slabs(&slabs_);
         read = reader.read_entities_section(document_);
@@ -248,6 +254,8 @@ class SectionLoop {
   XDataRecorder& stream_;
   CadDocument& document_;
   bool lenient_;
+  // The number of entities the document made room for.
+  std::size_t entity_hint_;
   LoopState state_;
   // The memory of the entities of every ENTITIES section; a slab is mapped only when the first
   // entity needs one.
@@ -270,7 +278,7 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
   document.entity_index.reserve(hint);
   const DefaultEntries defaults = default_entries(document);
 
-  SectionLoop loop(stream_, document, options_.lenient);
+  SectionLoop loop(stream_, document, options_.lenient, hint);
   if (auto done = loop.run(); !done) return std::unexpected(std::move(done.error()));
   LoopState& state = loop.state();
 

@@ -1,4 +1,5 @@
 // Old-style polylines (POLYLINE with VERTEX and SEQEND records) and lightweight polylines.
+#include <algorithm>
 #include <utility>
 
 #include "draftkit/io/dxf/reader/entities_drawn.h"
@@ -22,6 +23,10 @@ struct RawVertex {
   bool has_start_width = false;
   bool has_end_width = false;
 };
+
+// The most vertices a LWPOLYLINE reserves room for from its announced count; more are appended as
+// they come, and room an overstated count left unused is given back when the record ends.
+constexpr std::size_t kMaxReservedLwVertices = 1024;
 
 constexpr std::int16_t kVertexPolyface = 128;
 constexpr std::int16_t kVertexMesh = 64;
@@ -233,6 +238,7 @@ Result<LwPolyline> read_lwpolyline_entity(SectionReader& reader) {
   LwPolyline line;
   PointAccumulator normal;
   std::optional<double> pending_x;
+  std::size_t reserved = 0;
   auto last = [&]() -> LwVertex* { return line.vertices.empty() ? nullptr : &line.vertices.back(); };
   auto done = read_entity_pairs(reader, line.common, [&](const DxfCodePair& pair) {
     switch (pair.raw_code()) {
@@ -262,6 +268,14 @@ Result<LwPolyline> read_lwpolyline_entity(SectionReader& reader) {
           if (const auto id = pair_i32(pair)) v->vertex_id = *id;
         }
         return true;
+      case 90:
+        // Room for the announced vertices at once, so the list is not regrown and left with up
+        // to twice the room it needs.
+        if (const auto count = pair.as_i64(); count && *count > 0 && line.vertices.empty()) {
+          reserved = std::min(static_cast<std::size_t>(*count), kMaxReservedLwVertices);
+          line.vertices.reserve(reserved);
+        }
+        return true;
       case 38: set_real(pair, line.elevation); return true;
       case 39: set_real(pair, line.thickness); return true;
       case 43: set_real(pair, line.constant_width); return true;
@@ -278,6 +292,7 @@ Result<LwPolyline> read_lwpolyline_entity(SectionReader& reader) {
     }
   });
   if (!done) return std::unexpected(std::move(done.error()));
+  if (line.vertices.size() < reserved) line.vertices.shrink_to_fit();
   normal.finish(line.normal);
   return line;
 }

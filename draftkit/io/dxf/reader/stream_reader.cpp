@@ -37,23 +37,46 @@ std::shared_ptr<const DxfInput> dxf_input(std::shared_ptr<const std::string> byt
   return std::make_shared<const SharedTextInput>(std::move(bytes));
 }
 
-void track_record_slow(DiagnosticContext& context, std::int32_t raw_code, std::string_view text) {
+void RecordTrack::Text::set(std::string_view text, bool lasting) {
+  is_owned = !lasting;
+  if (lasting) {
+    borrowed = text;
+  } else {
+    owned.assign(text);
+  }
+}
+
+void RecordTrack::track_slow(std::int32_t raw_code, std::string_view text, bool lasting) {
   switch (raw_code) {
     case 105:
-      context.handle = parse_handle_text(text);
+      handle_.set(text, lasting);
+      has_handle_ = true;
       break;
     case 5:
-      if (!(context.record_type && *context.record_type == "DIMSTYLE")) {
-        context.handle = parse_handle_text(text);
+      if (!dimstyle_) {
+        handle_.set(text, lasting);
+        has_handle_ = true;
       }
       break;
     case 0:
-      context.record_type = text;
-      context.handle.reset();
+      type_.set(text, lasting);
+      has_type_ = true;
+      dimstyle_ = text == "DIMSTYLE";
+      has_handle_ = false;
       break;
     default:
       break;
   }
+}
+
+DiagnosticContext RecordTrack::context(std::optional<std::uint64_t> byte_offset,
+                                       std::optional<std::uint64_t> line) const {
+  DiagnosticContext context;
+  context.byte_offset = byte_offset;
+  context.line = line;
+  if (has_handle_) context.handle = parse_handle_text(handle_.view());
+  if (has_type_) context.record_type = std::string(type_.view());
+  return context;
 }
 
 AsciiPassMask::AsciiPassMask(const LegacyEncoding& encoding) {

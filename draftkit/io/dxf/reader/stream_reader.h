@@ -77,14 +77,39 @@ class DxfStreamReader {
 
 // The record tracking both plain streams apply to each pair they read: 105 always sets the
 // record's handle, 5 does unless the record is a DIMSTYLE (whose 5 is not a handle), and 0 starts
-// a new record with no handle.
-void track_record_slow(DiagnosticContext& context, std::int32_t raw_code, std::string_view text);
-inline void track_record(DiagnosticContext& context, std::int32_t raw_code, std::string_view text) {
-  if (raw_code == 0 || raw_code == 5 || raw_code == 105) track_record_slow(context, raw_code, text);
-}
-inline void track_record(DiagnosticContext& context, const DxfCodePair& pair) {
-  track_record(context, pair.raw_code(), pair.text());
-}
+// a new record with no handle. Only a diagnostic needs the record's name and handle, so they are
+// kept as the texts read and made into a `DiagnosticContext` when one is asked for: a record
+// then costs no string copy and no handle parse of its own.
+class RecordTrack {
+ public:
+  // `lasting`: `text` stays readable, unchanged, for the stream's life (a view into its input);
+  // any other text is copied.
+  void track(std::int32_t raw_code, std::string_view text, bool lasting) {
+    if (raw_code == 0 || raw_code == 5 || raw_code == 105) track_slow(raw_code, text, lasting);
+  }
+  // The stream's position with the record's name and handle.
+  DiagnosticContext context(std::optional<std::uint64_t> byte_offset, std::optional<std::uint64_t> line) const;
+
+ private:
+  // A text either borrowed from the input or owned (borrowing a member would dangle when the
+  // stream is moved).
+  struct Text {
+    std::string_view borrowed;
+    std::string owned;
+    bool is_owned = false;
+
+    void set(std::string_view text, bool lasting);
+    std::string_view view() const noexcept { return is_owned ? std::string_view(owned) : borrowed; }
+  };
+
+  void track_slow(std::int32_t raw_code, std::string_view text, bool lasting);
+
+  Text type_;
+  Text handle_;
+  bool has_type_ = false;
+  bool has_handle_ = false;
+  bool dimstyle_ = false;
+};
 
 // Which bytes below 0x80 an encoding decodes to the same ASCII character, worked out once when
 // the encoding is set: a value made only of such bytes needs no conversion. (Every supported

@@ -145,7 +145,9 @@ Result<void> DxfTextReader::reset() {
   next_passed_ = kInputPassedStep;
   held_.reset();
   line_count_ = 0;
-  context_ = DiagnosticContext{};
+  pair_offset_.reset();
+  pair_line_.reset();
+  track_ = RecordTrack{};
   return {};
 }
 
@@ -190,8 +192,8 @@ Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
   // (a named result would be zero-filled first by the library's optional).
   using Out = Result<std::optional<DxfCodePair>>;
   const std::uint64_t start = pos_;
-  context_.byte_offset = start;
-  context_.line = line_count_ + 1;
+  pair_offset_ = start;
+  pair_line_ = line_count_ + 1;
 
   std::string_view code_line;
   if (!next_line(code_line)) return Out(std::in_place, std::nullopt);  // end of input
@@ -211,8 +213,8 @@ Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
     return std::unexpected(
         DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", code, line_count_)));
   }
-  context_.byte_offset = start;
-  context_.line = line_count_ - 1;
+  pair_offset_ = start;
+  pair_line_ = line_count_ - 1;
 
   // A number written plainly (no surrounding white space, so made only of digits, signs, points
   // and exponent letters) needs no decoding: parse it at once when its code takes a number.
@@ -234,7 +236,7 @@ Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
           parse_pair_value_into(code, raw, value);
         }
         if (value.index() != 0) {
-          track_record(context_, code, raw);
+          track_.track(code, raw, true);
           return Out(std::in_place, std::in_place, kBorrowText, code, raw, value);
         }
         break;
@@ -264,11 +266,11 @@ Result<std::optional<DxfCodePair>> DxfTextReader::read_from_input() {
     plain = is_valid_utf8(raw);
   }
   if (plain) {
-    track_record(context_, code, raw);
+    track_.track(code, raw, true);
     return Out(std::in_place, std::in_place, kBorrowText, code, raw);
   }
   const std::string text = decode_value(raw, high);
-  track_record(context_, code, text);
+  track_.track(code, text, false);
   return Out(std::in_place, std::in_place, code, std::string_view(text));
 }
 

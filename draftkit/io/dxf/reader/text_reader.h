@@ -38,7 +38,7 @@ class DxfTextReader final : public DxfStreamReader {
     }
     encoding_ = encoding;
   }
-  DiagnosticContext diagnostic_context() const override { return context_; }
+  DiagnosticContext diagnostic_context() const override { return track_.context(pair_offset_, pair_line_); }
 
  private:
   Result<std::optional<DxfCodePair>> read_from_input();
@@ -62,7 +62,10 @@ class DxfTextReader final : public DxfStreamReader {
   // The encoding leaves the characters of plain decimal numbers as they are.
   bool numbers_pass_ = true;
   std::uint64_t line_count_ = 0;
-  DiagnosticContext context_;
+  // Where the last pair read began (its code line), and its record.
+  std::optional<std::uint64_t> pair_offset_;
+  std::optional<std::uint64_t> pair_line_;
+  RecordTrack track_;
 };
 
 // The caret escapes of text DXF, applied one after the other over the whole text: "^J" line feed,

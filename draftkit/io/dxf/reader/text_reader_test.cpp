@@ -172,6 +172,22 @@ TEST(DxfTextReader, TracksTheRecordForDiagnostics) {
   EXPECT_EQ(reader.diagnostic_context().line, 15u);
 }
 
+// A record name or handle that had to be decoded is the stream's own copy: it must outlive a move
+// of the stream (the usual case when the stream is handed to a recorder and a reader).
+TEST(DxfTextReader, DecodedRecordTextsSurviveAMove) {
+  DxfTextReader first{std::string("0\nCAF\xC9\n5\n\\U+0031F\n8\nx\n")};
+  (void)**first.read_pair();
+  (void)**first.read_pair();
+  DxfTextReader reader = std::move(first);
+  DiagnosticContext ctx = reader.diagnostic_context();
+  EXPECT_EQ(ctx.record_type, "CAF\xC3\x89");
+  EXPECT_EQ(ctx.handle, 0x1Fu);
+  (void)**reader.read_pair();
+  DxfTextReader copy = reader;
+  EXPECT_EQ(copy.diagnostic_context().record_type, "CAF\xC3\x89");
+  EXPECT_EQ(copy.diagnostic_context().line, 5u);
+}
+
 TEST(DxfTextReader, ErrorLeavesTheContextAtTheFailedPair) {
   DxfTextReader reader{std::string("0\nLINE\nxx\n")};
   ASSERT_TRUE(reader.read_pair().has_value());
