@@ -158,6 +158,9 @@ void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& de
     if (uses[candidate.old_handle.value] > 1) collected.push_back(std::move(candidate));
   }
 
+  if (collected.empty()) return;
+  // The fresh handles go above every handle of the drawing.
+  document.recompute_next_handle();
   HeaderVariables& header = document.header;
   for (const Collected& entry : collected) {
     const Handle fresh = document.allocate_handle();
@@ -301,7 +304,8 @@ void repair_layout_block_records(CadDocument& document) {
 }
 
 void finish_document(CadDocument& document, const DefaultEntries& defaults) {
-  document.recompute_next_handle();
+  // Each step brings the next handle up to date where it gives handles out, so the walk over
+  // every entity that this takes is made once for most drawings.
   renumber_colliding_defaults(document, defaults);
   document.resolve_references();
   repair_dimension_text_styles(document);
