@@ -1,6 +1,7 @@
 #include "tarvik-drawscan/json_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -12,65 +13,111 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Decimal digits held one to a byte as values 0-9, the first digit in the lowest byte, made with
+// multiply-and-shift divisions that are exact in their ranges, all lanes at once.
+// Four digits of n (< 10^4).
+std::uint32_t four_digits(std::uint32_t n) {
+  const std::uint32_t pairs = (n / 100) | ((n % 100) << 16);
+  const std::uint32_t tens = ((pairs * 103) >> 10) & 0x000F'000FU;  // lane / 10
+  return tens | ((pairs - tens * 10) << 8);
+}
+
+// Eight digits of n (< 10^8).
+std::uint64_t eight_digits(std::uint32_t n) {
+  std::uint64_t x = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000'007F'0000'007FULL;  // lane / 100
+  x = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F'000F'000F'000FULL;  // lane / 10
+  return tens | ((x - tens * 10) << 8);
+}
+
+constexpr std::uint64_t kAsciiZeros = 0x3030'3030'3030'3030ULL;
+
+// Writes q / 10^4 (0 < q < 10^15) as "whole.fraction": no leading zeros before the point but
+// one, the fraction without trailing zeros but "0". Touches at most 20 bytes, a few of them past
+// the end it returns.
+[[gnu::always_inline]] inline char* write_ten_thousandths(char* out, std::uint64_t q) {
+  const std::uint64_t whole = q / 10000;  // below 10^11
+  if (whole < 100'000'000) {
+    const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(whole));
+    const int leading_zeros = digits == 0 ? 7 : std::countr_zero(digits) / 8;
+    const std::uint64_t text = (digits + kAsciiZeros) >> (8 * leading_zeros);
+    std::memcpy(out, &text, 8);
+    out += 8 - leading_zeros;
+  } else {
+    const auto high = static_cast<std::uint32_t>(whole / 100'000'000);  // 1 to 999
+    const std::uint32_t high_digits = four_digits(high);
+    const int leading_zeros = std::countr_zero(high_digits) / 8;
+    const std::uint32_t high_text = (high_digits + 0x3030'3030U) >> (8 * leading_zeros);
+    std::memcpy(out, &high_text, 4);
+    out += 4 - leading_zeros;
+    const std::uint64_t text = eight_digits(static_cast<std::uint32_t>(whole % 100'000'000)) + kAsciiZeros;
+    std::memcpy(out, &text, 8);
+    out += 8;
+  }
+  *out++ = '.';
+  const std::uint32_t fraction_digits = four_digits(static_cast<std::uint32_t>(q % 10000));
+  const std::uint32_t fraction_text = fraction_digits + 0x3030'3030U;
+  std::memcpy(out, &fraction_text, 4);
+  return out + (fraction_digits == 0 ? 1 : 4 - std::countl_zero(fraction_digits) / 8);
+}
+
 // Most numbers of a report are coordinates rounded to four decimals. For a value that is the
 // double nearest to a decimal d = q / 10^4 with at most 15 significant digits, the library's
 // shortest form (Grisu2) is exactly d's digits, provided d lies inside the rounding interval
 // Grisu2 searches: that interval is the value's true one (half the gap to each neighbour)
-// narrowed by a few units of a 64-bit intermediate, i.e. by well under 1% of the half gap.
-// Inside it, d is the only decimal of at most 15 digits (such decimals map to distinct
-// doubles), so the shortest digits found there are d's. The distance from d is checked exactly,
-// in integers, with a 5% margin; anything else takes the library's path.
-// Writes |value| (which is > 0) and returns the end, or nullptr when it is not such a decimal.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// narrowed by at most 2.5 units of a 64-bit intermediate (the cached power's rounding, the
+// product's and the one unit taken off each end), while the half gap is at least 2^9 of those
+// units (2^8 below a power of two): under 1% of it. Inside it, d is the only decimal of at most
+// 15 digits (such decimals map to distinct doubles), so the shortest digits found there are d's.
+// The distance from d is checked exactly, in integers, with a 2% margin; anything else takes
+// the library's path.
+//
+// For 0 < q < 10^15: scaled by 2^s so that d * 2^s lies in [2^52, 2^53), the doubles of d's
+// binade are the integers, and d * 2^s = (q * 2^s) / 10^4 is an integer plus R / 10^4, with
+// R = (q * 2^s) mod 10^4 = ((q mod 10^4) * (2^s mod 10^4)) mod 10^4. The nearest double is
+// min(R, 10^4 - R) / 10^4 of a gap away, and d lies within 0.98 of the half gap of it when that
+// is at most 4900. (When the nearest double is the power of two above the binade, its half gap
+// below is the binade's half gap too, so the same bound holds.)
+constexpr auto kPowersOfTwoModTenThousand = [] {
+  std::array<std::uint32_t, 68> powers{};
+  std::uint32_t p = 1;
+  for (std::uint32_t& power : powers) {
+    power = p;
+    p = p * 2 % 10000;
+  }
+  return powers;
+}();
 
-// The decimal digits of n, written in place from the last pair to the first.
-char* write_unsigned(char* out, std::uint64_t n) {
-  int length = 1;
-  for (std::uint64_t bound = 10; length < 20 && n >= bound; bound *= 10) ++length;
-  char* p = out + length;
-  while (n >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + (n % 100) * 2, 2);
-    n /= 100;
-  }
-  if (n >= 10) {
-    std::memcpy(p - 2, kDigitPairs + n * 2, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + n);
-  }
-  return out + length;
+[[gnu::always_inline]] inline bool lies_well_inside_its_double(std::uint64_t q) {
+  // d * 2^s >= 2^52 when q * 2^s >= 10^4 * 2^52, about 2^65.3: s is 66 - bit_width(q), or one
+  // more when q * 2^(66 - bit_width(q)) falls short (compared without overflow).
+  const int width = std::bit_width(q);  // 1 to 50
+  int s = 66 - width;
+  const bool short_of_binade =
+      width >= 14 ? q < (std::uint64_t{10000} << (width - 14)) : (q << (14 - width)) < 10000;
+  s += short_of_binade ? 1 : 0;
+  const std::uint64_t r = q % 10000 * kPowersOfTwoModTenThousand[static_cast<std::size_t>(s)] % 10000;
+  return r <= 4900 || r >= 5100;
 }
 
+// Writes |value| (which is > 0) when it is the double nearest to a decimal of four decimals
+// that passes the test above; returns the end, or nullptr.
 char* write_four_decimal(char* out, double value) {
   if (!(value >= 1e-4 && value < 1e11)) return nullptr;
   const auto q = static_cast<std::int64_t>(value * 1e4 + 0.5);
   if (q < 1 || q >= 1'000'000'000'000'000) return nullptr;
-  // value * 10^4 - q = (value - d) * 10^4, from one fused multiply-add: exact before its one
-  // rounding, which moves it by far less than the margin. The gap to the next double above is
-  // 2^e (e < 0 here), and so is the gap below unless the value is a power of two, where it is
-  // half that.
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  const double gap = std::bit_cast<double>(((bits >> 52) - 52) << 52);  // 2^e
-  const double difference = std::fma(value, 1e4, -static_cast<double>(q));
-  const double limit = (difference > 0 && fraction == 0 ? 2375.0 : 4750.0) * gap;  // 0.95 * gap / 2 * 10^4
-  if (!(std::fabs(difference) <= limit)) return nullptr;
+  // The value must be the double nearest to q / 10^4 (the division rounds to nearest).
+  if (static_cast<double>(q) / 1e4 != value) return nullptr;
+  if (!lies_well_inside_its_double(static_cast<std::uint64_t>(q))) return nullptr;
+  return write_ten_thousandths(out, static_cast<std::uint64_t>(q));
+}
 
-  const std::uint64_t whole = static_cast<std::uint64_t>(q) / 10000;
-  const std::uint64_t part = static_cast<std::uint64_t>(q) % 10000;
-  out = write_unsigned(out, whole);
-  *out++ = '.';
-  if (part == 0) {
-    *out++ = '0';
-    return out;
-  }
-  std::memcpy(out, kDigitPairs + (part / 100) * 2, 2);
-  std::memcpy(out + 2, kDigitPairs + (part % 100) * 2, 2);
-  int length = 4;
-  while (out[length - 1] == '0') --length;
+char* write_library_double(char* out, double value) {
+  char text[64];
+  char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
+  const auto length = static_cast<std::size_t>(end - text);
+  std::memcpy(out, text, length);
   return out + length;
 }
 
@@ -94,11 +141,48 @@ char* write_json_double(char* out, double value) {
     if (std::signbit(value)) *digits++ = '-';
     if (char* end = write_four_decimal(digits, std::fabs(value))) return end;
   }
-  char text[64];
-  char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
-  const auto length = static_cast<std::size_t>(end - text);
-  std::memcpy(out, text, length);
-  return out + length;
+  return write_library_double(out, value);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline char* write_coordinate(char* out, double v) {
+  if (!std::isfinite(v)) {
+    std::memcpy(out, "0.0", 3);
+    return out + 3;
+  }
+  const double scaled = v * 1e4;
+  const double magnitude = std::fabs(scaled);
+  if (magnitude < 1e15) {
+    // Halves away from zero, as std::round: the truncation and the part it drops are exact.
+    auto q = static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude));
+    q += static_cast<std::uint64_t>(magnitude - static_cast<double>(q) >= 0.5);
+    if (q != 0 && lies_well_inside_its_double(q)) {
+      *out = '-';
+      out += std::signbit(v) ? 1 : 0;
+      return write_ten_thousandths(out, q);
+    }
+    // |std::round(scaled) / 1e4|, with the sign (also of 0.0 and -0.0).
+    return write_library_double(out, std::copysign(static_cast<double>(q) / 1e4, v));
+  }
+  if (!std::isfinite(scaled)) {
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
+  return write_library_double(out, std::round(scaled) / 1e4);
+}
+
+}  // namespace
+
+char* write_json_coordinate(char* out, double value) { return write_coordinate(out, value); }
+
+char* write_json_xy(char* out, double x, double y) {
+  std::memcpy(out, "{\"x\":", 5);
+  out = write_coordinate(out + 5, x);
+  std::memcpy(out, ",\"y\":", 5);
+  out = write_coordinate(out + 5, y);
+  *out++ = '}';
+  return out;
 }
 
 void append_json_double(std::string& out, double value) {

@@ -89,6 +89,15 @@ class JsonWriter {
 // "1e+15"); NaN and infinity as "null". At most kMaxDoubleText bytes; returns the end.
 inline constexpr std::size_t kMaxDoubleText = 32;
 char* write_json_double(char* out, double value);
+// A coordinate rounded to four decimals with halves away from zero, written as
+// write_json_double writes the rounded value (rounded_coordinate_value gives it): "0.0" when not
+// finite, null when too large to scale. Its own path because most of a report's numbers are
+// these: no second scaling, no library call on the common path.
+char* write_json_coordinate(char* out, double value);
+// {"x":…,"y":…} with the coordinates as write_json_coordinate writes them, in one call so the
+// two numbers' work overlaps. At most kMaxJsonPointText bytes.
+inline constexpr std::size_t kMaxJsonPointText = 12 + 2 * kMaxDoubleText;
+char* write_json_xy(char* out, double x, double y);
 void append_json_double(std::string& out, double value);
 
 }  // namespace drawscan

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvik-drawscan/report_values.h"
+
 namespace drawscan {
 namespace {
 
@@ -92,6 +94,59 @@ TEST(JsonDouble, RandomValuesOfEveryKindMatchTheLibrary) {
       ++mismatches;
       ADD_FAILURE() << "value bits " << std::bit_cast<std::uint64_t>(v) << ": " << double_text(v)
                     << " != " << expected;
+    }
+  }
+}
+
+// A coordinate is rounded to four decimals and written as the library writes the rounded value;
+// its own path must agree on every kind of value, around the edges of its range, of halves and
+// of rounding intervals included.
+TEST(JsonCoordinate, MatchesRoundingThenTheLibrary) {
+  const auto expected = [](double v) {
+    const std::optional<double> rounded = rounded_coordinate_value(v);
+    return rounded ? library_text(Json(*rounded)) : std::string("null");
+  };
+  const auto written = [](double v) {
+    char text[kMaxDoubleText];
+    return std::string(text, write_json_coordinate(text, v));
+  };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<double> table = {
+      0.0, 0.00005, 0.00004999999999999999, 0.00015, 0.00025, 0.5e-4, 1e-4, 1e-300, 5e-324, 0.1, 0.25,
+      1.0, 2.0, 9.99995, 10.0, 1234.56785, 42206.091, 46257.3375, 9999.99995, 99999999.99995,
+      100000000.0001, 12345678.9, 1e10, 99999999999.99995, 99999999999.99994, 1e11, 450359962737.0496,
+      1e15, 9007199254740992.0, 1e306, std::numeric_limits<double>::max(), kInf, std::nan("")};
+  for (const double v : table) {
+    EXPECT_EQ(written(v), expected(v)) << v;
+    EXPECT_EQ(written(-v), expected(-v)) << -v;
+  }
+  EXPECT_EQ(written(-0.00004), "-0.0");
+  EXPECT_EQ(written(1e306), "null");
+  EXPECT_EQ(written(kInf), "0.0");
+
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<std::int64_t> decimal(-1'000'000'000'000'000, 1'000'000'000'000'000);
+  std::uniform_int_distribution<int> digits(0, 16);
+  long mismatches = 0;
+  for (int i = 0; i < 3'000'000 && mismatches < 10; ++i) {
+    double v = 0.0;
+    switch (i % 4) {
+      case 0:  // any bit pattern
+        v = std::bit_cast<double>(rng());
+        break;
+      case 1:  // decimals of every length and size
+        v = static_cast<double>(decimal(rng)) / std::pow(10.0, digits(rng));
+        break;
+      default: {  // the neighbours of a decimal of four or five decimals, halves among them
+        const double d = (static_cast<double>(decimal(rng)) + (i % 4 == 3 ? 0.5 : 0.0)) / 1e4;
+        v = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) + (rng() % 9) - 4);
+        break;
+      }
+    }
+    if (written(v) != expected(v)) {
+      ++mismatches;
+      ADD_FAILURE() << "value bits " << std::bit_cast<std::uint64_t>(v) << ": " << written(v)
+                    << " != " << expected(v);
     }
   }
 }

@@ -1,9 +1,9 @@
 #include "tarvik-drawscan/report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
-#include <fmt/format.h>
 
 #include "draftkit/types/ascii_case.h"
 #include "draftkit/types/color.h"
@@ -23,25 +23,34 @@ ReportObject& common_properties(ReportContext& context, const draftkit::EntityCo
   if (context.inline_depth > 0) ++context.inline_objects;
   ReportObject& object = context.object;
   object.begin();
+  // "<handle in upper-case hexadecimal>-<counter>"
   char id[48];  // 16 hexadecimal digits, '-' and 20 decimal ones at most
-  const char* id_end = fmt::format_to(id, "{:X}-{}", common.handle.value, context.id_counter);
-  object.string("id", std::string_view(id, static_cast<std::size_t>(id_end - id)));
+  char* id_end = std::to_chars(id, id + 16, common.handle.value, 16).ptr;
+  for (char* c = id; c != id_end; ++c) {
+    if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
+  }
+  *id_end++ = '-';
+  id_end = std::to_chars(id_end, id + sizeof id, context.id_counter).ptr;
+  object.plain_string("id", std::string_view(id, static_cast<std::size_t>(id_end - id)));
   object.string("layer", common.layer);
-  context.used_layers.insert(common.layer);
-  object.string("type", type_name);
+  // Entities of one layer mostly come together: the last layer named needs no lookup.
+  if (context.used_layers.empty() || common.layer != context.last_used_layer) {
+    context.last_used_layer = *context.used_layers.insert(common.layer).first;
+  }
+  object.plain_string("type", type_name);
 
   const draftkit::Color& color = common.color;
   switch (color.kind()) {
     case ColorKind::Index:
       if (color.index_value() >= 1) {
-        object.string("color", color_hex(draftkit::ACI_COLORS[color.index_value()]));
+        object.plain_string("color", color_hex(draftkit::ACI_COLORS[color.index_value()]));
       }
       break;
     case ColorKind::Rgb:
-      object.string("color", color_hex(color.rgb_value()));
+      object.plain_string("color", color_hex(color.rgb_value()));
       break;
     case ColorKind::ByBlock:
-      object.string("colorMode", "byblock");
+      object.plain_string("colorMode", "byblock");
       break;
     default:
       break;

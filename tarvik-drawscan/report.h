@@ -47,6 +47,7 @@ struct ReportContext {
 
   DrawingLookup lookup;
   std::set<std::string> used_layers;            // byte-wise, case-sensitive
+  std::string_view last_used_layer;             // the one named last, held by used_layers
   // The shared block definitions by name.
   std::map<std::string, SharedBlock> shared_blocks;
   // Emptied text buffers of block expansions, to be filled again.

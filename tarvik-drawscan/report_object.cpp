@@ -8,28 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tarvik-drawscan/json_writer.h"
-#include "tarvik-drawscan/report_values.h"
 
 namespace drawscan {
 namespace {
 
-// {"x":,"y":} and two numbers of at most kMaxDoubleText bytes each.
-constexpr std::size_t kMaxPointText = 12 + 2 * kMaxDoubleText;
-
-char* write_rounded(char* out, double v) {
-  if (const std::optional<double> rounded = rounded_coordinate_value(v)) return write_json_double(out, *rounded);
-  std::memcpy(out, "null", 4);
-  return out + 4;
-}
-
-char* write_point(char* out, Point p) {
-  std::memcpy(out, "{\"x\":", 5);
-  out = write_rounded(out + 5, p.x);
-  std::memcpy(out, ",\"y\":", 5);
-  out = write_rounded(out + 5, p.y);
-  *out++ = '}';
-  return out;
-}
+char* write_point(char* out, Point p) { return write_json_xy(out, p.x, p.y); }
 
 // The points as a JSON list, each taken through `map` first, written into room reserved for the
 // longest text of a block of points at a time: reserved for the whole list at once, a long
@@ -41,7 +24,7 @@ void append_point_list(std::string& out, std::span<const Point> points, Map map)
   for (std::size_t first = 0; first < points.size(); first += kBlock) {
     const std::size_t last = std::min(points.size(), first + kBlock);
     const std::size_t old = out.size();
-    out.resize_and_overwrite(old + (last - first) * (kMaxPointText + 1), [&](char* data, std::size_t) {
+    out.resize_and_overwrite(old + (last - first) * (kMaxJsonPointText + 1), [&](char* data, std::size_t) {
       char* p = data + old;
       for (std::size_t i = first; i < last; ++i) {
         if (i != 0) *p++ = ',';
@@ -68,7 +51,7 @@ void append_json_string(std::string& out, std::string_view text) {
 
 void append_json_point(std::string& out, Point p) {
   const std::size_t old = out.size();
-  out.resize_and_overwrite(old + kMaxPointText, [&](char* data, std::size_t) {
+  out.resize_and_overwrite(old + kMaxJsonPointText, [&](char* data, std::size_t) {
     return static_cast<std::size_t>(write_point(data + old, p) - data);
   });
 }
@@ -105,6 +88,20 @@ void ReportObject::close_member() {
 
 void ReportObject::string(std::string_view key, std::string_view text) { append_json_string(start(key), text); }
 
+void ReportObject::plain_string(std::string_view key, std::string_view text) {
+  assert(is_plain_json_text(text));
+  std::string& out = start(key);
+  const std::size_t old = out.size();
+  // The size handed to the callback is not used: this library may pass the grown capacity.
+  const std::size_t size = old + text.size() + 2;
+  out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+    data[old] = '"';
+    std::memcpy(data + old + 1, text.data(), text.size());
+    data[size - 1] = '"';
+    return size;
+  });
+}
+
 void ReportObject::number(std::string_view key, double value) { append_json_double(start(key), value); }
 
 void ReportObject::integer(std::string_view key, std::int64_t value) { fmt::format_to(std::back_inserter(start(key)), "{}", value); }
@@ -131,35 +128,51 @@ void ReportObject::finish_into(std::string& objects) {
   assert(open_);
   close_member();
   // Few members: an insertion sort, stable, so of a key given twice the later value is last.
+  // Keys mostly differ in their first byte, which is compared before the rest.
+  const auto less = [](std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+  };
   for (std::size_t i = 1; i < members_.size(); ++i) {
     const Member member = members_[i];
     std::size_t j = i;
-    for (; j > 0 && member.key < members_[j - 1].key; --j) members_[j] = members_[j - 1];
+    for (; j > 0 && less(member.key, members_[j - 1].key); --j) members_[j] = members_[j - 1];
     members_[j] = member;
   }
   std::size_t length = 2 + (objects.empty() ? 0 : 1);
   for (const Member& m : members_) length += m.key.size() + 6 + (m.end - m.begin) + m.elements.size();
-  objects.reserve(objects.size() + length);
-  if (!objects.empty()) objects += ',';
-  objects += '{';
-  bool first = true;
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    const Member& m = members_[i];
-    if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;
-    if (!first) objects += ',';
-    first = false;
-    objects += '"';
-    objects.append(m.key);
-    objects.append("\":", 2);
-    if (m.is_list) {
-      objects += '[';
-      objects.append(m.elements);
-      objects += ']';
-    } else {
-      objects.append(values_, m.begin, m.end - m.begin);
+  const std::size_t old = objects.size();
+  // One resize for the whole object, its pieces copied straight in.
+  objects.resize_and_overwrite(old + length, [&](char* data, std::size_t) {
+    char* p = data + old;
+    const auto copy = [&p](std::string_view text) {
+      if (text.empty()) return;  // an empty list's view may hold no pointer at all
+      std::memcpy(p, text.data(), text.size());
+      p += text.size();
+    };
+    if (old != 0) *p++ = ',';
+    *p++ = '{';
+    bool first = true;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      const Member& m = members_[i];
+      if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;
+      if (!first) *p++ = ',';
+      first = false;
+      *p++ = '"';
+      copy(m.key);
+      *p++ = '"';
+      *p++ = ':';
+      if (m.is_list) {
+        *p++ = '[';
+        copy(m.elements);
+        *p++ = ']';
+      } else {
+        copy(std::string_view(values_).substr(m.begin, m.end - m.begin));
+      }
     }
-  }
-  objects += '}';
+    *p++ = '}';
+    return static_cast<std::size_t>(p - data);
+  });
   open_ = false;
 }
 

@@ -33,6 +33,8 @@ class ReportObject {
   // Members. A key must stay valid until finish (the converters name their keys with literals);
   // a key given twice keeps the value given last.
   void string(std::string_view key, std::string_view text);
+  // Text known to be written as it is (is_plain_json_text): names and codes the converter makes.
+  void plain_string(std::string_view key, std::string_view text);
   // Null when not finite.
   void number(std::string_view key, double value);
   void integer(std::string_view key, std::int64_t value);
