@@ -1,0 +1,45 @@
+# Start-up of a short run is dominated by the process start on this kind of machine: every shared
+# library costs mappings, symbol relocations and the page faults of both. abseil comes as two dozen
+# small libraries and ICU as two large ones, of which the program uses little, so the program build
+# links their archives where the -dev packages install them. The test build keeps the shared
+# libraries (it links some forty executables, and ICU's data archive alone is 30 MB), and so do the
+# fuzz targets.
+function(draftkit_prefer_static_archives)
+  get_property(imported DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY IMPORTED_TARGETS)
+  foreach(target IN LISTS imported)
+    if(NOT target MATCHES "^(absl|ICU)::")
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "SHARED_LIBRARY" AND NOT type STREQUAL "UNKNOWN_LIBRARY")
+      continue()
+    endif()
+    foreach(property IMPORTED_LOCATION IMPORTED_LOCATION_NONE IMPORTED_LOCATION_RELEASE)
+      get_target_property(location ${target} ${property})
+      if(NOT location OR NOT location MATCHES "\\.so[.0-9]*$")
+        continue()
+      endif()
+      string(REGEX REPLACE "\\.so[.0-9]*$" ".a" archive "${location}")
+      if(NOT EXISTS "${archive}")
+        continue()
+      endif()
+      if(type STREQUAL "SHARED_LIBRARY")
+        # A shared target's type cannot change; an archive works the same once the link names it.
+        set_target_properties(${target} PROPERTIES IMPORTED_NO_SONAME ON)
+      endif()
+      set_target_properties(${target} PROPERTIES ${property} "${archive}")
+      set_property(TARGET ${target} PROPERTY DRAFTKIT_FROM_ARCHIVE ON)
+    endforeach()
+  endforeach()
+  # ICU's own package names no links between its parts; archives need them, in this order.
+  foreach(pair "ICU::i18n;ICU::uc" "ICU::uc;ICU::data")
+    list(GET pair 0 user)
+    list(GET pair 1 used)
+    if(TARGET ${user} AND TARGET ${used})
+      get_target_property(archived ${user} DRAFTKIT_FROM_ARCHIVE)
+      if(archived)
+        set_property(TARGET ${user} APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${used} ${CMAKE_DL_LIBS})
+      endif()
+    endif()
+  endforeach()
+endfunction()
