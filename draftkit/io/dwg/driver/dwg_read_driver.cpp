@@ -254,7 +254,6 @@ Result<ReadOutcome> DwgReader::read() {
   }
   report_progress(progress, kProgressObjects);
   const Clock::time_point objects_time = Clock::now();
-  perf.line("[perf] dwg-read before-objects={:.1f}ms", perf_millis(start_time, objects_time));
 
   // Objects section, handed to the document builder.
   DwgBuildResult build;
@@ -290,7 +289,6 @@ Result<ReadOutcome> DwgReader::read() {
     }
   }
   report_progress(progress, kProgressObjectsDone);
-  const Clock::time_point after_objects_time = Clock::now();
   if (perf.on()) {
     perf.line("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}",
               perf_millis(objects_time), handle_count, drawing_entity_count(document),
@@ -331,7 +329,6 @@ Result<ReadOutcome> DwgReader::read() {
 
   document.notifications.extend(std::exchange(notifications, {}));
   if (perf.on()) {
-    perf.line("[perf] dwg-read after-objects={:.1f}ms", perf_millis(after_objects_time));
     perf.line("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}",
               perf_millis(start_time), drawing_entity_count(document), document.objects.size(),
               document.classes.len());
