@@ -159,48 +159,66 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
   const std::uint64_t max_page =
       static_cast<std::uint64_t>(std::max<std::int64_t>(s.max_page_size, 0));
 
+  // Every page is located and checked first, on this thread and in page order; that holds no
+  // decoded bytes, only where each page's stored bytes lie in the file.
+  std::vector<Ac18Page> located;
+  located.reserve(s.pages.size());
+  for (const DwgPageCrcInfo& info : s.pages) {
+    const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.page_id));
+    auto rec = header.page_map.find(number);
+    if (rec == header.page_map.end()) {
+      return std::unexpected(DxfError::parse(fmt::format(
+          "AC18 page {} not found in page records for section '{}'", number, s.name)));
+    }
+    const std::uint64_t address = rec->second.address;
+    reader.seek(address);
+    auto head = reader.read_bytes(kAc18PageHeader);
+    if (!head) return std::unexpected(head.error());
+    const std::uint32_t mask = kAc18PageMask ^ static_cast<std::uint32_t>(address);
+    const auto page_data = static_cast<std::int32_t>(load_u32(head->data() + 0x08) ^ mask);
+    if (page_data < 1 || page_data > kMaxAc18PageData) {
+      reader.notify(NotificationType::Warning,
+                    fmt::format("AC18: Invalid compressed size {} for page {} in section '{}'",
+                                page_data, number, s.name));
+      continue;
+    }
+    auto body = reader.read_bytes(static_cast<std::uint64_t>(page_data));
+    if (!body) return std::unexpected(body.error());
+    const std::uint64_t mask64 = (static_cast<std::uint64_t>(mask) << 32) | mask;
+    const std::uint64_t offset = load_u64(head->data() + 0x10) ^ mask64;
+    if (offset >= data_size) continue;  // contributes nothing
+    Ac18Page page;
+    page.number = number;
+    page.offset = offset;
+    page.stored = *body;
+    // Only the bytes up to the section's end are used; the decompressor's output is a prefix
+    // of the full page whatever its limit, so nothing beyond them is produced.
+    page.expected = static_cast<std::size_t>(std::min(max_page, data_size - offset));
+    located.push_back(std::move(page));
+  }
+
+  if (compressed && pages_apart(located)) {
+    // No two pages write the same bytes: each expands straight into its place, all of them in
+    // one run on the pool, and the order in which they land cannot matter.
+    parallel_for_index(located.size(), [&](std::size_t i) {
+      const Ac18Page& p = located[i];
+      decompress_ac18_into(p.stored,
+                           std::span<std::uint8_t>(result.data() + p.offset, p.expected));
+    });
+    return result;
+  }
+
+  // Pages written over each other (or stored plainly) are laid down one after another in page
+  // order, decoded a batch at a time so that the decoded copies held stay bounded.
   std::size_t next = 0;
   std::vector<Ac18Page> pages;
-  while (next < s.pages.size()) {
+  while (next < located.size()) {
     pages.clear();
     std::uint64_t held = 0;
-    std::size_t taken = 0;
-    // Read the batch on this thread, in page order.
-    while (next < s.pages.size() && taken < batch && (taken == 0 || held < kMaxBatchBytes)) {
-      const DwgPageCrcInfo& info = s.pages[next++];
-      ++taken;
-      const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.page_id));
-      auto rec = header.page_map.find(number);
-      if (rec == header.page_map.end()) {
-        return std::unexpected(DxfError::parse(fmt::format(
-            "AC18 page {} not found in page records for section '{}'", number, s.name)));
-      }
-      const std::uint64_t address = rec->second.address;
-      reader.seek(address);
-      auto head = reader.read_bytes(kAc18PageHeader);
-      if (!head) return std::unexpected(head.error());
-      const std::uint32_t mask = kAc18PageMask ^ static_cast<std::uint32_t>(address);
-      const auto page_data = static_cast<std::int32_t>(load_u32(head->data() + 0x08) ^ mask);
-      if (page_data < 1 || page_data > kMaxAc18PageData) {
-        reader.notify(NotificationType::Warning,
-                      fmt::format("AC18: Invalid compressed size {} for page {} in section '{}'",
-                                  page_data, number, s.name));
-        continue;
-      }
-      auto body = reader.read_bytes(static_cast<std::uint64_t>(page_data));
-      if (!body) return std::unexpected(body.error());
-      const std::uint64_t mask64 = (static_cast<std::uint64_t>(mask) << 32) | mask;
-      const std::uint64_t offset = load_u64(head->data() + 0x10) ^ mask64;
-      if (offset >= data_size) continue;  // contributes nothing
-      Ac18Page page;
-      page.number = number;
-      page.offset = offset;
-      page.stored = *body;
-      // Only the bytes up to the section's end are used; the decompressor's output is a prefix
-      // of the full page whatever its limit, so nothing beyond them is produced.
-      page.expected = static_cast<std::size_t>(std::min(max_page, data_size - offset));
-      held += compressed ? page.expected : 0;
-      pages.push_back(std::move(page));
+    while (next < located.size() && pages.size() < batch &&
+           (pages.empty() || held < kMaxBatchBytes)) {
+      held += compressed ? located[next].expected : 0;
+      pages.push_back(std::move(located[next++]));
     }
 
     if (compressed && pages_apart(pages)) {

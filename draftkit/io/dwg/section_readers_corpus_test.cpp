@@ -106,11 +106,11 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
                          header->MODEL_SPACE_BLOCK_HANDLE, header->PAPER_SPACE_BLOCK_HANDLE,
                          header->CONTINUOUS_LINETYPE_HANDLE,
                          header->NAMED_OBJECTS_DICTIONARY_HANDLE}) {
-      EXPECT_TRUE(map.contains(h)) << h.to_string();
+      EXPECT_TRUE(map.contains(h.value)) << h.to_string();
     }
     std::uint64_t largest = 0;
     for (const auto& [h, offset] : map) {
-      largest = std::max(largest, h.value);
+      largest = std::max(largest, h);
       EXPECT_GE(offset - fh.object_section_base, 0);
     }
     EXPECT_GT(header->HANDSEED.value, largest);

@@ -43,8 +43,22 @@ bool inside_an_arena() {
 }
 
 // Set while start_pool's thread is setting the library up: a run asked for meanwhile is done on
-// the calling thread rather than waiting for it.
+// the calling thread rather than waiting for it, and the pool's size is the one start_pool
+// found (asking the library would wait for its set-up).
 std::atomic<bool> pool_starting{false};
+std::atomic<std::size_t> starting_size{1};
+
+// Runs body(i) for i in [from, count) and notes whether all ran.
+void run_here(std::size_t from, std::size_t count, const std::function<void(std::size_t)>& body,
+              bool& ran) {
+  for (std::size_t i = from; i < count; ++i) {
+    try {
+      body(i);
+    } catch (...) {
+      ran = false;
+    }
+  }
+}
 
 }  // namespace
 
@@ -59,6 +73,9 @@ std::optional<std::size_t> parse_thread_setting(const char* value) {
 }
 
 std::size_t pool_thread_count() {
+  if (!inside_an_arena() && pool_starting.load(std::memory_order_acquire)) {
+    return starting_size.load(std::memory_order_relaxed);
+  }
   const int n = inside_an_arena() ? tbb::this_task_arena::max_concurrency()
                                   : process_pool().max_concurrency();
   return n > 0 ? static_cast<std::size_t>(n) : 1;
@@ -67,7 +84,9 @@ std::size_t pool_thread_count() {
 void start_pool() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (configured_threads() <= 1) return;
+    const std::size_t threads = configured_threads();
+    if (threads <= 1) return;
+    starting_size.store(threads, std::memory_order_relaxed);
     // The library's first use loads its allocator and reads the machine's layout, and its workers
     // start on the first run: some milliseconds that the first sections paid, at any size. Done
     // on a thread of its own, they overlap the file header and the first sections, which run on
@@ -89,23 +108,23 @@ void start_pool() {
 
 bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body) {
   if (count == 0) return true;
-  if (count == 1 || pool_starting.load(std::memory_order_acquire) || pool_thread_count() == 1) {
-    // Nothing to share out: run here, in index order, without waking the pool (whose start-up
-    // alone cost more than a small section's pages on a busy machine).
-    bool ran = true;
-    for (std::size_t i = 0; i < count; ++i) {
-      try {
-        body(i);
-      } catch (...) {
-        ran = false;
-      }
-    }
+  bool ran = true;
+  std::size_t first = 0;  // the tasks before it have run here
+  // While the pool is being set up, tasks run here in index order; those left when it is ready
+  // are shared out as usual. Tasks are independent, so where each runs cannot matter.
+  while (first < count && pool_starting.load(std::memory_order_acquire)) {
+    run_here(first, first + 1, body, ran);
+    ++first;
+  }
+  if (count - first <= 1 || pool_thread_count() == 1) {
+    // Nothing to share out: run here, in index order, without waking the pool.
+    run_here(first, count, body, ran);
     return ran;
   }
-  std::atomic<bool> all_ran{true};
+  std::atomic<bool> all_ran{ran};
   auto work = [&] {
     tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, count, 1),
+        tbb::blocked_range<std::size_t>(first, count, 1),
         [&](const tbb::blocked_range<std::size_t>& range) {
           for (std::size_t i = range.begin(); i != range.end(); ++i) {
             try {

@@ -98,5 +98,36 @@ TEST(ThreadPoolDeathTest, ThreadSettingHoldsAfterTheFirstRun) {
   }
 }
 
+// Runs asked for while the pool is still being set up start on the calling thread and share out
+// what is left once it is ready: every index still runs exactly once, and the size reported
+// meanwhile is the one the setting asks for. Checked in a fresh process, whose pool starts here.
+TEST(ThreadPoolDeathTest, RunsDuringStartUpDoEveryIndexOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* old = std::getenv("DRAFTKIT_THREADS");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("DRAFTKIT_THREADS", "4", 1);
+  EXPECT_EXIT(
+      {
+        start_pool();
+        bool sizes = pool_thread_count() == 4;
+        bool once = true;
+        for (int round = 0; round < 50; ++round) {
+          std::vector<std::atomic<int>> runs(512);
+          parallel_for_index(runs.size(), [&](std::size_t i) {
+            runs[i].fetch_add(1, std::memory_order_relaxed);
+          });
+          for (const auto& r : runs) once = once && r.load() == 1;
+          sizes = sizes && pool_thread_count() == 4;
+        }
+        std::_Exit(once && sizes ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (old != nullptr) {
+    ::setenv("DRAFTKIT_THREADS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("DRAFTKIT_THREADS");
+  }
+}
+
 }  // namespace
 }  // namespace draftkit::dwg

@@ -28,7 +28,11 @@ struct TablePassOutput {
   NameLookups names;
   std::uint64_t parsed_count = 0;  // table records decoded
   std::uint32_t failures = 0;
+  // Entity handle -> the block whose header lists it; filled by link_declared_owners.
   absl::flat_hash_map<std::uint64_t, std::uint64_t> owner_links;
+  // The entity lists the block headers declare, in pass order (a block listed twice, twice):
+  // what owner_links is made from.
+  std::vector<std::pair<std::uint64_t, std::vector<Handle>>> declared_members;
   // Of every block header in pass order: its handle and its first and last entity handles.
   struct BlockChain {
     std::uint64_t block = 0;
@@ -49,6 +53,9 @@ struct TablePassOutput {
 TablePassOutput run_table_pass(const DwgObjectReader& reader,
                                const std::vector<CatalogEntry>& catalogue, CadDocument& document,
                                FailureReporter& reporter);
+// Fills `tables.owner_links` from its declared members (a later block wins an entity) and lets go
+// of them. Needed by the ownership phase only, so the build runs it alongside pass 2.
+void link_declared_owners(TablePassOutput& tables);
 
 // The dictionary pre-pass: whether the drawing's LIGHTINGUNITS variable is 2.
 bool read_lighting_units_two(const DwgObjectReader& reader,

@@ -134,13 +134,17 @@ void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections
     std::uint64_t next = std::max(document.next_handle, document.header.HANDSEED.value);
     constexpr std::size_t kAhead = 8;
     const std::size_t count = chunk.entities.size();
+    const bool handles_taken = chunk.entity_handles.size() == count;
+    auto handle_at = [&](std::size_t i) {
+      return handles_taken ? Handle(chunk.entity_handles[i]) : chunk.entities[i]->common().handle;
+    };
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kAhead < count) {
-        const Handle ahead = chunk.entities[i + kAhead]->common().handle;
+        const Handle ahead = handle_at(i + kAhead);
         if (ahead.value != 0) document.entity_index.prefetch(ahead);
       }
       SharedEntity& shared = chunk.entities[i];
-      Handle h = shared->common().handle;
+      Handle h = handle_at(i);
       if (h.value != 0) {
         next = std::max(next, saturating_increment(h.value));
       } else {
@@ -595,9 +599,13 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   phase_start = Clock::now();
   TablePassOutput tables = run_table_pass(reader, catalogue.entries, document, reporter);
   counters.table_failures = tables.failures;
-  perf.line("[perf] dwg-build pass1={:.1f}ms tables={} blocks={} owner-links={}",
-            perf_millis(phase_start), tables.parsed_count, document.block_records.len(),
-            tables.owner_links.size());
+  if (perf.on()) {
+    std::size_t declared = 0;
+    for (const auto& [block, owned] : tables.declared_members) declared += owned.size();
+    perf.line("[perf] dwg-build pass1={:.1f}ms tables={} blocks={} declared-members={}",
+              perf_millis(phase_start), tables.parsed_count, document.block_records.len(),
+              declared);
+  }
 
   // 4. Dictionary pre-pass.
   std::vector<CatalogEntry> pass2_records;
@@ -635,6 +643,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   // The decoded batch waiting for its commit, and how many records the commits have taken.
   std::vector<DecodedChunk> decoded;
   std::size_t decoded_length = 0;
+  bool owners_linked = false;
   std::uint64_t done = 0;
   auto commit_decoded = [&] {
     const Clock::time_point commit_start = Clock::now();
@@ -663,16 +672,25 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
                                context);
     };
     // Task 0 commits the batch before (when there is one) on whichever thread takes it first;
-    // every other task takes the next chunk of the order, whichever task index the pool gives
-    // it: the pool runs every index once, so every chunk is decoded once, into its own slot.
+    // in the first batch, which has nothing to commit, it links the declared block members to
+    // their blocks (only the ownership phase reads those links, and no decoding task reads
+    // `tables` but its names). Every other task takes the next chunk of the order, whichever
+    // task index the pool gives it: the pool runs every index once, so every chunk is decoded
+    // once, into its own slot.
     const std::vector<std::size_t> order = heaviest_chunks_first(batch, chunk_count);
     std::atomic<std::size_t> next_in_order{0};
     const bool committing = !decoded.empty();
+    const bool linking = !owners_linked;
+    const bool side_task = committing || linking;
     std::exception_ptr commit_fault;
     auto task = [&](std::size_t index) {
-      if (committing && index == 0) {
+      if (side_task && index == 0) {
         try {
-          commit_decoded();
+          if (committing) {
+            commit_decoded();
+          } else {
+            link_declared_owners(tables);
+          }
         } catch (...) {
           commit_fault = std::current_exception();
         }
@@ -680,8 +698,9 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
       }
       decode_one(order[next_in_order.fetch_add(1, std::memory_order_relaxed)]);
     };
-    const bool all_ran = parallel_for_index(chunk_count + (committing ? 1 : 0), task);
+    const bool all_ran = parallel_for_index(chunk_count + (side_task ? 1 : 0), task);
     if (commit_fault) std::rethrow_exception(commit_fault);
+    if (linking && !committing) owners_linked = true;
     if (!all_ran) {
       // A chunk could not even be set up (its own guard catches every record's fault): decode
       // the batch again here, where the same faults become record failures.
@@ -696,6 +715,7 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
     commit_decoded();
     report_committed();
   }
+  if (!owners_linked) link_declared_owners(tables);
   perf.line("[perf] dwg-build pass2={:.1f}ms decode={:.1f}ms commit={:.1f}ms records={} threads={}",
             perf_millis(pass2_start), decode_ms, commit_ms, n, threads);
 
@@ -761,13 +781,11 @@ namespace draftkit::dwg {
 
 Result<DwgBuildResult> build_document_objects(CadDocument& document,
                                               std::vector<std::uint8_t> section, DxfVersion release,
-                                              const DwgObjectMap& object_map,
+                                              DwgObjectMap object_map,
                                               const dxf::LegacyEncoding& encoding, bool failsafe,
                                               const ProgressCallback& progress) {
-  RecordOffsetMap map;
-  map.reserve(object_map.size());
-  for (const auto& [handle, offset] : object_map) map.insert_or_assign(handle.value, offset);
-  auto reader = DwgObjectReader::create(std::move(section), release, std::move(map), encoding);
+  auto reader =
+      DwgObjectReader::create(std::move(section), release, std::move(object_map), encoding);
   if (!reader) return std::unexpected(reader.error());
   DwgDocumentBuilder builder{std::move(*reader), NotificationCollection{}, nullptr, failsafe};
   if (progress) builder.set_progress_callback(progress);

@@ -146,6 +146,9 @@ struct RawRecordCopy {
 // Everything one decoding task produces; committed into the document in chunk order.
 struct DecodedChunk {
   std::vector<SharedEntity> entities;
+  // The handle of each entity, taken by the decoding thread once the chunk is done, so that the
+  // commit does not read every entity again from another thread's cache. Empty: not taken.
+  std::vector<std::uint64_t> entity_handles;
   absl::flat_hash_map<std::uint64_t, std::uint64_t> next_entity_links;
   // Objects in record order (a later record under the same handle wins at commit).
   std::vector<std::pair<std::uint64_t, ObjectType>> objects;

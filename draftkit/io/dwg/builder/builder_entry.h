@@ -23,11 +23,11 @@ struct DwgBuildResult {
   std::uint64_t skipped = 0;
 };
 
-// Makes the object reader over the section and the object map and runs a build; an error means
-// the object reader could not be made.
+// Makes the object reader over the section and the object map (both taken over) and runs a
+// build; an error means the object reader could not be made.
 Result<DwgBuildResult> build_document_objects(CadDocument& document,
                                               std::vector<std::uint8_t> section, DxfVersion release,
-                                              const DwgObjectMap& object_map,
+                                              DwgObjectMap object_map,
                                               const dxf::LegacyEncoding& encoding, bool failsafe,
                                               const ProgressCallback& progress);
 

@@ -124,8 +124,10 @@ TEST(ChunkDecoding, FailedRecordsLeaveOnlyTheirFailureAndTheNextRecordDecodes) {
             "Invalid record at handle 0x2F, type_code=19: Parse error: DWG entity handle "
             "disagrees with handle map");
 
-  // Only 0x2D is left: the faulted record's line was taken back out.
+  // Only 0x2D is left: the faulted record's line was taken back out, and so was its handle
+  // from the list the commit reads.
   ASSERT_EQ(chunk.entities.size(), 1u);
+  EXPECT_EQ(chunk.entity_handles, std::vector<std::uint64_t>{0x2D});
   const auto* line = chunk.entities[0]->get_if<Line>();
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->common.handle, Handle(0x2D));
@@ -289,6 +291,19 @@ test::BuiltRecord model_space_header() {
         b.rc(0).t("").bl(0);                            // insert counts, description, preview
         b.h(0).h(0x20).h(0x31).h(0x30).h(0x21).h(0);    // xref, BLOCK, owned, ENDBLK, layout
       });
+}
+
+TEST(TablePass, DeclaredMembersLinkToTheLastBlockListingThem) {
+  TablePassOutput tables;
+  tables.declared_members = {{0x1F, {Handle(0x30), Handle(0x31)}},
+                             {0x20, {Handle(0x31), Handle(0x32)}},
+                             {0x21, {}},
+                             {0x1F, {Handle(0x33)}}};
+  link_declared_owners(tables);
+  const absl::flat_hash_map<std::uint64_t, std::uint64_t> expected = {
+      {0x30, 0x1F}, {0x31, 0x20}, {0x32, 0x20}, {0x33, 0x1F}};
+  EXPECT_EQ(tables.owner_links, expected);
+  EXPECT_TRUE(tables.declared_members.empty());
 }
 
 TEST(DocumentBuild, PolylinesTakeTheirVerticesAndBlocksListTheirEntitiesInDeclaredOrder) {

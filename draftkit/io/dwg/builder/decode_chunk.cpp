@@ -149,6 +149,10 @@ DecodedChunk decode_chunk(std::span<const CatalogEntry> entries, const DecodeCon
                               std::string(kRecordDecodeFailedCode), entry.handle, entry.offset,
                               entry.type});
   }
+  chunk.entity_handles.reserve(chunk.entities.size());
+  for (const SharedEntity& entity : chunk.entities) {
+    chunk.entity_handles.push_back(entity->common().handle.value);
+  }
   return chunk;
 }
 

@@ -735,26 +735,13 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
   document.block_records.remove("*Paper_Space");
   commit_entries(document, parsed, names, reader.family() >= DwgVersion::AC21);
 
-  // Block membership as the block headers declare it. The lists are already in memory, so
-  // their lengths bound the reservation.
-  std::size_t declared = 0;
-  for (const ParsedEntry& entry : parsed) {
-    if (const auto* block = std::get_if<Parsed<t::DwgBlockHeaderData>>(&entry)) {
-      declared += block->data.owned_entities.size();
-    }
-  }
-  out.owner_links.reserve(declared);
-  for (const ParsedEntry& entry : parsed) {
-    const auto* block = std::get_if<Parsed<t::DwgBlockHeaderData>>(&entry);
+  // Block membership as the block headers declare it; the owner links are made from it later.
+  for (ParsedEntry& entry : parsed) {
+    auto* block = std::get_if<Parsed<t::DwgBlockHeaderData>>(&entry);
     if (!block) continue;
     document.block_entity_lists.insert_or_assign(block->handle, block->data.owned_entities);
-    // Each insert lands in a slot of its own far from the last: asked for a few ahead.
-    const std::vector<Handle>& owned = block->data.owned_entities;
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < owned.size(); ++i) {
-      if (i + kAhead < owned.size()) out.owner_links.prefetch(owned[i + kAhead].value);
-      out.owner_links.insert_or_assign(owned[i].value, block->handle.value);
-    }
+    out.declared_members.emplace_back(block->handle.value,
+                                      std::move(block->data.owned_entities));
     out.block_chains.push_back({block->handle.value,
                                 block->data.first_entity.value_or(Handle()).value,
                                 block->data.last_entity.value_or(Handle()).value});
@@ -762,6 +749,22 @@ TablePassOutput run_table_pass(const DwgObjectReader& reader,
   // From here on the document's objects are those the file's records give.
   document.objects.clear();
   return out;
+}
+
+void link_declared_owners(TablePassOutput& tables) {
+  // The lists are already in memory, so their lengths bound the reservation.
+  std::size_t declared = 0;
+  for (const auto& [block, owned] : tables.declared_members) declared += owned.size();
+  tables.owner_links.reserve(declared);
+  for (const auto& [block, owned] : tables.declared_members) {
+    // Each insert lands in a slot of its own far from the last: asked for a few ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+      if (i + kAhead < owned.size()) tables.owner_links.prefetch(owned[i + kAhead].value);
+      tables.owner_links.insert_or_assign(owned[i].value, block);
+    }
+  }
+  tables.declared_members = {};
 }
 
 namespace {

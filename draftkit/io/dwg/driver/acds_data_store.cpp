@@ -378,7 +378,13 @@ std::vector<AcisFingerprint> acis_fingerprints(const std::vector<SharedEntity>& 
 }
 
 void apply_data_store(CadDocument& document, std::vector<std::uint8_t> section) {
-  const auto handles = collect_acds_modeler_handles(document.entities);
+  // Only the items of data records ask for the flagged handles: without a record the walk over
+  // every entity is spared.
+  const AcdsPattern record_pattern = acds_pattern(kAcdsDataRecord);
+  const bool has_records = std::search(section.begin(), section.end(), record_pattern.begin(),
+                                       record_pattern.end()) != section.end();
+  const auto handles = has_records ? collect_acds_modeler_handles(document.entities)
+                                   : absl::flat_hash_set<std::uint64_t>{};
   std::size_t attached = 0;
   if (auto pairs = extract_acds_record_blobs(section, handles); !pairs.empty()) {
     document.acis_order.clear();

@@ -230,6 +230,7 @@ Result<ReadOutcome> DwgReader::read() {
   // Object map, with offsets relative to the objects section.
   std::uint64_t sections_fetched = 0;
   DwgObjectMap object_map;
+  std::uint64_t handle_count = 0;  // the map's entries (the build takes the map over)
   {
     constexpr std::string_view kSection = "AcDb:Handles";
     auto section = get_section_buffer(kSection, file_header);
@@ -244,6 +245,7 @@ Result<ReadOutcome> DwgReader::read() {
       // a drawing that lost every record would read like an empty one.
       object_map = read_handles(*section);
       rebase_object_map(object_map, file_header.object_section_base);
+      handle_count = object_map.size();
       if (object_map.empty()) {
         report_read_error(notifications, diagnostics, "handles-decode-failed", ReadStage::Handles,
                           kSection, "Failed to read handles: the object map has no entries");
@@ -265,8 +267,8 @@ Result<ReadOutcome> DwgReader::read() {
                         "Failed to extract objects section: " + section.error().message());
     } else {
       ++sections_fetched;
-      auto built = build_document_objects(document, std::move(*section), release, object_map,
-                                          encoding, failsafe, progress);
+      auto built = build_document_objects(document, std::move(*section), release,
+                                          std::move(object_map), encoding, failsafe, progress);
       if (!built) {
         report_read_error(notifications, diagnostics, "objects-init-failed", ReadStage::Objects,
                           kSection, "Failed to init object reader: " + built.error().message());
@@ -289,7 +291,7 @@ Result<ReadOutcome> DwgReader::read() {
   report_progress(progress, kProgressObjectsDone);
   if (perf.on()) {
     perf.line("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}",
-              perf_millis(objects_time), object_map.size(), drawing_entity_count(document),
+              perf_millis(objects_time), handle_count, drawing_entity_count(document),
               document.objects.size());
   }
 
@@ -333,7 +335,7 @@ Result<ReadOutcome> DwgReader::read() {
   }
   report_progress(progress, kProgressDone);
 
-  const std::array<std::uint64_t, 4> counts{sections_fetched, object_map.size(), build.decoded,
+  const std::array<std::uint64_t, 4> counts{sections_fetched, handle_count, build.decoded,
                                             build.skipped};
   const std::array<bool, 3> flags{reader_built, failsafe, true};
   ReadStats stats =

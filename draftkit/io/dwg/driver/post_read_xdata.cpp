@@ -1,6 +1,7 @@
 // The post-read passes over the extended data the builder leaves undecoded: FIELD objects get
 // theirs decoded, and block records of AC1018 and earlier take their insertion units from the
 // "DesignCenter Data" group.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,13 @@ std::optional<std::int16_t> design_center_units(std::uint64_t acad,
 }  // namespace
 
 void decode_field_xdata(CadDocument& document) {
+  // Without a FIELD the pass below would rebuild the map as it is: the objects are far fewer
+  // than the entries.
+  const bool has_field = std::any_of(document.objects.begin(), document.objects.end(),
+                                     [](const auto& entry) {
+                                       return object_as<Field>(entry.second) != nullptr;
+                                     });
+  if (!has_field) return;
   // The first application-id record of each handle names the application.
   absl::flat_hash_map<std::uint64_t, const std::string*> app_names;
   for (const auto& [key, app] : document.app_ids) app_names.try_emplace(app.handle.value, &app.name);

@@ -67,7 +67,7 @@ DwgObjectMap read_handles(std::span<const std::uint8_t> bytes) {
     while (pos < end) {
       handle += read_unsigned_mc(bytes, pos);
       offset += static_cast<std::uint64_t>(read_signed_mc(bytes, pos));
-      map.insert_or_assign(Handle(handle), static_cast<std::int64_t>(offset));
+      map.insert_or_assign(handle, static_cast<std::int64_t>(offset));
     }
     // The CRC after the pairs is skipped; every page moves on by at least its 3 bytes.
     page = len - pos >= 2 ? pos + 2 : pos;

@@ -10,9 +10,10 @@
 
 namespace draftkit::dwg {
 
-// Handle -> byte offset of its record, relative to the start of the objects section once the
-// read driver has taken off the section base of the older layouts.
-using DwgObjectMap = absl::flat_hash_map<Handle, std::int64_t>;
+// Handle value -> byte offset of its record, relative to the start of the objects section once
+// the read driver has taken off the section base of the older layouts. Keyed as the object
+// reader's map is, so that the build takes it over without copying it.
+using DwgObjectMap = absl::flat_hash_map<std::uint64_t, std::int64_t>;
 
 // Decodes the object map: pages of big-endian size, (handle delta, signed offset delta) pairs
 // and a CRC that is skipped. Never fails; a damaged map ends early with what was read so far.

@@ -11,7 +11,7 @@ namespace {
 
 std::map<std::uint64_t, std::int64_t> sorted(const DwgObjectMap& m) {
   std::map<std::uint64_t, std::int64_t> out;
-  for (const auto& [h, off] : m) out.emplace(h.value, off);
+  for (const auto& [h, off] : m) out.emplace(h, off);
   return out;
 }
 

@@ -53,7 +53,7 @@ bool load_corpus_drawing(const std::string& path, CorpusDrawing& out) {
   out.encoding = dxf::encoding_from_dwg_code_page(fh.code_page);
   out.objects = std::move(*objects);
   for (const auto& [handle, offset] : read_handles(*handles)) {
-    out.offsets.emplace_back(handle.value, offset - fh.object_section_base);
+    out.offsets.emplace_back(handle, offset - fh.object_section_base);
   }
   std::sort(out.offsets.begin(), out.offsets.end());
   if (auto section = reader.get_section_buffer("AcDb:Classes", fh)) {
