@@ -485,5 +485,40 @@ TEST(ReportObjectText, LongPointListsAcrossBlocks) {
   }
 }
 
+// A long point list is written only when the object is finished; the object is the same text as
+// with a short one: keys in order, a key given twice keeping its last value, the transform applied.
+TEST(ReportObjectText, LongPointListMembersAreWrittenAtFinish) {
+  const Affine2D shift{{2.0, 0.0, 0.0, 2.0, 10.0, -5.0}};
+  for (const std::size_t count : {std::size_t{4095}, std::size_t{4096}, std::size_t{5000}}) {
+    for (const bool transformed : {false, true}) {
+      std::vector<Point> points;
+      json list = json::array();
+      for (std::size_t i = 0; i < count; ++i) {
+        const Point p{static_cast<double>(i) * 0.123456, -static_cast<double>(i) / 7.0};
+        points.push_back(p);
+        std::string one;
+        append_json_point(one, transformed ? shift.apply(p) : p);
+        list.push_back(json::parse(one));
+      }
+      ReportObject object;
+      object.begin();
+      object.string("type", "polyline");
+      object.boolean("closed", false);
+      if (transformed) {
+        object.points("points", points, shift);
+      } else {
+        object.points("points", points);
+      }
+      object.list("entities", {});
+      object.boolean("closed", true);
+      std::string text = "[1";
+      object.finish_into(text);
+      text += ']';
+      const json tree = {{"type", "polyline"}, {"points", list}, {"entities", json::array()}, {"closed", true}};
+      EXPECT_EQ(text, "[1," + tree.dump() + "]") << count << ' ' << transformed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace drawscan

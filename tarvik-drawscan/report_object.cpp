@@ -68,6 +68,7 @@ void ReportObject::begin() {
   assert(!open_);
   members_.clear();
   values_.clear();
+  has_point_lists_ = false;
   open_ = true;
   member_open_ = false;
 }
@@ -75,7 +76,7 @@ void ReportObject::begin() {
 std::string& ReportObject::start(std::string_view key) {
   assert(open_);
   close_member();
-  members_.push_back({key, values_.size(), values_.size(), {}, false});
+  members_.push_back({key, values_.size(), values_.size(), {}, false, {}, nullptr, false});
   member_open_ = true;
   return values_;
 }
@@ -110,11 +111,31 @@ void ReportObject::boolean(std::string_view key, bool value) { start(key).append
 
 void ReportObject::point(std::string_view key, Point p) { append_json_point(start(key), p); }
 
+namespace {
+// From this many points a list's text (about 40 bytes a point) is written only once, at finish:
+// held in the object's values first, a long polyline's text sat in memory twice, the values'
+// copy with the room its growth left.
+constexpr std::size_t kDeferredPointList = 4096;
+}  // namespace
+
+void ReportObject::defer_points(std::string_view key, std::span<const Point> list, const Affine2D* transform) {
+  start(key);
+  Member& member = members_.back();
+  member.point_list = list;
+  member.transform = transform;
+  member.is_point_list = true;
+  has_point_lists_ = true;
+}
+
 void ReportObject::points(std::string_view key, std::span<const Point> list, const Affine2D& transform) {
+  if (list.size() >= kDeferredPointList) return defer_points(key, list, &transform);
   append_json_points(start(key), list, transform);
 }
 
-void ReportObject::points(std::string_view key, std::span<const Point> list) { append_json_points(start(key), list); }
+void ReportObject::points(std::string_view key, std::span<const Point> list) {
+  if (list.size() >= kDeferredPointList) return defer_points(key, list, nullptr);
+  append_json_points(start(key), list);
+}
 
 void ReportObject::list(std::string_view key, std::string_view elements) {
   start(key);
@@ -139,6 +160,7 @@ void ReportObject::finish_into(std::string& objects) {
     for (; j > 0 && less(member.key, members_[j - 1].key); --j) members_[j] = members_[j - 1];
     members_[j] = member;
   }
+  if (has_point_lists_) return finish_with_point_lists(objects);
   std::size_t length = 2 + (objects.empty() ? 0 : 1);
   for (const Member& m : members_) length += m.key.size() + 6 + (m.end - m.begin) + m.elements.size();
   const std::size_t old = objects.size();
@@ -173,6 +195,39 @@ void ReportObject::finish_into(std::string& objects) {
     *p++ = '}';
     return static_cast<std::size_t>(p - data);
   });
+  open_ = false;
+}
+
+// The same text as finish_into's, appended piece by piece: a long point list goes straight into
+// `objects` a block of points at a time.
+void ReportObject::finish_with_point_lists(std::string& objects) {
+  if (!objects.empty()) objects += ',';
+  objects += '{';
+  bool first = true;
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    const Member& m = members_[i];
+    if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;
+    if (!first) objects += ',';
+    first = false;
+    objects += '"';
+    objects.append(m.key);
+    objects += "\":";
+    if (m.is_point_list) {
+      if (m.transform != nullptr) {
+        append_json_points(objects, m.point_list, *m.transform);
+      } else {
+        append_json_points(objects, m.point_list);
+      }
+    } else if (m.is_list) {
+      objects += '[';
+      if (!m.elements.empty()) objects.append(m.elements);
+      objects += ']';
+    } else {
+      objects.append(std::string_view(values_).substr(m.begin, m.end - m.begin));
+    }
+  }
+  objects += '}';
+  has_point_lists_ = false;
   open_ = false;
 }
 

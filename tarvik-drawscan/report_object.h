@@ -40,6 +40,8 @@ class ReportObject {
   void integer(std::string_view key, std::int64_t value);
   void boolean(std::string_view key, bool value);
   void point(std::string_view key, Point p);
+  // A long list (and the transform) must stay as it is until finish: its text is written
+  // straight into the finished object rather than held twice.
   void points(std::string_view key, std::span<const Point> list, const Affine2D& transform);
   void points(std::string_view key, std::span<const Point> list);
   // [elements], where `elements` is the comma-separated JSON text of the elements. The text is
@@ -60,7 +62,13 @@ class ReportObject {
     // A list member's elements, held by the caller.
     std::string_view elements;
     bool is_list = false;
+    // A long point list written at finish (transform null: the points as they are).
+    std::span<const Point> point_list;
+    const Affine2D* transform = nullptr;
+    bool is_point_list = false;
   };
+  void defer_points(std::string_view key, std::span<const Point> list, const Affine2D* transform);
+  void finish_with_point_lists(std::string& objects);
   std::string& start(std::string_view key);
   void close_member();
 
@@ -68,6 +76,7 @@ class ReportObject {
   std::string values_;
   bool open_ = false;
   bool member_open_ = false;
+  bool has_point_lists_ = false;
 };
 
 }  // namespace drawscan
