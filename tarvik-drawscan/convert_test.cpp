@@ -465,20 +465,28 @@ TEST(ReportObjectText, IsTheLibrarysDumpOfTheSameObject) {
   }
 }
 
+// `count` points of a long list and the library's list of them, each mapped by `map` and
+// rounded as a lone point is.
+template <class Map>
+std::pair<std::vector<Point>, json> point_list_and_its_tree(std::size_t count, Map map) {
+  std::vector<Point> points;
+  json tree = json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Point p{static_cast<double>(i) * 0.123456, -static_cast<double>(i) / 7.0};
+    points.push_back(p);
+    std::string one;
+    append_json_point(one, map(p));
+    tree.push_back(json::parse(one));
+  }
+  return {std::move(points), std::move(tree)};
+}
+
 // Long lists are written a block of points at a time: the text across block ends is the list the
 // library dumps, with every coordinate rounded as a lone point is.
 TEST(ReportObjectText, LongPointListsAcrossBlocks) {
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{1025},
                                   std::size_t{2500}}) {
-    std::vector<Point> points;
-    json tree = json::array();
-    for (std::size_t i = 0; i < count; ++i) {
-      const Point p{static_cast<double>(i) * 0.123456, -static_cast<double>(i) / 7.0};
-      points.push_back(p);
-      std::string one;
-      append_json_point(one, p);
-      tree.push_back(json::parse(one));
-    }
+    const auto [points, tree] = point_list_and_its_tree(count, [](Point p) { return p; });
     std::string text;
     append_json_points(text, points);
     EXPECT_EQ(text, tree.dump()) << count;
@@ -491,15 +499,8 @@ TEST(ReportObjectText, LongPointListMembersAreWrittenAtFinish) {
   const Affine2D shift{{2.0, 0.0, 0.0, 2.0, 10.0, -5.0}};
   for (const std::size_t count : {std::size_t{4095}, std::size_t{4096}, std::size_t{5000}}) {
     for (const bool transformed : {false, true}) {
-      std::vector<Point> points;
-      json list = json::array();
-      for (std::size_t i = 0; i < count; ++i) {
-        const Point p{static_cast<double>(i) * 0.123456, -static_cast<double>(i) / 7.0};
-        points.push_back(p);
-        std::string one;
-        append_json_point(one, transformed ? shift.apply(p) : p);
-        list.push_back(json::parse(one));
-      }
+      const auto [points, list] =
+          point_list_and_its_tree(count, [&](Point p) { return transformed ? shift.apply(p) : p; });
       ReportObject object;
       object.begin();
       object.string("type", "polyline");
