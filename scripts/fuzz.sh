@@ -124,6 +124,10 @@ run_target() {
 # the reader rather than the sanitizer.
 asan_options=${ASAN_OPTIONS:-detect_leaks=1}
 case "$asan_options" in *quarantine_size_mb*) ;; *) asan_options+=":quarantine_size_mb=64" ;; esac
+# Nor does the sanitizer hand freed memory back to the system as it goes: on a loaded virtual
+# machine one such call stalled for more than the one-second limit inside an ordinary free, and
+# the run reported a timeout that no input causes. The peak stays what the memory limit checks.
+case "$asan_options" in *allocator_release_to_os_interval_ms*) ;; *) asan_options+=":allocator_release_to_os_interval_ms=-1" ;; esac
 export ASAN_OPTIONS=$asan_options
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export -f run_target corpus_seeds
