@@ -145,6 +145,15 @@ bool pages_apart(const std::vector<Ac18Page>& pages) {
   return true;
 }
 
+// Expands pages whose target ranges are apart straight into their places in `result`, all of them
+// in one run on the pool: the order in which they land cannot matter.
+void expand_pages_in_place(const std::vector<Ac18Page>& pages, Bytes& result) {
+  parallel_for_index(pages.size(), [&](std::size_t i) {
+    const Ac18Page& p = pages[i];
+    decompress_ac18_into(p.stored, std::span<std::uint8_t>(result.data() + p.offset, p.expected));
+  });
+}
+
 Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
                                 const DwgSectionInfo& s) {
   if (auto ok = check_section_size(s); !ok) return std::unexpected(ok.error());
@@ -198,13 +207,8 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
   }
 
   if (compressed && pages_apart(located)) {
-    // No two pages write the same bytes: each expands straight into its place, all of them in
-    // one run on the pool, and the order in which they land cannot matter.
-    parallel_for_index(located.size(), [&](std::size_t i) {
-      const Ac18Page& p = located[i];
-      decompress_ac18_into(p.stored,
-                           std::span<std::uint8_t>(result.data() + p.offset, p.expected));
-    });
+    // No two pages write the same bytes: all of them at once.
+    expand_pages_in_place(located, result);
     return result;
   }
 
@@ -222,13 +226,8 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
     }
 
     if (compressed && pages_apart(pages)) {
-      // No two pages of the batch write the same bytes: each expands straight into its place,
-      // and the order in which they land cannot matter.
-      parallel_for_index(pages.size(), [&](std::size_t i) {
-        const Ac18Page& p = pages[i];
-        decompress_ac18_into(p.stored, std::span<std::uint8_t>(
-                                           result.data() + p.offset, p.expected));
-      });
+      // No two pages of the batch write the same bytes.
+      expand_pages_in_place(pages, result);
       continue;
     }
     if (compressed) {
