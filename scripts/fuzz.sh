@@ -32,6 +32,9 @@ if [ ! -f "$build/build.ninja" ]; then
     -DDRAFTKIT_UNITY_BATCH_SIZE=8 \
     -DDRAFTKIT_TESTS=OFF >/dev/null
 fi
+# The harnesses and their headers compile on their own (the test build checks the rest).
+cmake -DBUILD_DIR="$build" -DSOURCE_DIR="$root" -DDIRS=fuzz -P cmake/self_contained.cmake >/dev/null
+ninja --quiet -C "$build/self_contained" -j "${FUZZ_BUILD_PARALLEL:-$(nproc)}"
 cmake --build "$build" --parallel "${FUZZ_BUILD_PARALLEL:-$(nproc)}" --target "${targets[@]}"
 
 corpus=${DRAFTKIT_CORPUS:-$root/../shared/corpus}

@@ -17,6 +17,11 @@ if [ ! -f "$build/build.ninja" ]; then
         -DDRAFTKIT_UNITY_BATCH_SIZE=8 \
         -DDRAFTKIT_BUILD_LINGUA="${DRAFTKIT_BUILD_LINGUA:-ON}"
 fi
+# Every source and header must compile on its own: the unity build above may hide a missing
+# include that breaks the plain build (one object per source). A syntax-only pass from the compile
+# database proves it at a fraction of a second build's cost (cmake/self_contained.cmake).
+cmake -DBUILD_DIR="$build" -DSOURCE_DIR="$root" -P cmake/self_contained.cmake
+ninja --quiet -C "$build/self_contained" -j "$(nproc)"
 cmake --build "$build" --parallel "$(nproc)" "$@"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dynamic_block_readers.h"
 #include "draftkit/tables/unicode_case.h"
