@@ -748,7 +748,7 @@ TEST(DocumentBuild, PerfLinesCarryTheirKeysAndCountOwnerLinksOnce) {
   EXPECT_EQ(lines[0][1].second, "4");  // records catalogued
   EXPECT_EQ(lines[1][1].second, "2");  // tables
   EXPECT_EQ(lines[1][3].second, "2");  // owner links: 0x30 and 0x31, however often declared
-  EXPECT_EQ(lines[2][4].second, "2");  // pass-2 records
+  EXPECT_EQ(lines[2][3].second, "2");  // pass-2 records
 }
 
 TEST(DocumentBuild, RawOwnerLinksOnlyWhileEveryRecordIsKeptRaw) {
