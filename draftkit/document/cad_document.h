@@ -190,6 +190,9 @@ class CadDocument {
   std::vector<Handle> acis_order;
   std::shared_ptr<const std::vector<std::uint8_t>> shared_bytes;
   HandleMap<KeptRawRecord> raw_records;
+  // Vertex, SEQEND and ATTRIB handle -> the POLYLINE or INSERT it belongs to; the DWG builder
+  // fills it only while it keeps every record raw, as those records' bytes do not say it.
+  HandleMap<Handle> raw_owner_links;
   HandleMap<ObjectType> raw_record_objects;
   HandleMap<double> handle_reals;
   // The fingerprints of the modeler entities' SAB data, sorted by handle (DWG data store).
@@ -200,7 +203,10 @@ class CadDocument {
 
   std::uint64_t next_handle = 16;
   DxfVersion version = DxfVersion::AC1032;
+  // The release the drawing was read from (DxfVersion::byte()); 255 when not read from DWG.
   std::uint8_t source_version = 255;
+  // The file's maintenance release within its release (byte 11 of a DWG file); 0 otherwise.
+  std::uint8_t maintenance_version = 0;
   bool read_flag = false;
   std::optional<ObjectSettings> object_settings;
 

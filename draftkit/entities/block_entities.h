@@ -42,6 +42,8 @@ struct Insert {
   EntityCommon common;
   std::optional<Handle> seqend_handle;        // DWG: when the record has attributes
   std::optional<Handle> block_record_handle;  // DWG: the referenced block record
+  // DWG: the record a block reference stored under another class name is associated with.
+  std::optional<Handle> associated_handle;
   std::string block_name;
   std::vector<AttributeEntity> attributes;  // in record order
   Vector3 insertion_point;                  // object coordinates

@@ -65,6 +65,7 @@ struct Viewport {
   Handle background_handle;
   Handle visual_style_handle;
   Handle shade_plot_handle;
+  Handle sun_handle;  // DWG from AC1021
   double ucs_elevation = 0.0;
   double brightness = 0.0;
   double contrast = 0.0;

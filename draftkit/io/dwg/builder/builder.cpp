@@ -66,7 +66,25 @@ SharedRawRecord shared_raw(RawRecordCopy& copy, DxfVersion release) {
 
 void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections& pending,
                   Counters& counters, FailureReporter& reporter, const EntityVisitor* visitor,
-                  DxfVersion release) {
+                  DxfVersion release, bool raw_all) {
+  // With every record kept raw, the records a POLYLINE or INSERT gathers keep their owner too:
+  // their own raw bytes do not say which record they were gathered into.
+  if (raw_all) {
+    for (const auto& [owner, vertices] : chunk.pending_vertices) {
+      for (const PendingVertex& vertex : vertices) {
+        document.raw_owner_links.insert_or_assign(Handle(pending_vertex_handle(vertex)),
+                                                  Handle(owner));
+      }
+    }
+    for (const auto& [owner, seqend] : chunk.pending_seqends) {
+      document.raw_owner_links.insert_or_assign(Handle(seqend), Handle(owner));
+    }
+    for (const auto& [owner, attributes] : chunk.pending_attributes) {
+      for (const AttributeEntity& attribute : attributes) {
+        document.raw_owner_links.insert_or_assign(attribute.common.handle, Handle(owner));
+      }
+    }
+  }
   for (auto& copy : chunk.raw_records) {
     const std::uint16_t type = copy.raw_type;
     const Handle handle(copy.handle);
@@ -599,12 +617,15 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   phase_start = Clock::now();
   TablePassOutput tables = run_table_pass(reader, catalogue.entries, document, reporter);
   counters.table_failures = tables.failures;
+  // The owner links are made alongside pass 2, where nothing waits for them; only the timing
+  // line, which counts them, needs them now.
+  bool owners_linked = false;
   if (perf.on()) {
-    std::size_t declared = 0;
-    for (const auto& [block, owned] : tables.declared_members) declared += owned.size();
-    perf.line("[perf] dwg-build pass1={:.1f}ms tables={} blocks={} declared-members={}",
+    link_declared_owners(tables);
+    owners_linked = true;
+    perf.line("[perf] dwg-build pass1={:.1f}ms tables={} blocks={} owner-links={}",
               perf_millis(phase_start), tables.parsed_count, document.block_records.len(),
-              declared);
+              tables.owner_links.size());
   }
 
   // 4. Dictionary pre-pass.
@@ -643,12 +664,12 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
   // The decoded batch waiting for its commit, and how many records the commits have taken.
   std::vector<DecodedChunk> decoded;
   std::size_t decoded_length = 0;
-  bool owners_linked = false;
   std::uint64_t done = 0;
   auto commit_decoded = [&] {
     const Clock::time_point commit_start = Clock::now();
     for (DecodedChunk& chunk : decoded) {
-      commit_chunk(chunk, document, pending, counters, reporter, visitor, reader.release());
+      commit_chunk(chunk, document, pending, counters, reporter, visitor, reader.release(),
+                   context.raw_all);
     }
     commit_ms += perf_millis(commit_start);
   };

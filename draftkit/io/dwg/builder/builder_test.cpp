@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <random>
-
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "draftkit/io/dwg/builder/builder_test_support.h"
@@ -615,6 +618,234 @@ TEST(DictionaryPrePass, LightingUnitsTwo) {
         {0x12, static_cast<std::uint64_t>(section.map[0x12]), 121, 121}};
     EXPECT_EQ(read_lighting_units_two(reader, records), c.expected) << '"' << c.value << '"';
   }
+}
+
+}  // namespace
+}  // namespace draftkit::dwg
+
+namespace draftkit::dwg {
+namespace {
+
+// Sets (or, with null, removes) an environment variable for one scope and puts back what was.
+class EnvSetting {
+ public:
+  EnvSetting(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvSetting() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  EnvSetting(const EnvSetting&) = delete;
+  EnvSetting& operator=(const EnvSetting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A block header of the AC1018 layout that declares `owned` as its entities.
+test::BuiltRecord declaring_block_header(std::uint64_t handle, std::string name,
+                                         std::vector<std::uint64_t> owned) {
+  return test::object_record(
+      kAc1018.family, kAc1018.release, kTypeBlockHeader, handle, ObjectPrefix{},
+      [name, owned](Body& b) {
+        b.t(name).b(false).bs(0).b(false);
+        b.b(false).b(false).b(false).b(false).b(true);
+        b.bl(static_cast<std::uint32_t>(owned.size())).bd3(Vector3()).t("");
+        b.rc(0).t("").bl(0);
+        b.h(0).h(0);  // xref, BLOCK
+        for (const std::uint64_t h : owned) b.h(h);
+        b.h(0).h(0);  // ENDBLK, layout
+      });
+}
+
+// The "[perf] dwg-build" lines of `err`, each as its keys (the words before "=") and values.
+std::vector<std::vector<std::pair<std::string, std::string>>> build_perf_lines(
+    const std::string& err) {
+  constexpr std::string_view kPrefix = "[perf] dwg-build ";
+  std::vector<std::vector<std::pair<std::string, std::string>>> out;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    const std::string_view line(err.data() + start, end - start);
+    start = end + 1;
+    if (!line.starts_with(kPrefix)) continue;
+    auto& fields = out.emplace_back();
+    std::string_view rest = line.substr(kPrefix.size());
+    while (!rest.empty()) {
+      const std::size_t space = rest.find(' ');
+      const std::string_view word = rest.substr(0, space);
+      const std::size_t eq = word.find('=');
+      fields.emplace_back(std::string(word.substr(0, eq)),
+                          eq == std::string_view::npos ? "" : std::string(word.substr(eq + 1)));
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+  }
+  return out;
+}
+
+TEST(DocumentBuild, PerfLinesCarryTheirKeysAndCountOwnerLinksOnce) {
+  auto line = [](Body& b) { b.b(true).rd(0.0).dd(1.0, 0.0).rd(0.0).dd(1.0, 0.0).b(true).b(true); };
+  // Three declarations of two entities: 0x30 is listed by both blocks.
+  Section section;
+  section.add(0x1F, declaring_block_header(0x1F, "*Model_Space", {0x31, 0x30}))
+      .add(0x70, declaring_block_header(0x70, "Door", {0x30}))
+      .add(0x30, entity(kTypeLine, 0x30, EntityPrefix{}, line))
+      .add(0x31, entity(kTypeLine, 0x31, EntityPrefix{}, line));
+  auto build = [&section] {
+    CadDocument document = CadDocument::create();
+    DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+    ::testing::internal::CaptureStderr();
+    const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result.skipped, 0u);
+    return build_perf_lines(err);
+  };
+  {
+    EnvSetting perf("PERF", nullptr);
+    EXPECT_TRUE(build().empty());
+  }
+  EnvSetting perf("PERF", "");
+  const auto lines = build();
+  const std::vector<std::vector<std::string>> expected_keys = {
+      {"catalog", "records"},
+      {"pass1", "tables", "blocks", "owner-links"},
+      {"pass2", "decode", "commit", "records", "threads"},
+      {"post"},
+      {"ownership", "entities", "blocks"},
+      {"annotative"},
+      {"eed"},
+      {"acis-order"},
+      {"repair"},
+      {"tail", "total"}};
+  ASSERT_EQ(lines.size(), expected_keys.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : lines[i]) {
+      keys.push_back(key);
+      // Times carry one decimal and "ms"; counts are plain numbers.
+      const bool time = value.ends_with("ms");
+      const std::string digits = time ? value.substr(0, value.size() - 2) : value;
+      const std::size_t dot = digits.find('.');
+      EXPECT_FALSE(digits.empty()) << key;
+      EXPECT_EQ(dot == std::string::npos ? std::string::npos : digits.size() - dot,
+                time ? 2u : std::string::npos)
+          << key << "=" << value;
+      EXPECT_EQ(digits.find_first_not_of("0123456789."), std::string::npos) << key << "=" << value;
+    }
+    EXPECT_EQ(keys, expected_keys[i]);
+  }
+  EXPECT_EQ(lines[0][1].second, "4");  // records catalogued
+  EXPECT_EQ(lines[1][1].second, "2");  // tables
+  EXPECT_EQ(lines[1][3].second, "2");  // owner links: 0x30 and 0x31, however often declared
+  EXPECT_EQ(lines[2][3].second, "2");  // pass-2 records
+}
+
+TEST(DocumentBuild, RawOwnerLinksOnlyWhileEveryRecordIsKeptRaw) {
+  auto vertex = [](double x) {
+    return [x](Body& b) { b.rc(0).bd3(Vector3(x, 0.0, 0.0)).bd(0.0).bd(0.0).bd(0.0).bd(0.0); };
+  };
+  auto attribute = [](Body& b) {
+    b.rc(0x00).rd(5).rd2({1, 2}).dd(3, 1).dd(4, 2).be({0, 0, 1}).bt(0.5).rd(0.1).rd(0.2).rd(2.5);
+    b.rd(0.8).t("Hello").bs(2).bs(1).bs(3);
+    b.h(0).t("TAG").bs(0).rc(0);
+  };
+  Section section;
+  section.add(0x1F, declaring_block_header(0x1F, "*Model_Space", {0x40, 0x50}))
+      .add(0x40, entity(kTypePolyline2d, 0x40, EntityPrefix{},
+                        [](Body& b) {
+                          b.bs(0).bs(0).bd(0.0).bd(0.0).bt(0.0).bd(0.0).be(Vector3::unit_z()).bl(2);
+                        }))
+      .add(0x41, entity(kTypeVertex2d, 0x41, owned_by(0x40), vertex(1.0)))
+      .add(0x42, entity(kTypeVertex2d, 0x42, owned_by(0x40), vertex(2.0)))
+      .add(0x43, entity(kTypeSeqend, 0x43, owned_by(0x40), nullptr))
+      .add(0x50, entity(kTypeInsert, 0x50, EntityPrefix{}, [](Body& b) {
+             b.bd3(Vector3()).bb(3).bd(0.0).bd3(Vector3::unit_z()).b(false).h(0x1F);
+           }))
+      .add(0x51, entity(kTypeAttrib, 0x51, owned_by(0x50), attribute))
+      .add(0x52, entity(kTypeSeqend, 0x52, owned_by(0x50), nullptr));
+  auto build = [&section] {
+    CadDocument document = CadDocument::create();
+    DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+    const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+    EXPECT_EQ(result.skipped, 0u) << (result.diagnostics.empty() ? "" : result.diagnostics[0].message);
+    return document;
+  };
+  {
+    EnvSetting raw("DRAFTKIT_RAW_ALL", nullptr);
+    EXPECT_TRUE(build().raw_owner_links.empty());
+  }
+  EnvSetting raw("DRAFTKIT_RAW_ALL", "1");
+  const CadDocument document = build();
+  std::vector<std::pair<Handle, Handle>> links(document.raw_owner_links.begin(),
+                                               document.raw_owner_links.end());
+  std::sort(links.begin(), links.end());
+  EXPECT_EQ(links, (std::vector<std::pair<Handle, Handle>>{{Handle(0x41), Handle(0x40)},
+                                                           {Handle(0x42), Handle(0x40)},
+                                                           {Handle(0x43), Handle(0x40)},
+                                                           {Handle(0x51), Handle(0x50)},
+                                                           {Handle(0x52), Handle(0x50)}}));
+  // The records are still joined to their owners as without the switch.
+  const auto* insert = document.entity(Handle(0x50))->get_if<Insert>();
+  ASSERT_NE(insert, nullptr);
+  ASSERT_EQ(insert->attributes.size(), 1u);
+  EXPECT_EQ(insert->attributes[0].tag, "TAG");
+  EXPECT_EQ(insert->seqend_handle, Handle(0x52));
+}
+
+// A DIMSTYLE record of the AC1024 layout with the four colours given.
+test::BuiltRecord dimstyle_record(std::uint64_t handle, std::uint32_t clrd, std::uint32_t clre,
+                                  std::uint32_t clrt, std::uint32_t tfillclr) {
+  return test::object_record(
+      test::kAc1024.family, test::kAc1024.release, kTypeDimstyle, handle, ObjectPrefix{}, [=](Body& b) {
+        b.t("Colours").bs(0);
+        b.t("<>").t("");
+        for (int k = 0; k < 9; ++k) b.bd(1.0);
+        b.bd(1.5).bd(0.7).bs(2).cmc(0, tfillclr);
+        b.b(false).b(false).b(true).b(false).b(false).b(false);
+        b.bs(1).bs(8).bs(0).bs(0);
+        for (int k = 0; k < 9; ++k) b.bd(1.0);
+        b.b(false).bs(3).b(false).b(false).b(false).b(false);
+        b.cmc(0, clrd).cmc(0, clre).cmc(0, clrt);
+        for (int k = 0; k < 11; ++k) b.bs(0);
+        b.b(false).b(false).bs(0).bs(0).bs(0).bs(0).b(false).bs(3).b(false);
+        b.b(false).bd(0.0).t("").bd(0.0).t("");
+        b.bs(static_cast<std::uint16_t>(-2)).bs(static_cast<std::uint16_t>(-2));
+        b.b(false).h(0).h(0).h(0).h(0).h(0).h(0).h(0).h(0).h(0);
+      });
+}
+
+TEST(DocumentBuild, DimensionStyleColoursKeepTheirTrueColour) {
+  Section section;
+  section.release = test::kAc1024.release;
+  // No palette entry matches any of the true colours: (250, 10, 10) lies as far from index 1 as
+  // from 10 (the lower wins), (127, 128, 129) is nearest to grey 8, and the palette has no black,
+  // so (0, 0, 0) takes the dark red 18.
+  section.add(0x80, dimstyle_record(0x80, 0xC2FA0A0A, 0xC27F8081, 0xC3000003, 0xC2000000));
+  CadDocument document = CadDocument::create();
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+  ASSERT_EQ(result.skipped, 0u) << result.diagnostics[0].message;
+  const DimStyle* style = document.dim_styles.get("Colours");
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->dimclrd, 1);
+  EXPECT_EQ(style->dimclrd_rgb, (Rgb{250, 10, 10}));
+  EXPECT_EQ(style->dimclre, 8);
+  EXPECT_EQ(style->dimclre_rgb, (Rgb{127, 128, 129}));
+  EXPECT_EQ(style->dimclrt, 3);
+  EXPECT_FALSE(style->dimclrt_rgb.has_value());
+  EXPECT_EQ(style->dimtfillclr, 18);
+  EXPECT_EQ(style->dimtfillclr_rgb, (Rgb{0, 0, 0}));
 }
 
 }  // namespace

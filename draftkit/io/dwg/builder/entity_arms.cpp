@@ -534,6 +534,14 @@ void dispatch(Arm& arm) {
         insert.column_spacing = in.column_spacing;
         insert.row_spacing = in.row_spacing;
         insert.is_minsert = true;
+      } else if (const auto name = arm.context.classes->dxf_names.find(arm.raw_type);
+                 name != arm.context.classes->dxf_names.end() &&
+                 (name->second == "ACIDBLOCKREFERENCE" ||
+                  name->second == "ACDBVIEWREPBLOCKREFERENCE")) {
+        // These classes store a block reference with one more handle after its own.
+        if (const Handle associated = arm.r.read_handle(); !associated.is_null()) {
+          insert.associated_handle = associated;
+        }
       }
       arm.emit(std::move(insert));
       return;
@@ -820,7 +828,8 @@ void dispatch(Arm& arm) {
         MeshEdge out;
         out.start = edge[0] < 0 ? 0 : static_cast<std::uint64_t>(edge[0]);
         out.end = edge[1] < 0 ? 0 : static_cast<std::uint64_t>(edge[1]);
-        if (i < in.creases.size()) out.crease = in.creases[i];
+        // A stored 0 is an edge without a crease.
+        if (i < in.creases.size() && in.creases[i] != 0.0) out.crease = in.creases[i];
         mesh.edges.push_back(out);
       }
       arm.emit(std::move(mesh));

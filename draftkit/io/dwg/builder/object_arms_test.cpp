@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <limits>
+#include <string>
+#include <tuple>
 
 #include "draftkit/io/dwg/builder/builder_test_support.h"
 
@@ -305,6 +307,53 @@ TEST(ObjectArms, PostPassNamesGroupsAndMultilines) {
   const auto* mline = document.entities[it->second]->get_if<MLine>();
   ASSERT_NE(mline, nullptr);
   EXPECT_EQ(mline->style_name, "Wide");
+}
+
+TEST(ObjectArms, PostPassGivesRasterImagesTheirDefinitionsPath) {
+  auto definition = [](std::string path) {
+    return [path](Body& b) { b.bl(0).rd2({640, 480}).t(path).b(true).rc(0).rd2({1, 1}); };
+  };
+  auto image = [](std::uint64_t handle, std::uint64_t definition_handle) {
+    return test::entity_record(
+        kArmRelease.family, kArmRelease.release, 501, handle, test::EntityPrefix{},
+        [definition_handle](Body& b) {
+          b.bl(0).bd3({}).bd3({1, 0, 0}).bd3({0, 1, 0}).rd(640).rd(480).bs(7).b(false);
+          b.rc(50).rc(50).rc(0).bs(1).rd2({0, 0}).rd2({640, 480});
+          b.h(definition_handle).h(0);
+        });
+  };
+  Section section;
+  section.add(0x60, object_rec(500, 0x60, definition("plan.png")))
+      .add(0x61, object_rec(500, 0x61, definition("")))
+      .add(0x70, image(0x70, 0x60))   // takes its definition's path
+      .add(0x71, image(0x71, 0x61))   // its definition has none
+      .add(0x72, image(0x72, 0x62))   // its definition is no object
+      .add(0x73, image(0x73, 0x60));  // a second image of the same definition
+  CadDocument document = CadDocument::create();
+  for (const auto& [number, dxf_name, entity] :
+       {std::tuple{500, "IMAGEDEF", false}, std::tuple{501, "IMAGE", true}}) {
+    DxfClass cls;
+    cls.class_number = static_cast<std::int16_t>(number);
+    cls.dxf_name = dxf_name;
+    cls.is_an_entity = entity;
+    document.classes.push_raw(cls);
+  }
+  DwgDocumentBuilder builder{section.reader(), {}, nullptr, true};
+  const DwgBuildResult result = builder.build_with_optional_visitor(document, nullptr);
+  ASSERT_EQ(result.skipped, 0u) << result.diagnostics[0].message;
+  auto path_of = [&document](std::uint64_t handle) {
+    const EntityType* entity = document.entity(Handle(handle));
+    const auto* raster = entity ? entity->get_if<RasterImage>() : nullptr;
+    EXPECT_NE(raster, nullptr) << handle;
+    return raster ? raster->file_path : std::string("<none>");
+  };
+  EXPECT_EQ(path_of(0x70), "plan.png");
+  EXPECT_EQ(path_of(0x71), "");
+  EXPECT_EQ(path_of(0x72), "");
+  EXPECT_EQ(path_of(0x73), "plan.png");
+  const auto* kept = object_as<ImageDefinition>(document.objects.at(Handle(0x60)));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->file_path, "plan.png");
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ void read_viewport_handles(DwgMergedReader& r, DwgVersion family, std::int32_t f
     keep(out.background_handle);
     keep(out.visual_style_handle);
     keep(out.shade_plot_handle);
-    r.read_handle();  // the sun: no field of the entity holds it
+    keep(out.sun_handle);
   }
 }
 

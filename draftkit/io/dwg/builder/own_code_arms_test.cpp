@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "draftkit/io/dwg/builder/builder_test_support.h"
@@ -112,6 +113,7 @@ struct OneRecord {
   std::string class_name;
   std::string dxf_name;
   bool lighting_units_two = false;
+  std::uint16_t resolved = 0;  // the type the catalogue resolved; 0: `type` itself
 };
 
 DecodedChunk decode_one(const OneRecord& o) {
@@ -125,7 +127,9 @@ DecodedChunk decode_one(const OneRecord& o) {
     if (!o.dxf_name.empty()) f.classes.dxf_names[o.type] = o.dxf_name;
   }
   f.context.lighting_units_two = o.lighting_units_two;
-  const std::vector<CatalogEntry> entries = {f.entry(0x2A, o.type)};
+  CatalogEntry entry = f.entry(0x2A, o.type);
+  if (o.resolved != 0) entry.type = o.resolved;
+  const std::vector<CatalogEntry> entries = {entry};
   return decode_chunk(entries, f.context);
 }
 
@@ -305,6 +309,79 @@ TEST(ViewportArm, HandlesAfterTheBody) {
       {test::kAc1018, kTypeViewport, [](test::Body& b) { write_viewport_record(b, 0x7FFFFFFF); }, "", ""});
   EXPECT_TRUE(huge.entities.empty());
   EXPECT_EQ(huge.failures.size(), 1u);
+}
+
+TEST(ViewportArm, Ac1021KeepsItsDisplayHandlesAndTheSun) {
+  const auto body = [](test::Body& b) {
+    b.bd3({10, 20, 0}).bd(100).bd(50);
+    b.bd3({1, 1, 0}).bd3({0, 0, 1}).bd(0.1).bd(40).bd(50).bd(0).bd(0).bd(0);
+    b.rd2({5, 5}).rd2({0, 0}).rd2({1, 1}).rd2({10, 10}).bs(1000).bs(5);
+    b.bl(1).bl(1u << 15).t("").rc(0).b(true).b(false);
+    b.bd3({0, 0, 0}).bd3({1, 0, 0}).bd3({0, 1, 0}).bd(0).bs(0).bs(2);
+    b.b(true).rc(1).bd(0).bd(0).cmc(0, 0xC3000007);  // lighting
+    b.h(0x50);                                         // the frozen layer
+    b.h(0x60).h(0).h(0x63).h(0x64).h(0x65).h(0x66).h(0x67);
+  };
+  const DecodedChunk chunk = decode_one({test::kAc1021, kTypeViewport, body, "", ""});
+  const Viewport* v = only_entity<Viewport>(chunk);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->frozen_layers, std::vector<Handle>{Handle(0x50)});
+  EXPECT_EQ(v->clip_boundary_handle, Handle(0x60));
+  EXPECT_TRUE(v->named_ucs_handle.is_null());
+  EXPECT_EQ(v->base_ucs_handle, Handle(0x63));
+  EXPECT_EQ(v->background_handle, Handle(0x64));
+  EXPECT_EQ(v->visual_style_handle, Handle(0x65));
+  EXPECT_EQ(v->shade_plot_handle, Handle(0x66));
+  EXPECT_EQ(v->sun_handle, Handle(0x67));
+}
+
+// Block references stored under two other class names carry one more handle; a reference of
+// any other class, or of the plain INSERT code, ends with its block.
+TEST(InsertArm, ClassNamedReferencesKeepTheirAssociatedHandle) {
+  struct Case {
+    std::uint16_t type;
+    const char* dxf_name;
+    std::uint64_t trailing;  // the handle written after the body; 0: none written
+    std::optional<Handle> kept;
+  };
+  for (const Case& c : {Case{500, "ACIDBLOCKREFERENCE", 0x77, Handle(0x77)},
+                        Case{500, "ACDBVIEWREPBLOCKREFERENCE", 0x78, Handle(0x78)},
+                        Case{500, "ACIDBLOCKREFERENCE", 0, std::nullopt},
+                        Case{kTypeInsert, "", 0, std::nullopt}}) {
+    SCOPED_TRACE(c.dxf_name);
+    const auto body = [&c](test::Body& b) {
+      b.bd3({4, 5, 0}).bb(3).bd(0.0).bd3({0, 0, 1}).b(false).h(0x60);
+      if (c.type != kTypeInsert) b.h(c.trailing);
+    };
+    const DecodedChunk chunk =
+        decode_one({test::kAc1018, c.type, body, "AcDbBlockReference", c.dxf_name, false,
+                    kTypeInsert});
+    const Insert* insert = only_entity<Insert>(chunk);
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->associated_handle, c.kept);
+    EXPECT_EQ(insert->block_record_handle, Handle(0x60));
+    EXPECT_EQ(insert->insertion_point, Vector3(4, 5, 0));
+  }
+}
+
+TEST(MeshArm, OnlyStoredNonZeroCreasesAreCreases) {
+  const auto body = [](test::Body& b) {
+    b.bs(2).b(true).bl(0);
+    b.bl(3).bd3({0, 0, 0}).bd3({1, 0, 0}).bd3({0, 1, 0});
+    b.bl(4).bl(3).bl(0).bl(1).bl(2);              // one triangle
+    b.bl(3).bl(0).bl(1).bl(1).bl(2).bl(2).bl(0);  // three edges
+    b.bl(2).bd(0.0).bd(2.5);                      // creases for the first two only
+    b.bl(0);
+  };
+  const DecodedChunk chunk = decode_one({test::kAc1024, kTypeMesh, body, "", ""});
+  const Mesh* mesh = only_entity<Mesh>(chunk);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->edges.size(), 3u);
+  EXPECT_FALSE(mesh->edges[0].crease.has_value());
+  EXPECT_EQ(mesh->edges[1].crease, 2.5);
+  EXPECT_FALSE(mesh->edges[2].crease.has_value());
+  EXPECT_EQ(mesh->edges[2].start, 2u);
+  ASSERT_EQ(mesh->faces.size(), 1u);
 }
 
 TEST(LightArm, PhotometricPartFollowsTheDrawingsLightingUnits) {

@@ -438,10 +438,15 @@ struct Committer {
     out.dimblk2 = in.dimblk2_name;
     out.text_style_name =
         in.dimtxsty.is_null() ? "Standard" : names.text_style_name_or_standard(in.dimtxsty.value);
-    out.dimclrd = colour_number(in.dimclrd);
-    out.dimclre = colour_number(in.dimclre);
-    out.dimclrt = colour_number(in.dimclrt);
-    out.dimtfillclr = colour_number(in.dimtfillclr);
+    // The number alone would lose a true colour to its nearest palette entry.
+    auto set_colour = [](const Color& c, std::int16_t& number, std::optional<Rgb>& rgb) {
+      number = colour_number(c);
+      if (c.is_rgb()) rgb = c.rgb_value();
+    };
+    set_colour(in.dimclrd, out.dimclrd, out.dimclrd_rgb);
+    set_colour(in.dimclre, out.dimclre, out.dimclre_rgb);
+    set_colour(in.dimclrt, out.dimclrt, out.dimclrt_rgb);
+    set_colour(in.dimtfillclr, out.dimtfillclr, out.dimtfillclr_rgb);
     out.dimtxsty = in.dimtxsty;
     out.dimldrblk = in.dimldrblk.value_or(Handle());
     out.dimblk_handle = in.dimblk.value_or(Handle());

@@ -171,8 +171,9 @@ Result<ReadOutcome> DwgReader::read() {
   report_progress(progress, kProgressDocument);
   CadDocument document = CadDocument::create();
   document.version = release;
-  document.source_version = file_header.maintenance_version;
+  document.source_version = release.byte();
   const std::uint8_t maintenance = file_header.maintenance_version;
+  document.maintenance_version = maintenance;
   const dxf::LegacyEncoding encoding = dxf::encoding_from_dwg_code_page(file_header.code_page);
 
   // Classes.

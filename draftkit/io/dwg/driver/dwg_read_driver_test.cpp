@@ -182,7 +182,8 @@ TEST(DwgReadDriver, DamagedStagesLeaveCodedDiagnosticsAndTheReadGoesOn) {
   EXPECT_EQ(r->document.version, DxfVersion::AC1015);
   EXPECT_EQ(r->document.header.MEASUREMENT, 1);
   EXPECT_EQ(r->document.header.DWGCODEPAGE, "ANSI_1252");
-  EXPECT_EQ(r->document.source_version, 3);
+  EXPECT_EQ(r->document.source_version, DxfVersion(DxfVersion::AC1015).byte());
+  EXPECT_EQ(r->document.maintenance_version, 3);
   EXPECT_EQ(r->stats.reader_counts, (std::array<std::uint64_t, 4>{0, 0, 0, 0}));
   EXPECT_EQ(r->stats.reader_flags, (std::array<bool, 4>{false, true, true, false}));
 }

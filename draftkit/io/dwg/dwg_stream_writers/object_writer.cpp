@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,9 @@
 #include "draftkit/entities/acis/placement.h"
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/entities/acis/writer.h"
+#include "draftkit/objects/class_object.h"
+#include "draftkit/objects/class_object/data_table.h"
+#include "draftkit/objects/object_type.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -169,6 +173,17 @@ std::string sat_date(std::int64_t seconds) {
 Result<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& document) {
   auto family = DwgVersion::from_dxf_version(document.version);
   if (!family) return std::unexpected(std::move(family.error()));
+  // A data table is written cell by cell from its column types and row count, so one that does
+  // not hold together is refused before anything is written.
+  for (const auto& [handle, object] : document.objects) {
+    const auto* record = object_as<ClassObject>(object);
+    if (record == nullptr) continue;
+    if (const auto* table = std::get_if<DataTable>(&record->data.value)) {
+      if (auto valid = DataTable::validate(*table); !valid) {
+        return std::unexpected(std::move(valid.error()));
+      }
+    }
+  }
   const dxf::LegacyEncoding encoding =
       dxf::encoding_from_dwg_code_page(dxf::dwg_code_page_index(document.header.DWGCODEPAGE));
   return DwgObjectWriter(*family, document.version, encoding, document.header.TDCREATE);

@@ -19,7 +19,8 @@ namespace draftkit::dwg {
 class DwgObjectWriter {
  public:
   // The family and text encoding of the document's release and code page; the unknown release
-  // fails with the unsupported-version error "Unknown".
+  // fails with the unsupported-version error "Unknown", and a document holding a data table
+  // that fails DataTable::validate with that table's error.
   static Result<DwgObjectWriter> create(const CadDocument& document);
   // The writer a new default document would give for `release`: Windows-1252 text and no
   // creation date.

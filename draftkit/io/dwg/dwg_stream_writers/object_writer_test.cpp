@@ -11,6 +11,9 @@
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "draftkit/io/dwg/dwg_stream_writers/embedded_entity_writer.h"
+#include "draftkit/objects/class_object.h"
+#include "draftkit/objects/class_object/data_table.h"
+#include "draftkit/objects/object_type.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -142,6 +145,54 @@ TEST(ObjectWriter, CreateTakesTheDocumentsReleaseAndCodePage) {
   const auto unknown = DwgObjectWriter::create(document);
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().message().find("Unknown"), std::string::npos);
+}
+
+// A writer is refused for a document whose data table does not hold together, with the table's
+// own error, wherever the table stands among the objects.
+TEST(ObjectWriter, CreateRefusesAnInvalidDataTable) {
+  auto column = [](std::string name, std::int32_t cell_type, std::size_t rows) {
+    DataTableColumn c;
+    c.name = std::move(name);
+    c.cell_type = cell_type;
+    c.values.resize(rows);
+    return c;
+  };
+  struct Case {
+    const char* label;
+    std::int32_t row_count;
+    std::vector<DataTableColumn> columns;
+    const char* error;  // null: the writer is made
+  };
+  const std::vector<Case> cases = {
+      {"valid", 2, {column("a", 1, 2), column("b", 5, 2)}, nullptr},
+      {"no columns", 0, {}, nullptr},
+      {"negative rows", -1, {}, "Invalid file format: negative DATATABLE row count"},
+      {"cell type", 2, {column("a", 6, 2), column("b", 3, 3)},
+       "Not implemented: DATATABLE cell type 6"},
+      {"row count", 2, {column("a", 3, 2), column("b", 3, 3)},
+       "Invalid file format: DATATABLE column \"b\" has 3 rows, expected 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CadDocument document = CadDocument::create();
+    // A sound table filed first does not end the check.
+    ClassObject sound;
+    sound.data.value = DataTable{};
+    document.objects.insert_or_assign(Handle(0x500), ObjectType(Box<ClassObject>(sound)));
+    ClassObject object;
+    DataTable table;
+    table.row_count = c.row_count;
+    table.columns = c.columns;
+    object.data.value = table;
+    document.objects.insert_or_assign(Handle(0x501), ObjectType(Box<ClassObject>(object)));
+    const auto writer = DwgObjectWriter::create(document);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(writer);
+    } else {
+      ASSERT_FALSE(writer);
+      EXPECT_EQ(writer.error().message(), c.error);
+    }
+  }
 }
 
 TEST(ObjectWriter, RawDoublesReadBackAtAnyBitOffset) {

@@ -290,9 +290,8 @@ Result<CadDocument> read_document(std::span<const std::uint8_t> file) {
   }
   document.header = std::move(variables);
   document.version = DxfVersion::AC1009;
-  // The document keeps one byte for the release it was read from; like the other DWG releases,
-  // it holds the file's maintenance release number.
-  document.source_version = header.maintenance_release;
+  document.source_version = document.version.byte();
+  document.maintenance_version = header.maintenance_release;
   return document;
 }
 

@@ -122,7 +122,8 @@ TEST(R12Reader, MinimalDrawingKeepsItsHeader) {
   EXPECT_EQ(doc.header.TEXTSIZE, file_header.TEXTSIZE);
   EXPECT_EQ(doc.header.DIMSTYLE, file_header.DIMSTYLE);
   EXPECT_EQ(doc.version, DxfVersion::AC1009);
-  EXPECT_EQ(doc.source_version, 6);
+  EXPECT_EQ(doc.source_version, DxfVersion(DxfVersion::AC1009).byte());
+  EXPECT_EQ(doc.maintenance_version, 6);
   // The handles the DXF read gave the document survive the header's replacement.
   EXPECT_NE(doc.header.MODEL_SPACE_BLOCK_HANDLE, Handle());
   EXPECT_NE(doc.header.LAYER_CONTROL_HANDLE, Handle());
