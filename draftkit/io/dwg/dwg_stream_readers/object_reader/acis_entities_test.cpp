@@ -279,6 +279,38 @@ TEST(SurfaceRecords, PlaneAndNurbsBeforeAc1027ReadOnlyDataAndIsolines) {
   }
 }
 
+TEST(SurfaceRecords, SecondModelerBlockAfterAZeroTrailingBit) {
+  // The AC1018 layout of a lofted surface saved by the CAD application: SAB data, no display
+  // data, a trailing bit of 0 and a second SAB block; the isoline counts follow that block.
+  const std::vector<std::uint8_t> sab = solid_sab();
+  for (const bool second : {true, false}) {
+    SCOPED_TRACE(second);
+    Bits bits;
+    bits.b("0").b("0").b("01").byte(2);
+    append_bytes(bits, sab).b("0");
+    if (second) {
+      bits.b("0").b("0").b("01").byte(2);
+      append_bytes(bits, sab);
+    } else {
+      bits.b("1");
+    }
+    bits.b("01").byte(6).b("01").byte(7);
+    const auto end = static_cast<std::int64_t>(bits.size_in_bits());
+    DwgMergedReader r = reader_over(bits.pad(), DwgVersion::AC18, DxfVersion::AC1018);
+    const DwgSurfaceData d = read_surface(r, DwgVersion::AC18, DxfVersion::AC1018, false, 1);
+    EXPECT_TRUE(r.check_error().has_value());
+    EXPECT_EQ(d.acis.sab_bytes, sab);
+    ASSERT_EQ(d.acis.modeler_data.has_value(), second);
+    if (second) {
+      EXPECT_EQ(d.acis.modeler_data->sab, sab);
+    }
+    EXPECT_EQ(d.acis.trailing_empty_flag, !second);
+    EXPECT_EQ(d.u_isolines, 6);
+    EXPECT_EQ(d.v_isolines, 7);
+    EXPECT_EQ(r.main().position_in_bits(), end);
+  }
+}
+
 // A matrix of sixteen zero BD.
 Bits& zero_matrix(Bits& bits) {
   for (int k = 0; k < 16; ++k) bits.b("10");

@@ -25,7 +25,8 @@ void read_assoc_item_head(DwgMergedReader& r, AssocArrayItem& item) {
 
 }  // namespace
 
-AssocActionBodyData read_assoc_param_based_body(DwgMergedReader& r, DxfVersion version) {
+AssocActionBodyData read_assoc_param_based_body(DwgMergedReader& r, DxfVersion version,
+                                                bool dependency_when_empty) {
   AssocActionBodyData out;
   if (version >= DxfVersion::AC1027) return out;
   out.first_value = r.read_bit_long();
@@ -33,7 +34,7 @@ AssocActionBodyData read_assoc_param_based_body(DwgMergedReader& r, DxfVersion v
   out.dependency_handles = read_handle_list(r, r.read_bit_long());
   out.third_value = r.read_bit_long();
   const std::int64_t params = r.read_array_count();
-  if (params == 0) {
+  if (params == 0 && dependency_when_empty) {
     out.fourth_value = r.read_bit_long();
     out.dependency_handle = r.read_handle();
   }
@@ -46,7 +47,7 @@ AssocSurfaceBodyData read_assoc_surface_body(DwgMergedReader& r, DxfVersion vers
   AssocSurfaceBodyData out;
   out.surface_kind = surface_kind;
   out.body_value = r.read_bit_long();
-  out.param_body = read_assoc_param_based_body(r, version);
+  out.param_body = read_assoc_param_based_body(r, version, false);
   out.second_value = r.read_bit_long();
   out.surface_handle = r.read_handle();
   out.first_flag = r.read_bit();
@@ -84,6 +85,10 @@ AssocSurfaceBodyData read_assoc_surface_body(DwgMergedReader& r, DxfVersion vers
       out.fillet_value = r.read_bit_short();
       for (double& v : out.fillet_doubles) v = body_detail::read_rd(r);
       break;
+    case 6:
+      // Revolved bodies end with a flag that no part of the model keeps.
+      r.read_bit();
+      break;
     default:
       break;
   }
@@ -105,7 +110,7 @@ AssocAnnotationBodyData read_assoc_annotation_body(DwgMergedReader& r, DwgVersio
   // AC1027 on a versioned one: BS, BL, H.
   if (version < DxfVersion::AC1027) {
     out.body_value = r.read_bit_long();
-    out.param_body = read_assoc_param_based_body(r, version);
+    out.param_body = read_assoc_param_based_body(r, version, true);
   } else {
     out.annotation_version = r.read_bit_short();
     out.body_value = r.read_bit_long();
@@ -152,7 +157,7 @@ AssocArrayParametersData read_assoc_array_parameters(DwgMergedReader& r) {
 AssocArrayBodyData read_assoc_array_action_body(DwgMergedReader& r, DxfVersion version) {
   AssocArrayBodyData out;
   out.body_value = r.read_bit_long();
-  out.param_body = read_assoc_param_based_body(r, version);
+  out.param_body = read_assoc_param_based_body(r, version, true);
   out.array_value = r.read_bit_long();
   out.array_name = r.read_text();
   out.array_value_2 = r.read_bit_long();
@@ -204,7 +209,7 @@ AssociativeData::CenterMarkActionBody read_assoc_center_mark_body(DwgMergedReade
                                                                   DxfVersion version) {
   AssociativeData::CenterMarkActionBody out;
   out.body_value = r.read_bit_long();
-  out.param_body = read_assoc_param_based_body(r, version);
+  out.param_body = read_assoc_param_based_body(r, version, true);
   out.center_value = r.read_bit_long();
   return out;
 }

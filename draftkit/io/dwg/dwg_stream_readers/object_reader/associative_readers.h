@@ -68,7 +68,10 @@ AssociativeData::ViewLabelActionParam read_assoc_view_label_param(DwgMergedReade
                                                                   DxfVersion version);
 
 // ---- Action bodies and array parameters
-AssocActionBodyData read_assoc_param_based_body(DwgMergedReader& r, DxfVersion version);
+// `dependency_when_empty`: a BL and a handle follow an empty value-parameter list. Annotation
+// bodies store them; surface bodies of the same releases do not.
+AssocActionBodyData read_assoc_param_based_body(DwgMergedReader& r, DxfVersion version,
+                                                bool dependency_when_empty);
 // `surface_kind`: 0 plane ... 13 edge fillet.
 AssocSurfaceBodyData read_assoc_surface_body(DwgMergedReader& r, DxfVersion version,
                                              std::uint8_t surface_kind);
@@ -86,8 +89,9 @@ AssociativeData::CenterMarkActionBody read_assoc_center_mark_body(DwgMergedReade
                                                                   DxfVersion version);
 
 // ---- Persistent sub-entities, geometry dependencies and edge curves
-// Appends the tokens of a curve of `kind`; composite curves nest at most eight deep.
-void read_assoc_curve_geometry(DwgMergedReader& r, std::int32_t kind,
+// Appends the tokens of a curve of `kind`; composite curves nest at most eight deep. Arcs of
+// drawings before AC1027 hold one real fewer.
+void read_assoc_curve_geometry(DwgMergedReader& r, DxfVersion version, std::int32_t kind,
                                std::vector<AssocCurveValue>& values, unsigned depth);
 // 11 -> 1, 17 -> 2, 19 -> 3, 23 -> 4, 42 -> 5, 27 -> 6, anything else 0.
 std::uint8_t assoc_curve_type(std::int32_t curve_kind);

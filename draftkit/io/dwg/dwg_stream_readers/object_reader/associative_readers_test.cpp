@@ -84,9 +84,12 @@ void write_single_param(Body& b) {
   b.bl(2).h(0x30).bl(3);
 }
 
-void write_param_based_body(Body& b) {
+// Before AC1027: one dependency, no value parameters and, when `with_dependency`, the BL and
+// handle that annotation bodies store after an empty list.
+void write_param_based_body(Body& b, bool with_dependency) {
   if (b.release() >= DxfVersion::AC1027) return;
-  b.bl(1).bl(2).bl(1).h(0x40).bl(3).bl(0).bl(4).h(0x41);
+  b.bl(1).bl(2).bl(1).h(0x40).bl(3).bl(0);
+  if (with_dependency) b.bl(4).h(0x41);
 }
 
 // ---- Names
@@ -295,17 +298,20 @@ TEST(AssociativeParams, HatchManagerCountBeyondTheRecordGivesNoItems) {
 // ---- Bodies
 
 TEST(AssociativeBodies, SurfaceBodiesByReleaseAndSubKind) {
-  for (const Release rel : {kAc1024, kAc1027}) {
+  // Surface bodies of the older releases go from an empty value-parameter list straight to
+  // their own fields; a revolved body ends with one more bit.
+  for (const Release rel : {kAc1018, kAc1024, kAc1027}) {
     for (const std::string_view name :
          {"ASSOCNETWORKSURFACEACTIONBODY", "ASSOCPLANESURFACEACTIONBODY",
           "ASSOCEXTENDSURFACEACTIONBODY", "ASSOCBLENDSURFACEACTIONBODY",
-          "ASSOCFILLETSURFACEACTIONBODY"}) {
+          "ASSOCFILLETSURFACEACTIONBODY", "ASSOCREVOLVEDSURFACEACTIONBODY"}) {
       const auto s = read_kind<A::SurfaceActionBody>(rel, name, [&](Body& b) {
         b.bl(1);
-        write_param_based_body(b);
+        write_param_based_body(b, false);
         b.bl(2).h(0x60).b(true).bl(3).b(false).bs(4).bl(5);
         if (name == "ASSOCNETWORKSURFACEACTIONBODY") return;
         b.bl(6);
+        if (name == "ASSOCREVOLVEDSURFACEACTIONBODY") b.b(true);
         if (name == "ASSOCEXTENDSURFACEACTIONBODY") b.rc(9);
         if (name == "ASSOCBLENDSURFACEACTIONBODY") b.b(1).b(0).b(1).bs(7).b(1).b(1).bs(8);
         if (name == "ASSOCFILLETSURFACEACTIONBODY") b.bs(2).rd(1).rd(2).rd(3).rd(4);
@@ -315,7 +321,8 @@ TEST(AssociativeBodies, SurfaceBodiesByReleaseAndSubKind) {
       EXPECT_EQ(s.body.path_value, name == "ASSOCNETWORKSURFACEACTIONBODY" ? 0 : 6);
       const bool old = rel.release < DxfVersion::AC1027;
       EXPECT_EQ(s.body.param_body.dependency_handles.size(), old ? 1u : 0u);
-      EXPECT_EQ(s.body.param_body.dependency_handle.value, old ? 0x41u : 0u);
+      EXPECT_EQ(s.body.param_body.third_value, old ? 3 : 0);
+      EXPECT_TRUE(s.body.param_body.dependency_handle.is_null());
       if (name == "ASSOCBLENDSURFACEACTIONBODY") {
         EXPECT_EQ(s.body.blend_values, (std::array<std::int16_t, 2>{7, 8}));
         EXPECT_EQ(s.body.blend_flags, (std::array<bool, 5>{true, false, true, true, true}));
@@ -341,12 +348,14 @@ TEST(AssociativeBodies, AnnotationBodiesByReleaseAndSubKind) {
     const auto aligned =
         read_kind<A::AnnotationActionBody>(rel, "ASSOCALIGNEDDIMACTIONBODY", [](Body& b) {
           b.bl(3);
-          write_param_based_body(b);
+          write_param_based_body(b, true);
           b.bl(70000).h(1).h(2);
         });
     EXPECT_EQ(aligned.body.class_version, 70000);
     EXPECT_EQ(aligned.body.body_value, 3);
     EXPECT_EQ(aligned.body.param_body.dependency_handles, std::vector<Handle>{Handle(0x40)});
+    EXPECT_EQ(aligned.body.param_body.fourth_value, 4);
+    EXPECT_EQ(aligned.body.param_body.dependency_handle.value, 0x41u);
     EXPECT_EQ(aligned.body.node_handles[1].value, 2u);
   }
   const auto angular = read_kind<A::AnnotationActionBody>(
@@ -445,6 +454,32 @@ TEST(AssociativeSubents, EdgeCurvesAndTheirTokens) {
       }
     });
     EXPECT_EQ(deep.subent.values.size(), 16u + (inner == 11 ? 7u : 0u));
+  }
+}
+
+TEST(AssociativeSubents, ArcsOfOlderDrawingsHoldOneRealFewer) {
+  struct Case {
+    Release rel;
+    std::uint32_t kind;
+    int reals;
+  };
+  for (const Case c : {Case{kAc1018, 11, 3}, Case{kAc1018, 17, 4}, Case{kAc1024, 17, 4},
+                       Case{kAc1027, 11, 4}, Case{kAc1027, 17, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.rel.release.name() << " kind " << c.kind);
+    // The arc alone, then as the only element of a composite: both must end with the record.
+    for (const bool composite : {false, true}) {
+      const auto edge =
+          read_kind<A::EdgeActionParam>(c.rel, "ASSOCEDGEACTIONPARAM", [&](Body& b) {
+            write_single_param(b);
+            b.h(0).b(true).bl(composite ? 47 : c.kind);
+            if (composite) b.bl(1).bl(c.kind);
+            b.bd3({1, 2, 0}).bd3({0, 0, 1}).bd3({1, 0, 0});
+            for (int k = 0; k < c.reals; ++k) b.bd(10.0 + k);
+          });
+      const std::size_t head = composite ? 2 : 0;
+      ASSERT_EQ(edge.subent.values.size(), head + 3 + static_cast<std::size_t>(c.reals));
+      EXPECT_EQ(std::get<double>(edge.subent.values.back().value), 9.0 + c.reals);
+    }
   }
 }
 

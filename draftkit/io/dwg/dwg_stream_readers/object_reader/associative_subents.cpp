@@ -61,16 +61,19 @@ std::uint8_t assoc_curve_type(std::int32_t curve_kind) {
   }
 }
 
-void read_assoc_curve_geometry(DwgMergedReader& r, std::int32_t kind,
+void read_assoc_curve_geometry(DwgMergedReader& r, DxfVersion version, std::int32_t kind,
                                std::vector<AssocCurveValue>& values, unsigned depth) {
+  // Arcs of AC1024 and earlier drawings store one real fewer: a circular arc its radius and two
+  // angles, an elliptical arc its two radii and two angles.
+  const int older = version < DxfVersion::AC1027 ? 1 : 0;
   switch (kind) {
     case 11:
       read_assoc_curve_points(r, values, 3);
-      read_assoc_curve_doubles(r, values, 4);
+      read_assoc_curve_doubles(r, values, 4 - older);
       break;
     case 17:
       read_assoc_curve_points(r, values, 3);
-      read_assoc_curve_doubles(r, values, 5);
+      read_assoc_curve_doubles(r, values, 5 - older);
       break;
     case 23:
       read_assoc_curve_points(r, values, 2);
@@ -92,7 +95,7 @@ void read_assoc_curve_geometry(DwgMergedReader& r, std::int32_t kind,
       for (std::int64_t k = 0; k < accepted && !r.has_error(); ++k) {
         const std::int32_t element = r.read_bit_long();
         values.push_back({element});
-        read_assoc_curve_geometry(r, element, values, depth + 1);
+        read_assoc_curve_geometry(r, version, element, values, depth + 1);
       }
       break;
     }
@@ -108,7 +111,7 @@ AssociativeData::EdgeActionParam read_assoc_edge_param(DwgMergedReader& r, DxfVe
   out.edge_flag = r.read_bit();
   out.subent.curve_kind = r.read_bit_long();
   out.subent.curve_type = assoc_curve_type(out.subent.curve_kind);
-  read_assoc_curve_geometry(r, out.subent.curve_kind, out.subent.values, 0);
+  read_assoc_curve_geometry(r, version, out.subent.curve_kind, out.subent.values, 0);
   return out;
 }
 

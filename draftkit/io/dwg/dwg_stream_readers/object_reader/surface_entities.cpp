@@ -75,7 +75,13 @@ DwgRevolvedSurfaceData read_revolved(DwgMergedReader& r, DwgVersion family, DxfV
 DwgSurfaceData read_surface(DwgMergedReader& r, DwgVersion family, DxfVersion release,
                             bool has_ds_data, std::uint32_t kind) {
   DwgSurfaceData d;
-  d.acis = read_acis_entity(r, family, release, has_ds_data);
+  // A surface may keep a second modeler-data block after its display data, announced by a
+  // trailing bit of 0 as in embedded bodies; the isoline counts follow that block.
+  AcisReadMode mode;
+  mode.has_ds_data = has_ds_data;
+  mode.read_modeler_data = true;
+  // Outside embedded mode the reader always gives a record.
+  d.acis = *read_acis_data(r, family, release, mode);
   d.u_isolines = read_bs(r);
   d.v_isolines = read_bs(r);
   switch (kind) {
