@@ -239,8 +239,10 @@ class CadDocument {
   std::vector<SharedEntity>& entities_mut();
   // The entities of "*Model_Space" in its list order; unknown handles are skipped.
   ModelSpaceEntities model_space_entities() const;
-  // Raises next_handle past every handle the document holds, then HANDSEED to match.
-  void recompute_next_handle();
+  // Raises next_handle past every handle the document holds, then HANDSEED to match. A reader
+  // names in `inner_handles` the records it keeps inside their parents (vertices, attributes,
+  // sequence ends), which hold handles of the file too.
+  void recompute_next_handle(std::span<const Handle> inner_handles = {});
 
   // ---- Look-ups (cad_document.cpp).
 
@@ -255,7 +257,8 @@ class CadDocument {
   void resolve_book_colors();
   void resolve_xrecord_names();
   void resolve_xrecord_backed_properties();
-  void resolve_references();
+  // `inner_handles` as for recompute_next_handle: they count as entity handles.
+  void resolve_references(std::span<const Handle> inner_handles = {});
 
  private:
   CadDocument() = default;

@@ -1,6 +1,7 @@
 // The entity store, handle allocation and the handle-seed recomputation.
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "draftkit/document/cad_document.h"
@@ -215,7 +216,7 @@ ModelSpaceEntities CadDocument::model_space_entities() const {
   return ModelSpaceEntities(this, model ? &model->entities : nullptr);
 }
 
-void CadDocument::recompute_next_handle() {
+void CadDocument::recompute_next_handle(std::span<const Handle> inner_handles) {
   std::uint64_t next = next_handle;
   auto raise = [&next](Handle h) { next = std::max(next, saturating_next(h.value)); };
   auto table = [&](const auto& t) {
@@ -241,6 +242,7 @@ void CadDocument::recompute_next_handle() {
     prefetch_entity_ahead(entities, i);
     if (const SharedEntity& slot = entities[i]) raise(slot->common().handle);
   }
+  for (Handle h : inner_handles) raise(h);
   for (const auto& [key, object] : objects) raise(key);
   next_handle = next;
   if (header.HANDSEED.value < next_handle) header.HANDSEED = Handle{next_handle};

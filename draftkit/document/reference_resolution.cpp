@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -114,10 +115,10 @@ void remap_entity(const Remap& map, EntityType& entity) {
 
 }  // namespace
 
-void CadDocument::resolve_references() {
+void CadDocument::resolve_references(std::span<const Handle> inner_handles) {
   // 1-2. Handle seed, then the next handle above every entity, object, block and record handle
   // (the recomputation raises past all of them, table handles and block lists included).
-  recompute_next_handle();
+  recompute_next_handle(inner_handles);
 
   // 3. Table records without a handle, in table order. Records are reached by position, not
   // by name: several records may share a name ("*Active" viewports, unnamed styles).
@@ -168,7 +169,7 @@ void CadDocument::resolve_references() {
   // 7. Handles in use. Sized once for everything it may hold, so it never grows on the way.
   absl::flat_hash_set<Handle> used;
   {
-    std::size_t capacity = entities.size() + objects.size() + 2 * block_records.len() + 16;
+    std::size_t capacity = entities.size() + inner_handles.size() + objects.size() + 2 * block_records.len() + 16;
     for (std::size_t n : {layers.len(), line_types.len(), text_styles.len(), vports.len(), views.len(), ucss.len(),
                           app_ids.len(), dim_styles.len(), vx_table.len(), block_records.len()}) {
       capacity += n;
@@ -200,6 +201,10 @@ void CadDocument::resolve_references() {
     const EntityCommon& common = slot->common();
     if (!common.handle.is_null()) used.insert(common.handle);
     if (common.owner_handle.is_null()) ownerless.push_back(i);
+  }
+  // The records kept inside their parents are entities of the file as well.
+  for (Handle h : inner_handles) {
+    if (!h.is_null()) used.insert(h);
   }
   // Objects that collide with a table record or an entity, in ascending order of their handles;
   // they are renumbered below (10-11), after the tables and blocks took their handles.

@@ -38,18 +38,16 @@ void split_plot_flags(std::int32_t word, std::int32_t& flags, PlotFlagBits& bits
 // The inverse: the flag word that `flags` and `bits` stand for.
 std::int32_t join_plot_flags(std::int32_t flags, const PlotFlagBits& bits) noexcept;
 
-// ObjectType::PlotSettings: a named page setup.
-struct PlotSettings {
-  std::optional<Handle> xdictionary;
-  std::optional<Handle> extra_handle;  // no reader fills it; kept for records that carry one
-  std::vector<Handle> reactors;
+// The page-setup values that a page setup and a layout hold alike, with one type and one
+// default each. The small settings are not among them: a page setup folds them into their ranges
+// as bytes, a layout keeps them as read in 16 bits, and the two start from other defaults (plot
+// type 4 and 5, shade-plot resolution 2 and 0).
+struct PageSetup {
   std::string page_setup_name;
   std::string printer_name;
   std::string paper_size;
   std::string plot_view_name;
   std::string style_sheet;
-  Handle handle;
-  Handle owner;
   double paper_width = 0.0;
   double paper_height = 0.0;
   double margin_left = 0.0;
@@ -71,6 +69,15 @@ struct PlotSettings {
   Handle shade_plot;
   std::int32_t flags = 0;
   PlotFlagBits flag_bits{};
+};
+
+// ObjectType::PlotSettings: a named page setup.
+struct PlotSettings : PageSetup {
+  std::optional<Handle> xdictionary;
+  std::optional<Handle> extra_handle;  // no reader fills it; kept for records that carry one
+  std::vector<Handle> reactors;
+  Handle handle;
+  Handle owner;
   std::uint16_t shade_plot_dpi = 300;
   std::uint8_t paper_units = 0;
   std::uint8_t rotation = 0;
@@ -92,16 +99,11 @@ struct PlotSettings {
 };
 
 // ObjectType::Layout: a paper-space or model-space layout with its own page setup.
-struct Layout {
+struct Layout : PageSetup {
   std::optional<Handle> xdictionary;
   std::string name;
   std::vector<Handle> viewports;
   std::vector<Handle> reactors;
-  std::string page_setup_name;
-  std::string printer_name;
-  std::string paper_size;
-  std::string plot_view_name;
-  std::string style_sheet;
   std::optional<RawPairs> raw_pairs;
   Handle handle;
   Handle owner;
@@ -118,27 +120,6 @@ struct Layout {
   Handle last_viewport;
   Handle base_ucs;
   Handle named_ucs;
-  double paper_width = 0.0;
-  double paper_height = 0.0;
-  double margin_left = 0.0;
-  double margin_bottom = 0.0;
-  double margin_right = 0.0;
-  double margin_top = 0.0;
-  double origin_x = 0.0;
-  double origin_y = 0.0;
-  double window_min_x = 0.0;
-  double window_min_y = 0.0;
-  double window_max_x = 0.0;
-  double window_max_y = 0.0;
-  double scale_numerator = 1.0;
-  double scale_denominator = 1.0;
-  double standard_scale_factor = 1.0;
-  double image_origin_x = 0.0;
-  double image_origin_y = 0.0;
-  Handle plot_view;
-  Handle shade_plot;
-  std::int32_t flags = 0;
-  PlotFlagBits flag_bits{};
   std::int16_t layout_flags = 0;
   std::int16_t tab_order = 0;
   std::int16_t ucs_ortho_type = 0;

@@ -242,7 +242,8 @@ struct SortEntitiesTable {
   Handle handle;
   Handle owner;
   Handle block;
-  std::uint8_t flag_byte = 255;
+  // The release the table was read from (`DxfVersion::byte`); 255 until a reader sets it.
+  std::uint8_t version = 255;
 
   static SortEntitiesTable create();
   // Replaces the sort handle of an entity already listed (returning the old one) or appends.

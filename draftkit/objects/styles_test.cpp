@@ -152,7 +152,7 @@ TEST(Scale, UnitScaleWithinTolerance) {
 
 TEST(SortEntitiesTable, AddEntryReplacesInPlace) {
   SortEntitiesTable table = SortEntitiesTable::create();
-  EXPECT_EQ(table.flag_byte, 255);
+  EXPECT_EQ(table.version, 255);
   EXPECT_FALSE(table.raw_pairs.has_value());
   EXPECT_FALSE(table.add_entry(Handle{1}, Handle{10}).has_value());
   EXPECT_FALSE(table.add_entry(Handle{2}, Handle{20}).has_value());

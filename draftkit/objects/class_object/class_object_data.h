@@ -275,7 +275,7 @@ struct ClassObjectData {
   };
   struct SectionManager {
     bool flag = false;
-    std::uint16_t value = 0;
+    std::int32_t value = 0;  // DXF: the 32-bit flags; DWG: the 16-bit count of the list
     std::vector<Handle> section_handles;
   };
   struct SectionSettings {

@@ -112,19 +112,6 @@ bool kept_unknown_in_block(std::string_view name) {
          name == "REVOLVEDSURFACE" || is_custom_entity_name(name);
 }
 
-// Drops the pairs of a SEQEND record up to the next code-0 pair, which is given back.
-Result<void> skip_record(DxfStreamReader& stream) {
-  for (;;) {
-    auto pair = stream.read_pair();
-    if (!pair) return std::unexpected(std::move(pair.error()));
-    if (!*pair) return {};
-    if ((*pair)->raw_code() == 0) {
-      stream.push_back(std::move(**pair));
-      return {};
-    }
-  }
-}
-
 }  // namespace
 
 Result<BlockEnd> read_endblk_entity(DxfStreamReader& stream) {
@@ -170,7 +157,7 @@ Result<bool> read_definition(SectionReader& reader, CadDocument& document, const
       break;
     }
     if (record_name == "SEQEND") {
-      if (Result<void> skipped = skip_record(stream); !skipped) return std::unexpected(std::move(skipped.error()));
+      if (Result<void> ended = reader.read_sequence_end(); !ended) return std::unexpected(std::move(ended.error()));
       continue;
     }
     if (!kept_unknown_in_block(record_name)) {

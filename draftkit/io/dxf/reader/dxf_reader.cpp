@@ -96,6 +96,8 @@ struct LoopState {
   bool section_seen = false;
   bool end_marker_seen = false;
   ReadDiagnostics diagnostics;
+  // The handles of the records kept inside their parents (vertices, attributes, sequence ends).
+  std::vector<Handle> inner_handles;
 };
 
 enum class SectionKind : std::uint8_t { Header, Classes, Tables, Blocks, Entities, Objects, AcdsData, Thumbnail, Other };
@@ -199,6 +201,7 @@ class SectionLoop {
       }
       case SectionKind::Blocks: {
         SectionReader reader(stream_);
+        reader.share_inner_handles(state_.inner_handles);
         read = read_blocks_section(reader, document_, &state_.diagnostics);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
@@ -212,6 +215,7 @@ class SectionLoop {
         }
         SectionReader reader(stream_);
         reader.set_entity_slabs(&slabs_);
+        reader.share_inner_handles(state_.inner_handles);
         read = reader.read_entities_section(document_);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
         break;
@@ -282,7 +286,7 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
   if (auto done = loop.run(); !done) return std::unexpected(std::move(done.error()));
   LoopState& state = loop.state();
 
-  finish_document(document, defaults);
+  finish_document(document, defaults, state.inner_handles);
 
   const std::array<std::uint64_t, 4> counters{
       state.sections_read, saturating_add(state.failed_sections, state.records_in_sections), state.records_read,

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "draftkit/entities/surface_entities.h"
 #include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "draftkit/io/dxf/reader/handles_test_support.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {
@@ -123,6 +125,31 @@ AsmData asm_data_of(const std::string& bytes) {
   }
 }
 
+// The handles the file gives to records kept inside their parents (vertices, attributes,
+// sequence ends) and to no other record.
+std::set<std::uint64_t> inner_only_handles(std::string bytes) {
+  std::set<std::uint64_t> inner;
+  std::map<std::uint64_t, int> uses;
+  auto stream = open_dxf_stream(std::move(bytes));
+  if (!stream) return inner;
+  bool in_inner = false;
+  for (;;) {
+    auto pair = stream->read_pair();
+    if (!pair || !*pair) break;
+    const DxfCodePair& p = **pair;
+    if (p.raw_code() == 0) {
+      in_inner = p.text() == "VERTEX" || p.text() == "SEQEND" || p.text() == "ATTRIB";
+    } else if (p.raw_code() == 5 || p.raw_code() == 105) {
+      const auto h = parse_handle_text(p.text());
+      if (!h || *h == 0) continue;
+      ++uses[*h];
+      if (in_inner) inner.insert(*h);
+    }
+  }
+  std::erase_if(inner, [&uses](std::uint64_t h) { return uses[h] > 1; });
+  return inner;
+}
+
 // A drawing cut at half has lost its end marker: the strict read fails with an error, the lenient
 // one keeps what it read; neither may crash or hang.
 TEST(DxfReaderCorpus, DrawingsCutAtHalfFailCleanly) {
@@ -160,12 +187,14 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   std::size_t solid_blocks = 0;
   std::size_t attached_blocks = 0;
   std::size_t dropped_blocks = 0;
+  std::size_t inner_handles = 0;
   for (const auto& path : files) {
     // Release 1.4 wrote no group pairs at all.
     if (path.parent_path().filename() == "r1.4" || path.parent_path().filename() == "r1_4") continue;
     std::string bytes = draftkit::test::read_file_text(path);
     const KindCounts expected = count_records(bytes);
     const AsmData asm_data = asm_data_of(bytes);
+    const std::set<std::uint64_t> inner = inner_only_handles(bytes);
     auto stream = open_dxf_stream(std::move(bytes));
     ASSERT_TRUE(stream.has_value()) << path << ": " << stream.error().message();
     DxfReaderOptions options;
@@ -214,6 +243,15 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
       EXPECT_TRUE(acis->is_binary && acis->sab == block) << path << " handle " << handle;
       ++attached_blocks;
     }
+    // No record of the document takes a handle the file gave to a vertex, attribute or sequence
+    // end (the default records of a new document among them).
+    if (!inner.empty()) {
+      const std::map<std::uint64_t, int> holders = test::handle_holders(outcome->document);
+      for (const std::uint64_t h : inner) {
+        EXPECT_FALSE(holders.contains(h)) << path << " handle " << std::hex << h;
+      }
+      inner_handles += inner.size();
+    }
     // Every record of the ENTITIES sections becomes an entity; block definitions add their own.
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_GE(got[i], expected[i]) << path << " kind " << i;
     for (std::size_t i = 0; i < total.size(); ++i) total[i] += got[i];
@@ -228,6 +266,7 @@ TEST(DxfReaderCorpus, EveryDrawingReadsToItsEndMarker) {
   EXPECT_GT(solid_blocks, 0u);
   RecordProperty("attached_asm_blocks", static_cast<int>(attached_blocks));
   RecordProperty("dropped_asm_blocks", static_cast<int>(dropped_blocks));
+  EXPECT_GT(inner_handles, 1000u);
   EXPECT_GT(total[4], 100u);
   EXPECT_GT(total[5], 0u);
   RecordProperty("lines", static_cast<int>(total[0]));

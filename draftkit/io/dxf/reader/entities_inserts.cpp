@@ -107,11 +107,12 @@ Result<Insert> read_insert_entity(SectionReader& reader) {
     if (is_record_name(pair.text(), "ATTRIB")) {
       auto attribute = read_attrib_entity(reader);
       if (!attribute) return std::unexpected(std::move(attribute.error()));
+      reader.note_inner_handle(attribute->common.handle);
       insert.attributes.push_back(std::move(*attribute));
       continue;
     }
     if (is_record_name(pair.text(), "SEQEND")) {
-      if (auto skipped = skip_to_next_record(stream); !skipped) return std::unexpected(std::move(skipped.error()));
+      if (auto ended = reader.read_sequence_end(); !ended) return std::unexpected(std::move(ended.error()));
       return insert;
     }
     stream.push_back(std::move(pair));

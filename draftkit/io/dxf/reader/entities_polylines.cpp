@@ -99,6 +99,7 @@ Result<EntityType> read_polyline_entity(SectionReader& reader) {
           auto vertex = read_vertex(stream);
           if (!vertex) return std::unexpected(std::move(vertex.error()));
           RawVertex& v = *vertex;
+          reader.note_inner_handle(v.handle);
           const bool polyface = (v.flags & kVertexPolyface) != 0;
           const bool mesh = (v.flags & kVertexMesh) != 0;
           if (polyface && mesh) {
@@ -119,9 +120,7 @@ Result<EntityType> read_polyline_entity(SectionReader& reader) {
             plain.push_back(std::move(v));
           }
         } else if (pair.text() == "SEQEND") {
-          if (auto skipped = skip_to_next_record(stream); !skipped) {
-            return std::unexpected(std::move(skipped.error()));
-          }
+          if (auto ended = reader.read_sequence_end(); !ended) return std::unexpected(std::move(ended.error()));
           reading = false;
         } else {
           stream.push_back(std::move(pair));

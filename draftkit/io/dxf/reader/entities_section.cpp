@@ -7,19 +7,6 @@
 namespace draftkit::dxf {
 namespace {
 
-// Drops the pairs of a record up to the next code 0 pair, which is given back.
-Result<void> skip_record(XDataRecorder& stream) {
-  for (;;) {
-    auto next = stream.read_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return {};
-    if ((*next)->raw_code() == 0) {
-      stream.push_back(std::move(**next));
-      return {};
-    }
-  }
-}
-
 Result<void> add(CadDocument& document, SharedEntity entity) {
   auto added = document.add_entity(std::move(entity));
   if (!added) return std::unexpected(std::move(added.error()));
@@ -52,7 +39,8 @@ Result<void> SectionReader::read_entities_section(CadDocument& document) {
       if (!custom) return std::unexpected(std::move(custom.error()));
       if (auto done = add(document, make_entity(std::move(*custom))); !done) return done;
     } else if (name == "SEQEND") {
-      if (auto skipped = skip_record(*stream_); !skipped) return skipped;
+      // A sequence end without its sequence.
+      if (auto ended = read_sequence_end(); !ended) return ended;
     } else {
       document.notifications.notify(NotificationType::NotSupported,
                                     fmt::format("Entity not supported, read as UnknownEntity: {}", name));

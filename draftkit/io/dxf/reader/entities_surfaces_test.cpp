@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -7,6 +8,7 @@
 
 #include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/entities/acis/placement.h"
+#include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/entities_surfaces.h"
 #include "draftkit/io/dxf/reader/entities_test_support.h"
 
@@ -244,6 +246,93 @@ TEST(SurfaceReader, DispatchUsesTheInstalledDecoderInEntitiesOnly) {
   }
   install_embedded_entity_decoder(previous);
   EXPECT_EQ(calls, (std::vector<DecodeCall>{{19, 18, 3, DxfVersion::Unknown}}));
+}
+
+// A drawing whose lofted surface keeps its profiles, its history link and its loft options only in
+// the package's round-trip records: the read gives all of them back to the surface and its loft
+// node, with the decoder the document was given.
+TEST(SurfaceReader, LoftedSurfaceDrawingGetsItsRoundTripDataBack) {
+  const Pairs header = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1032"}, {0, "ENDSEC"}};
+  Pairs entities = {{0, "SECTION"}, {2, "ENTITIES"},
+                    {0, "LINE"}, {5, "A0"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+                    {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"},
+                    {0, "LINE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+                    {10, "0"}, {20, "0"}, {30, "5"}, {11, "1"}, {21, "0"}, {31, "5"},
+                    {0, "LOFTEDSURFACE"}, {5, "A2"}, {102, "{ACAD_XDICTIONARY"}, {360, "B0"}, {102, "}"},
+                    {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbModelerGeometry"}, {70, "1"}, {1, "body"},
+                    {100, "AcDbSurface"}, {71, "2"}, {72, "2"}, {100, "AcDbLoftedSurface"}};
+  for (const char* v : {"1", "0", "0", "0", "0", "1", "0", "0", "0", "0", "1", "0", "0", "0", "0", "1"}) {
+    entities.emplace_back(40, v);
+  }
+  const Pairs loft_settings = {{70, "1"}, {41, "0"}, {42, "0"}, {43, "0"}, {44, "0"}, {290, "0"}, {291, "1"},
+                               {292, "1"}, {293, "1"}, {294, "0"}, {295, "0"}, {296, "0"}, {297, "0"},
+                               {0, "ENDSEC"}};
+  entities.insert(entities.end(), loft_settings.begin(), loft_settings.end());
+  const Pairs objects = {
+      {0, "SECTION"}, {2, "OBJECTS"},
+      {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+      // The surface's extension dictionary and its three records.
+      {0, "DICTIONARY"}, {5, "B0"}, {330, "A2"}, {100, "AcDbDictionary"}, {280, "1"},
+      {3, "MORVELIX_LOFT_REFERENCES_V1"}, {360, "B1"}, {3, "MORVELIX_LOFT_CURVES_V1"}, {360, "B2"},
+      {3, "MORVELIX_SURFACE_HISTORY_V1"}, {360, "B3"},
+      {0, "XRECORD"}, {5, "B1"}, {330, "B0"}, {100, "AcDbXrecord"}, {280, "1"},
+      {90, "1"}, {91, "2"}, {92, "0"}, {93, "0"}, {330, "A0"}, {330, "A1"},
+      {0, "XRECORD"}, {5, "B2"}, {330, "B0"}, {100, "AcDbXrecord"}, {280, "1"}, {90, "1"},
+      {70, "0"}, {91, "19"}, {92, "18"}, {310, "6AAA40"},
+      {70, "0"}, {91, "19"}, {92, "18"}, {310, "6AAA40"},
+      {0, "XRECORD"}, {5, "B3"}, {330, "B0"}, {100, "AcDbXrecord"}, {280, "1"}, {90, "1"}, {330, "C0"},
+      // The surface's history and the loft node, whose options sit in its own extension dictionary.
+      {0, "ACSH_HISTORY_CLASS"}, {5, "C0"}, {330, "A2"}, {100, "AcDbShHistory"}, {90, "1"}, {91, "2"},
+      {360, "C1"}, {92, "3"}, {280, "1"}, {281, "0"},
+      {0, "ACSH_LOFT_CLASS"}, {5, "C1"}, {102, "{ACAD_XDICTIONARY"}, {360, "D0"}, {102, "}"}, {330, "C0"},
+      {100, "AcDbShHistoryNode"}, {100, "AcDbShLoft"}, {90, "1"}, {290, "0"}, {291, "0"},
+      {0, "DICTIONARY"}, {5, "D0"}, {330, "C1"}, {100, "AcDbDictionary"}, {280, "1"},
+      {3, "MORVELIX_LOFT_OPTIONS_V1"}, {360, "D1"},
+      {0, "XRECORD"}, {5, "D1"}, {330, "D0"}, {100, "AcDbXrecord"}, {280, "1"}, {90, "1"}, {70, "3"},
+      {40, "0.5"}, {41, "-0.25"}, {42, "1.0"}, {43, "2.0"}, {290, "1"}, {291, "0"}, {292, "1"},
+      {0, "ENDSEC"}, {0, "EOF"}};
+  std::string text = dxf_text(header) + dxf_text(entities) + dxf_text(objects);
+
+  const EmbeddedEntityDecoder previous = installed_embedded_entity_decoder();
+  std::vector<DecodeCall> calls;
+  install_embedded_entity_decoder(noting_decoder(calls));
+  auto stream = open_dxf_stream(std::move(text));
+  ASSERT_TRUE(stream.has_value());
+  auto outcome = DxfReader(std::move(*stream)).read_with_stats();
+  install_embedded_entity_decoder(previous);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
+  const CadDocument& doc = outcome->document;
+
+  // Both profiles went through the decoder, with the drawing's release.
+  EXPECT_EQ(calls, (std::vector<DecodeCall>{{19, 18, 3, DxfVersion::AC1032}, {19, 18, 3, DxfVersion::AC1032}}));
+  const EntityType* entity = doc.entity(Handle{0xA2});
+  ASSERT_NE(entity, nullptr);
+  const Surface* surface = entity->get_if<Surface>();
+  ASSERT_NE(surface, nullptr);
+  const LoftedSurfaceParameters* loft = surface->lofted();
+  ASSERT_NE(loft, nullptr);
+  EXPECT_EQ(loft->cross_section_handles, (std::vector<Handle>{Handle{0xA0}, Handle{0xA1}}));
+  EXPECT_TRUE(loft->guide_handles.empty());
+  EXPECT_FALSE(loft->path_handle.has_value());
+  ASSERT_EQ(loft->cross_section_curves.size(), 2u);
+  const auto* curve = std::get_if<EmbeddedEntity::Raw>(&loft->cross_section_curves[1].value);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->bytes, (std::vector<std::uint8_t>{0x6A, 0xAA, 0x40}));
+  EXPECT_TRUE(loft->guide_curves.empty());
+  EXPECT_TRUE(loft->no_twist);
+  EXPECT_EQ(surface->solid_history_handle, Handle{0xC0});
+
+  const auto node_at = doc.objects.find(Handle{0xC1});
+  ASSERT_NE(node_at, doc.objects.end());
+  const auto* object = object_as<DynamicBlockObject>(node_at->second);
+  ASSERT_NE(object, nullptr);
+  const auto& options = std::get<SolidHistoryNode::Loft>(std::get<SolidHistoryNode>(object->data.value).kind).options;
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->int_70, 3);
+  EXPECT_EQ(options->real_41, -0.25);
+  EXPECT_EQ(options->real_43, 2.0);
+  EXPECT_EQ((std::array<bool, 3>{options->flags[0], options->flags[1], options->flags[2]}),
+            (std::array<bool, 3>{true, false, true}));
 }
 
 }  // namespace

@@ -318,7 +318,7 @@ bool read_data_class_kind(ClassObjectKind kind, ClassKindInput in, ClassObjectDa
     case ClassObjectKind::SectionManager: {
       constexpr std::string_view s = "AcDbSectionManager";
       ClassObjectData::SectionManager manager;
-      manager.value = take_u16(bag, s, 70);
+      manager.value = bag.take_i32(s, 70);
       manager.section_handles = take_class_handles(in, s, bag.take_i32(s, 90), 330);
       data = std::move(manager);
       return true;

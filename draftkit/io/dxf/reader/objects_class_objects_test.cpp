@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/dxf_text_test_support.h"
@@ -213,6 +214,16 @@ TEST(ClassObjects, SectionSettingsSkipMarkersAndCutTheTypeCount) {
   ASSERT_EQ(settings.type_settings[0].geometry_settings.size(), 1u);
   EXPECT_EQ(settings.type_settings[0].geometry_settings[0].hatch_pattern_name, "ANSI31");
   EXPECT_EQ(settings.type_settings[0].geometry_settings[0].color, Color::by_layer());
+}
+
+TEST(ClassObjects, SectionManagerFlagsTakeAllThirtyTwoBits) {
+  // Above both 16-bit ranges, so neither a signed nor an unsigned 16-bit read keeps it.
+  const auto& manager = class_data<ClassObjectData::SectionManager>(
+      read_class_section(record("SECTION_MANAGER", "31", "AcDbSectionManager",
+                                {{70, "98304"}, {90, "2"}, {330, "3A"}, {330, "3B"}})),
+      0x31);
+  EXPECT_EQ(manager.value, 98304);
+  EXPECT_EQ(manager.section_handles, (std::vector<Handle>{Handle{0x3A}, Handle{0x3B}}));
 }
 
 TEST(ClassObjects, VbaSpatialIndexMotionPathAndLayerFilter) {

@@ -199,7 +199,8 @@ Result<ObjectContextDataObject> read_context_data_object(SectionReader& reader, 
                                                          std::string_view name) {
   std::optional<ContextData> made = context_data_for_class(name);
   ObjectContextDataObject object;
-  object.data = made ? std::move(*made) : ContextData{AnnotScaleContext{}};
+  // A class without a layout of its own keeps the common part only.
+  object.data = made ? std::move(*made) : ContextData{OtherContext{}};
   MultiLeaderContext* mleader = std::get_if<MultiLeaderContext>(&object.data);
 
   Result<BaggedObject> gathered =

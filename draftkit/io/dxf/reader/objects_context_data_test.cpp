@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <numbers>
 #include <string>
 #include <utility>
@@ -272,6 +274,37 @@ TEST(ContextDataObjects, ScaleLinksAndReplacement) {
   EXPECT_DOUBLE_EQ(view.view_angle, std::numbers::pi / 2);
   EXPECT_TRUE(view.view_flag);
   EXPECT_TRUE(std::holds_alternative<AnnotScaleContext>(stored_context(document, 0x1B).data));
+}
+
+// A context class no table lists: read as context data with its scale link, and moved like any
+// object when its handle turns out to be a table record's.
+TEST(ContextDataObjects, AnyObjectContextDataClassIsReadAndRenumbered) {
+  CadDocument document = CadDocument::create();
+  const Handle layer = document.layers.get("0")->handle;
+  const std::string taken = fmt::format("{:X}", layer.value);
+  Pairs pairs = context_object("ACDB_FOOBAR_OBJECTCONTEXTDATA_CLASS",
+                               {{100, "AcDbAnnotScaleObjectContextData"}, {340, "3F"}}, taken);
+  const Pairs dictionary{{0, "DICTIONARY"}, {5, "1C0"}, {3, "FOOBAR"}, {350, taken}};
+  pairs.insert(pairs.end(), dictionary.begin(), dictionary.end());
+  read_context_section(document, pairs);
+
+  const ObjectContextDataObject& read = stored_context(document, layer.value);
+  EXPECT_TRUE(std::holds_alternative<OtherContext>(read.data));
+  EXPECT_EQ(read.class_version, 4);
+  EXPECT_TRUE(read.default_flag);
+  EXPECT_EQ(read.scale_handle, Handle{0x3F});
+
+  document.resolve_references();
+  const auto* owner = object_as<Dictionary>(document.objects.at(Handle{0x1C0}));
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(owner->entries.size(), 1u);
+  const Handle moved = owner->entries[0].handle;
+  EXPECT_NE(moved, layer);
+  EXPECT_EQ(stored_context(document, moved.value).handle, moved);
+  EXPECT_FALSE(document.objects.contains(layer));
+  EXPECT_FALSE(document.handle_links_a.contains(layer));
+  ASSERT_TRUE(document.handle_links_a.contains(moved));
+  EXPECT_EQ(document.handle_links_a.at(moved), Handle{0x3F});
 }
 
 TEST(ContextDataObjects, DefaultFilledEntriesShareTheBudgetOfTheRead) {

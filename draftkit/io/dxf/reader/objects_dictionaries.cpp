@@ -340,6 +340,7 @@ Result<SortEntitiesTable> read_sort_entities_table(SectionReader& reader) {
   });
   if (!read) return std::unexpected(std::move(read.error()));
   table.raw_pairs = std::move(raw);
+  table.version = reader.version().byte();
   return table;
 }
 

@@ -170,13 +170,17 @@ TEST(SmallObjects, VariableSortTableAndPlaceholder) {
                          {331, "A"},
                          {5, "C"},
                          {5, "D"}}),
-               [](SectionReader& r) { return read_sort_entities_table(r); });
+               [](SectionReader& r) {
+                 r.set_version(DxfVersion::AC1024);
+                 return read_sort_entities_table(r);
+               });
   EXPECT_EQ(t.owner, Handle{0x1F});
   EXPECT_EQ(t.block, Handle{0x2E});
   EXPECT_EQ(t.handle, Handle{0xB});
   EXPECT_EQ(t.entries, (std::vector<SortEntsEntry>{{Handle{0xA}, Handle{0xC}}}));
   ASSERT_TRUE(t.raw_pairs.has_value());
   EXPECT_EQ(t.raw_pairs->size(), 8u);
+  EXPECT_EQ(DxfVersion::from_byte(t.version), DxfVersion::AC1024);  // not left at 255
 
   const auto ids = read_one(dxf_text({{5, "7"}, {330, "1"}, {330, ""}, {330, "2"}}),
                             [](SectionReader& r) { return read_handle_and_owner(r); });

@@ -79,6 +79,7 @@ Result<void> read_objects_section(SectionReader& reader, CadDocument& document);
 // Which branch of the dispatch an object name takes; the order of the tests decides.
 enum class ObjectBranch : std::uint8_t {
   Table,         // one of the fixed names, exact case
+  ContextData,   // any other name holding "OBJECTCONTEXTDATA", exact case
   Associative,   // the associative family, any case and spelling
   ClassObject,   // a class-kept object, exact case
   DgnLineStyle,  // a DGN line-style name, any case

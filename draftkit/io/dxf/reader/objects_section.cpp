@@ -386,6 +386,8 @@ Result<ObjectType> read_object(SectionReader& reader, CadDocument& document,
   switch (object_branch(name)) {
     case ObjectBranch::Table:
       return read_from_table(reader, document, name, *find_object_reader(name));
+    case ObjectBranch::ContextData:
+      return as_object(read_context_data_object(reader, document, name));
     case ObjectBranch::Proxy:
       return read_proxy_or_stub(reader);
     case ObjectBranch::Stub:
@@ -423,6 +425,9 @@ void copy_section_view_settings(const ObjectType& object, CadDocument& document)
 
 ObjectBranch object_branch(std::string_view name) noexcept {
   if (find_object_reader(name)) return ObjectBranch::Table;
+  // Context classes beyond the listed ones are context data all the same: they still tie their
+  // entity to an annotation scale.
+  if (name.find("OBJECTCONTEXTDATA") != std::string_view::npos) return ObjectBranch::ContextData;
   if (is_associative_object_name(name)) return ObjectBranch::Associative;
   if (is_class_object_name(name)) return ObjectBranch::ClassObject;
   if (in_any_case(name, kDgnLineStyleNames)) return ObjectBranch::DgnLineStyle;

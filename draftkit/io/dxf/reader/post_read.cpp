@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -105,7 +106,8 @@ DefaultEntries default_entries(const CadDocument& document) {
 
 // Default entries whose handle a record of the file uses too get a fresh handle; the header's
 // references to them follow.
-void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& defaults) {
+void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& defaults,
+                                 std::span<const Handle> inner_handles) {
   if (defaults.empty()) return;
   struct Collected {
     TableId table;
@@ -152,6 +154,7 @@ void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& de
     count(entity->common().handle);
   }
   for (const auto& [handle, object] : document.objects) count(handle);
+  for (Handle h : inner_handles) count(h);
 
   std::vector<Collected> collected;
   for (Collected& candidate : candidates) {
@@ -160,7 +163,7 @@ void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& de
 
   if (collected.empty()) return;
   // The fresh handles go above every handle of the drawing.
-  document.recompute_next_handle();
+  document.recompute_next_handle(inner_handles);
   HeaderVariables& header = document.header;
   for (const Collected& entry : collected) {
     const Handle fresh = document.allocate_handle();
@@ -303,11 +306,12 @@ void repair_layout_block_records(CadDocument& document) {
   }
 }
 
-void finish_document(CadDocument& document, const DefaultEntries& defaults) {
+void finish_document(CadDocument& document, const DefaultEntries& defaults,
+                     std::span<const Handle> inner_handles) {
   // Each step brings the next handle up to date where it gives handles out, so the walk over
   // every entity that this takes is made once for most drawings.
-  renumber_colliding_defaults(document, defaults);
-  document.resolve_references();
+  renumber_colliding_defaults(document, defaults, inner_handles);
+  document.resolve_references(inner_handles);
   repair_dimension_text_styles(document);
   repair_multileader_text_styles(document);
   repair_layout_block_records(document);

@@ -4,6 +4,7 @@
 // data of old releases.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include <absl/container/flat_hash_map.h>
@@ -21,11 +22,15 @@ using DefaultEntries = absl::flat_hash_map<std::string, Handle>;
 DefaultEntries default_entries(const CadDocument& document);
 
 // Runs every finishing step up to and including the round-trip recoveries of old releases, in
-// their fixed order. Nothing here fails: what cannot be matched stays as read.
-void finish_document(CadDocument& document, const DefaultEntries& defaults);
+// their fixed order. `inner_handles` are the handles of the records the file keeps inside their
+// parents (vertices, attributes, sequence ends): taken like entity handles. Nothing here fails:
+// what cannot be matched stays as read.
+void finish_document(CadDocument& document, const DefaultEntries& defaults,
+                     std::span<const Handle> inner_handles = {});
 
 // The single steps, for callers and tests that need one of them alone.
-void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& defaults);
+void renumber_colliding_defaults(CadDocument& document, const DefaultEntries& defaults,
+                                 std::span<const Handle> inner_handles = {});
 void repair_dimension_text_styles(CadDocument& document);
 void repair_multileader_text_styles(CadDocument& document);
 void repair_layout_block_records(CadDocument& document);

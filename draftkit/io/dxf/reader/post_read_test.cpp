@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "draftkit/document/object_access.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/dxf_text_test_support.h"
+#include "draftkit/io/dxf/reader/handles_test_support.h"
 
 namespace draftkit::dxf {
 namespace {
 
 using document_detail::record_of;
 using test::dxf_text;
+using test::Pairs;
 
 ReadOutcome read_document_ok(const std::string& text) {
   auto stream = open_dxf_stream(text);
@@ -88,6 +91,81 @@ TEST(PostReadDefaults, RenumberedModelSpaceKeepsItsEntities) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->common().owner_handle, moved);
   EXPECT_EQ(line->common().space, kSpaceModel);
+}
+
+std::string handle_hex(Handle h) { return fmt::format("{:X}", h.value); }
+
+// Vertices, attributes and sequence ends are kept inside their parents, not as entities of the
+// document; the handles the file gave them are taken all the same. Default records that a new
+// document put at those handles move, and so do the file's own objects, in any release.
+TEST(PostReadDefaults, RecordsInsideTheirParentsKeepTheirHandles) {
+  const CadDocument fresh = CadDocument::create();
+  const BlockRecord& model = *fresh.block_records.get("*Model_Space");
+  // Handles of defaults of every kind: a layer, the root dictionary, a BLOCK, a dictionary, a
+  // layout; the last sequence end is the highest handle of the file.
+  const std::vector<Handle> inner{fresh.layers.get("0")->handle, fresh.header.NAMED_OBJECTS_DICTIONARY_HANDLE,
+                                  model.block_begin, fresh.header.ACAD_LAYOUT_HANDLE, model.layout,
+                                  Handle{0x500}};
+  const auto body = [&](const std::string& release, const Pairs& objects) {
+    Pairs pairs{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, release}, {0, "ENDSEC"},
+                {0, "SECTION"}, {2, "ENTITIES"},
+                {0, "POLYLINE"}, {5, "100"}, {8, "0"}, {66, "1"}, {70, "0"},
+                {0, "VERTEX"}, {5, handle_hex(inner[0])}, {8, "0"}, {10, "0"}, {20, "0"},
+                {0, "VERTEX"}, {5, handle_hex(inner[1])}, {8, "0"}, {10, "1"}, {20, "0"},
+                {0, "VERTEX"}, {5, handle_hex(inner[2])}, {8, "0"}, {10, "1"}, {20, "1"},
+                {0, "SEQEND"}, {5, handle_hex(inner[3])}, {8, "0"},
+                {0, "INSERT"}, {5, "101"}, {8, "0"}, {66, "1"}, {2, "B"}, {10, "0"}, {20, "0"},
+                {0, "ATTRIB"}, {5, handle_hex(inner[4])}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "v"}, {2, "T"},
+                {0, "SEQEND"}, {5, handle_hex(inner[5])}, {8, "0"},
+                {0, "ENDSEC"}};
+    pairs.insert(pairs.end(), objects.begin(), objects.end());
+    pairs.emplace_back(0, "EOF");
+    return test::dxf_text(pairs);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool file_objects;
+  };
+  // The later release brings objects of its own, one of them at a vertex's handle.
+  const Case cases[] = {
+      {"R12, default objects", body("AC1009", {}), false},
+      {"R2000, objects of the file",
+       body("AC1015", {{0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {5, handle_hex(inner[1])}, {330, "0"},
+                       {3, "MINE"}, {350, "60"}, {0, "DICTIONARY"}, {5, "60"}, {330, handle_hex(inner[1])},
+                       {0, "ENDSEC"}}),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOutcome outcome = read_document_ok(c.text);
+    const CadDocument& doc = outcome.document;
+    const std::map<std::uint64_t, int> holders = test::handle_holders(doc);
+    for (Handle h : inner) EXPECT_FALSE(holders.contains(h.value)) << handle_hex(h);
+    for (const auto& [h, count] : holders) EXPECT_EQ(count, 1) << fmt::format("{:X}", h);
+    // Whatever moved went above every handle of the file, the last sequence end's included.
+    for (const auto& [h, count] : holders) {
+      if (h <= 0x101 || h == 0x60) continue;
+      EXPECT_GT(h, 0x500u) << fmt::format("{:X}", h);
+    }
+    EXPECT_GT(doc.header.HANDSEED.value, 0x500u);
+    // References follow: the header to the root dictionary, the model space to its layout and back.
+    const Handle root = doc.header.NAMED_OBJECTS_DICTIONARY_HANDLE;
+    ASSERT_NE(object_at<Dictionary>(doc, root), nullptr);
+    const BlockRecord& moved_model = *doc.block_records.get("*Model_Space");
+    if (!c.file_objects) {
+      const Layout* layout = object_at<Layout>(doc, moved_model.layout);
+      ASSERT_NE(layout, nullptr);
+      EXPECT_EQ(layout->block_record, moved_model.handle);
+      EXPECT_EQ(doc.layers.get("0")->handle, doc.header.CLAYER_HANDLE);
+    } else {
+      const Dictionary* dictionary = object_at<Dictionary>(doc, root);
+      ASSERT_FALSE(dictionary->entries.empty());
+      EXPECT_EQ(dictionary->entries[0].key, "MINE");
+      ASSERT_NE(object_at<Dictionary>(doc, dictionary->entries[0].handle), nullptr);
+      EXPECT_EQ(object_at<Dictionary>(doc, dictionary->entries[0].handle)->owner, root);
+    }
+  }
 }
 
 // ---- Dimension styles with a dangling text style.

@@ -73,6 +73,22 @@ Result<void> read_handle_group(XDataRecorder& stream, std::int32_t code, Take&& 
 
 }  // namespace
 
+Result<void> SectionReader::read_sequence_end() {
+  for (;;) {
+    auto next = stream_->read_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return {};
+    const DxfCodePair& pair = **next;
+    if (pair.raw_code() == 0) {
+      stream_->push_back(std::move(**next));
+      return {};
+    }
+    if (pair.raw_code() == 5) {
+      if (const auto h = pair.as_handle()) note_inner_handle(Handle{*h});
+    }
+  }
+}
+
 Result<std::vector<Handle>> SectionReader::read_reactors() {
   std::vector<Handle> reactors;
   if (auto done = read_handle_group(*stream_, 330, [&](Handle h) { reactors.push_back(h); }); !done) {

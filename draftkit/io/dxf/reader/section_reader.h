@@ -92,6 +92,19 @@ class SectionReader {
     return make_shared_in<EntityType>(slabs_, std::forward<Value>(value));
   }
 
+  // ---- Records kept inside their parents (vertices, attributes, sequence ends).
+
+  // They are no entities of the document, yet the file gave them their handles: the handles are
+  // noted in `handles` so that the finishing steps give none of them to another record. A reader
+  // that was not given a list notes nothing.
+  void share_inner_handles(std::vector<Handle>& handles) noexcept { inner_handles_ = &handles; }
+  void note_inner_handle(Handle handle) {
+    if (inner_handles_ != nullptr && !handle.is_null()) inner_handles_->push_back(handle);
+  }
+  // Reads a SEQEND record after its name, up to the next code-0 pair (given back), noting its
+  // handle.
+  Result<void> read_sequence_end();
+
   // ---- Common entity group codes.
 
   // Applies one pair to the common data. True when the code is a common code (also when its value
@@ -137,6 +150,7 @@ class SectionReader {
   std::size_t padded_rows_left_ = kPaddedTableRowBudget;
   ReadPadding own_padding_;
   ReadPadding* shared_padding_ = nullptr;
+  std::vector<Handle>* inner_handles_ = nullptr;
 };
 
 // Called after a 102 pair that opens a group: drops pairs up to and including the first
