@@ -174,9 +174,10 @@ function(ninja_path path result)
   set(${result} "${path}" PARENT_SCOPE)
 endfunction()
 
+string(REPLACE "$" "$$" root "${SOURCE_DIR}")
 set(ninja "# Written by cmake/self_contained.cmake.
 rule check
-  command = $flags -fsyntax-only -MD -MT $out -MF $out.d $in && touch $out
+  command = /bin/sh ${root}/cmake/self_contained_check.sh ${root} $out $in $flags
   depfile = $out.d
   deps = gcc
   description = Checking $in on its own
