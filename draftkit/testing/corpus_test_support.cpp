@@ -67,7 +67,8 @@ constexpr std::array<MalformedDrawing, 1> kMalformedDrawings = {{
      "after their reactor count and extension-dictionary flag: no owner or reactor handle and no "
      "fields of their own; the point-reference parameter 0x393 holds two values fewer than its "
      "layout and no parameter handle; the ACAD_TABLE 0x4F2 and the LIGHT 0x75E have no handle "
-     "data, and the LIGHT's body is one value (its colour); 0xC34 is three bytes, a type code "
+     "data, the table's common data and graphics fill its record with nothing of the table after "
+     "them, and the light's body is one value (its colour); 0xC34 is three bytes, a type code "
      "(619) that no class of the file has and nothing else.",
      true, kConvertedExampleRecords},
 }};
