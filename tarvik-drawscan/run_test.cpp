@@ -335,7 +335,9 @@ TEST(RunCorpus, DwgTablesAreCountedAsTables) {
   if (!draftkit::test::corpus_available()) GTEST_SKIP() << "no corpus";
   std::size_t tables = 0;
   each_corpus_dwg([&](const fs::path& path, const draftkit::ReadOutcome& outcome) {
+    const auto* malformed = draftkit::test::malformed_drawing(path);
     for (const draftkit::ReadDiagnostic& d : outcome.stats.diagnostics) {
+      if (malformed != nullptr && d.handle && malformed->holds_record(d.handle->value)) continue;
       EXPECT_FALSE(d.code == "record-decode-failed" && d.record_type == "-16") << d.message;
     }
     std::uint64_t in_model_space = 0;

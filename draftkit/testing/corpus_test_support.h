@@ -1,9 +1,10 @@
 // Locating the shared corpus of real drawings that tests may read.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,22 @@ std::vector<std::filesystem::path> corpus_files(std::initializer_list<std::strin
 // A whole file's bytes, or its bytes as text; empty when it cannot be read.
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
 std::string read_file_text(const std::filesystem::path& path);
+
+// A corpus drawing that departs from the format, and where. The tests that expect every corpus
+// drawing to be well formed hold such a drawing to exactly these faults instead: a fault it does
+// not list still fails them.
+struct MalformedDrawing {
+  std::string_view path;    // below the corpus folder, '/'-separated
+  std::string_view reason;  // what the file holds where the format has something else
+  bool header_fails;        // the header section does not decode
+  // The records that depart from their layout, ascending; the read reports each one it fails.
+  std::span<const std::uint64_t> records;
+
+  bool holds_record(std::uint64_t handle) const;
+};
+
+// The entry of `path` (below the corpus folder, given whole or relative to it), or nullptr for a
+// drawing not known to depart from the format.
+const MalformedDrawing* malformed_drawing(const std::filesystem::path& path);
 
 }  // namespace draftkit::test

@@ -87,33 +87,42 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
     ASSERT_TRUE(header_bytes.has_value());
     auto header = read_header_section_data(*header_bytes, *release, fh.maintenance_version,
                                            encoding);
-    ASSERT_TRUE(header.has_value()) << header.error().message();
-    EXPECT_GT(header->HANDSEED.value, 0u);
-    EXPECT_TRUE(std::isfinite(header->LTSCALE) && header->LTSCALE > 0) << header->LTSCALE;
-    EXPECT_GE(header->INSUNITS, 0);
-    EXPECT_LE(header->INSUNITS, 24);
-    // The table control objects and the two space block records are records of the map.
-    EXPECT_TRUE(header->LAYER_CONTROL_HANDLE && header->BLOCK_CONTROL_HANDLE &&
-                header->MODEL_SPACE_BLOCK_HANDLE && header->PAPER_SPACE_BLOCK_HANDLE &&
-                header->CONTINUOUS_LINETYPE_HANDLE && header->NAMED_OBJECTS_DICTIONARY_HANDLE);
+    if (const auto* malformed = draftkit::test::malformed_drawing(path);
+        malformed != nullptr && malformed->header_fails) {
+      EXPECT_FALSE(header.has_value()) << malformed->reason;
+    } else {
+      ASSERT_TRUE(header.has_value()) << header.error().message();
+    }
+    if (header) {
+      EXPECT_GT(header->HANDSEED.value, 0u);
+      EXPECT_TRUE(std::isfinite(header->LTSCALE) && header->LTSCALE > 0) << header->LTSCALE;
+      EXPECT_GE(header->INSUNITS, 0);
+      EXPECT_LE(header->INSUNITS, 24);
+      // The table control objects and the two space block records are records of the map.
+      EXPECT_TRUE(header->LAYER_CONTROL_HANDLE && header->BLOCK_CONTROL_HANDLE &&
+                  header->MODEL_SPACE_BLOCK_HANDLE && header->PAPER_SPACE_BLOCK_HANDLE &&
+                  header->CONTINUOUS_LINETYPE_HANDLE && header->NAMED_OBJECTS_DICTIONARY_HANDLE);
+    }
 
     auto handle_bytes = reader.get_section_buffer("AcDb:Handles", fh);
     ASSERT_TRUE(handle_bytes.has_value());
     const auto map = read_handles(*handle_bytes);
     EXPECT_FALSE(map.empty());
     handles += map.size();
-    for (const auto h : {header->LAYER_CONTROL_HANDLE, header->BLOCK_CONTROL_HANDLE,
-                         header->MODEL_SPACE_BLOCK_HANDLE, header->PAPER_SPACE_BLOCK_HANDLE,
-                         header->CONTINUOUS_LINETYPE_HANDLE,
-                         header->NAMED_OBJECTS_DICTIONARY_HANDLE}) {
-      EXPECT_TRUE(map.contains(h.value)) << h.to_string();
-    }
     std::uint64_t largest = 0;
     for (const auto& [h, offset] : map) {
       largest = std::max(largest, h);
       EXPECT_GE(offset - fh.object_section_base, 0);
     }
-    EXPECT_GT(header->HANDSEED.value, largest);
+    if (header) {
+      for (const auto h :
+           {header->LAYER_CONTROL_HANDLE, header->BLOCK_CONTROL_HANDLE,
+            header->MODEL_SPACE_BLOCK_HANDLE, header->PAPER_SPACE_BLOCK_HANDLE,
+            header->CONTINUOUS_LINETYPE_HANDLE, header->NAMED_OBJECTS_DICTIONARY_HANDLE}) {
+        EXPECT_TRUE(map.contains(h.value)) << h.to_string();
+      }
+      EXPECT_GT(header->HANDSEED.value, largest);
+    }
 
     int measurement = -1;
     if (has_section(fh, "AcDb:Template")) {
@@ -151,8 +160,9 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
     }
 
     std::printf("%-7s classes=%3zu handles=%6zu INSUNITS=%d LTSCALE=%g MEASUREMENT=%d %s\n",
-                std::string(release->name()).c_str(), cls->size(), map.size(), header->INSUNITS,
-                header->LTSCALE, measurement, path.filename().string().c_str());
+                std::string(release->name()).c_str(), cls->size(), map.size(),
+                header ? header->INSUNITS : -1, header ? header->LTSCALE : 0.0, measurement,
+                path.filename().string().c_str());
   }
   for (const auto& [r, n] : per_release) std::printf("%s: %d drawings\n", r.c_str(), n);
   std::printf("corpus: %zu drawings, %zu classes, %zu object-map handles, %zu previews, %zu "
@@ -275,6 +285,53 @@ TEST(CorpusSectionReaders, HeaderMatchesTheSameDrawingSavedAsDxf) {
                 path.filename().string().c_str(), header->INSUNITS, header->LTSCALE);
   }
   std::printf("compared %zu drawings with their DXF, %zu values\n", compared, variables);
+}
+
+// The converted drawing's header holds every value up to the four BS that follow the block-record
+// handles, and stops there: the two BL and the B that close an AC1018 header are missing, so the
+// read runs out 3 bits into the first BL. Written into the five spare bits of the last byte as
+// zeros (10, 10, 0), they complete it, and every value matches the DXF the file was made from.
+TEST(CorpusSectionReaders, ConvertedDrawingHeaderLacksOnlyItsClosingValues) {
+  if (!draftkit::test::corpus_available()) GTEST_SKIP() << "corpus absent";
+  const fs::path corpus = draftkit::test::corpus_dir();
+  const fs::path path = corpus / "derived/written/example_2000_as_r2004.dwg";
+  const fs::path dxf = corpus / "libredwg/test/test-data/example_2000.dxf";
+  if (!fs::exists(path) || !fs::exists(dxf)) GTEST_SKIP() << "drawing absent";
+  ASSERT_NE(draftkit::test::malformed_drawing(path), nullptr);
+  DwgReader reader(draftkit::test::read_file_bytes(path), {}, true);
+  DwgFileHeader fh;
+  fh.version_text = "AC1018";
+  fh.version = DwgVersion::AC18;
+  ASSERT_TRUE(read_file_header(reader, fh).has_value());
+  auto section = reader.get_section_buffer("AcDb:Header", fh);
+  ASSERT_TRUE(section.has_value());
+  const auto encoding = dxf::encoding_from_dwg_code_page(fh.code_page);
+  auto as_written =
+      read_header_section_data(*section, DxfVersion::AC1018, fh.maintenance_version, encoding);
+  ASSERT_FALSE(as_written.has_value());
+  EXPECT_EQ(as_written.error().message(),
+            "Parse error: Truncated DWG stream at bit 4397: requested 32 bits, 3 remain");
+
+  const std::size_t last = 20 + load_u32(section->data() + 16) - 1;
+  ASSERT_LT(last, section->size());
+  ASSERT_EQ((*section)[last] & 0x1F, 0);
+  (*section)[last] |= 0x14;
+  auto completed =
+      read_header_section_data(*section, DxfVersion::AC1018, fh.maintenance_version, encoding);
+  ASSERT_TRUE(completed.has_value()) << completed.error().message();
+  const auto values = dxf_header_values(dxf);
+  std::size_t compared = 0;
+  for (const auto& v : kComparedVariables) {
+    const auto it = values.find(v.name);
+    if (v.since > DxfVersion::AC1018 || it == values.end()) continue;
+    const double expected = std::stod(it->second);
+    EXPECT_NEAR(v.get(*completed), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << v.name;
+    ++compared;
+  }
+  EXPECT_GT(compared, 25u);
+  EXPECT_NEAR(completed->EXTMIN.x, std::stod(values.at("$EXTMIN")), 1e-6);
+  EXPECT_EQ(completed->CLAYER_HANDLE, Handle(0x8A));  // "Tavolo 3"
+  EXPECT_EQ(completed->MODEL_SPACE_BLOCK_HANDLE, Handle(0x1F));
 }
 
 }  // namespace

@@ -241,8 +241,10 @@ TEST(BuilderCorpus, OwnCodeAndClassNamedRecordsDecode) {
     SCOPED_TRACE(relative);
     auto outcome = read_drawing(corpus / relative);
     ASSERT_TRUE(outcome);
+    const auto* malformed = draftkit::test::malformed_drawing(relative);
     for (const ReadDiagnostic& d : outcome->stats.diagnostics) {
       if (d.code != "record-decode-failed") continue;
+      if (malformed != nullptr && d.handle && malformed->holds_record(d.handle->value)) continue;
       for (const std::string& type : codes) EXPECT_NE(d.record_type, type) << d.message;
     }
     for (const SharedEntity& entity : outcome->document.entities) {

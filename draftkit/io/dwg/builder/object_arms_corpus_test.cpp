@@ -75,8 +75,10 @@ TEST(ObjectArmsCorpus, RootDictionaryLayoutsAndNoFailedArmedRecord) {
         if (!problem.empty()) link_problems.push_back(name + ": " + layout->name + ": " + problem);
       }
     }
+    const auto* malformed = draftkit::test::malformed_drawing(path);
     for (const ReadDiagnostic& d : outcome->stats.diagnostics) {
       if (d.code != "record-decode-failed" || !d.record_type) continue;
+      if (malformed != nullptr && d.handle && malformed->holds_record(d.handle->value)) continue;
       EXPECT_FALSE(armed.contains(*d.record_type)) << d.message;
     }
   }

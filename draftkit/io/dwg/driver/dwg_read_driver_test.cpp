@@ -417,8 +417,15 @@ TEST(DwgReadDriverCorpus, EveryDrawingReadsWithPlausibleHeaderAndClasses) {
 
     auto r = read_bytes(std::move(bytes), true);
     ASSERT_TRUE(r.has_value()) << r.error().message();
-    EXPECT_TRUE(r->stats.diagnostics.empty())
-        << r->stats.diagnostics.front().code << ": " << r->stats.diagnostics.front().message;
+    // A drawing known to depart from the format reports its departures and nothing else.
+    const auto* malformed = draftkit::test::malformed_drawing(entry.path());
+    for (const ReadDiagnostic& d : r->stats.diagnostics) {
+      const bool known =
+          malformed != nullptr && ((d.code == "header-decode-failed" && malformed->header_fails) ||
+                                   (d.code == "record-decode-failed" && d.handle &&
+                                    malformed->holds_record(d.handle->value)));
+      EXPECT_TRUE(known) << d.code << ": " << d.message;
+    }
     const CadDocument& doc = r->document;
     EXPECT_EQ(doc.version.name(), release);
     EXPECT_GE(doc.header.INSUNITS, 0);

@@ -10,6 +10,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/objects/associative/associative_names.h"
+#include "draftkit/testing/corpus_test_support.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dwg::object_reader::associative {
@@ -30,6 +31,8 @@ TEST(AssociativeReadersCorpus, EveryRecordReadsToItsEnd) {
         ++per_name[name + " " + std::string(d.release.name())];
         const auto value = read_associative_data(r, name, reader.family(), d.release);
         ASSERT_TRUE(value.has_value()) << name;
+        const auto* malformed = draftkit::test::malformed_drawing(d.path);
+        if (malformed != nullptr && malformed->holds_record(h)) return;
         const std::string problem = test::record_end_problem(r);
         EXPECT_TRUE(problem.empty()) << d.path << " handle 0x" << std::hex << h << std::dec << " "
                                      << name << ": " << problem;
