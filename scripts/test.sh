@@ -17,9 +17,11 @@ if [ ! -f "$build/build.ninja" ]; then
         -DDRAFTKIT_UNITY_BATCH_SIZE=8 \
         -DDRAFTKIT_BUILD_LINGUA="${DRAFTKIT_BUILD_LINGUA:-ON}"
 fi
-# Every source and header must compile on its own: the unity build above may hide a missing
+# Every source and header must compile on its own: the unity build below may hide a missing
 # include that breaks the plain build (one object per source). A syntax-only pass from the compile
-# database proves it at a fraction of a second build's cost (cmake/self_contained.cmake).
+# database proves it (cmake/self_contained.cmake): only the sources a unit compiles behind others
+# and the headers no source includes first, each result kept under a hash of its preprocessed
+# input, so a checkout with a warm cache pays about a twentieth of the cold pass.
 cmake -DBUILD_DIR="$build" -DSOURCE_DIR="$root" -P cmake/self_contained.cmake
 ninja --quiet -C "$build/self_contained" -j "$(nproc)"
 cmake --build "$build" --parallel "$(nproc)" "$@"
