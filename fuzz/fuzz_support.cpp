@@ -46,13 +46,33 @@ void read_dwg(const std::vector<std::uint8_t>& bytes) {
   (void)dwg::DwgReader(bytes, {}, failsafe).read();
 }
 
-void read_dxf(std::string_view bytes) {
-  auto stream = dxf::open_dxf_stream(std::string(bytes));
+namespace {
+
+void read_dxf_text(std::string text, bool lenient) {
+  const std::size_t size = text.size();
+  auto stream = dxf::open_dxf_stream(std::move(text));
   if (!stream) return;
   dxf::DxfReaderOptions options;
-  options.lenient = bytes.size() % 2 == 1;  // as for DWG
-  options.entity_capacity_hint = dxf::entity_capacity_hint_for(bytes.size());
+  options.lenient = lenient;
+  options.entity_capacity_hint = dxf::entity_capacity_hint_for(size);
   (void)dxf::DxfReader(std::move(*stream), std::move(options)).read_with_stats();
+}
+
+}  // namespace
+
+void read_dxf(std::string_view bytes) {
+  read_dxf_text(std::string(bytes), bytes.size() % 2 == 1);  // as for DWG
+}
+
+void read_dxf_section(std::string_view section, std::string_view body) {
+  std::string text = "  0\nSECTION\n  2\n";
+  text.append(section);
+  text += '\n';
+  text.append(body);
+  // The body's last line may lack its end; the frame's own pairs must still start a line.
+  if (!body.empty() && body.back() != '\n') text += '\n';
+  text += "  0\nENDSEC\n  0\nEOF\n";
+  read_dxf_text(std::move(text), body.size() % 2 == 1);
 }
 
 }  // namespace draftkit::fuzz

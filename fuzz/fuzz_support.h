@@ -29,4 +29,8 @@ namespace draftkit::fuzz {
 // Reads the bytes as a DXF drawing, strictly or leniently (odd lengths).
 void read_dxf(std::string_view bytes);
 
+// Reads `body` as the content of the DXF text section `section` ("OBJECTS", "ENTITIES") of an
+// otherwise empty drawing, strictly or leniently (odd lengths of `body`).
+void read_dxf_section(std::string_view section, std::string_view body);
+
 }  // namespace draftkit::fuzz

@@ -18,7 +18,8 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 all_targets=(fuzz_dxf_text fuzz_dxf_binary fuzz_dwg_ac15 fuzz_dwg_ac18 fuzz_dwg_ac21 fuzz_dwg_ac24
              fuzz_dwg_r12 fuzz_bit_reader fuzz_code_page fuzz_report fuzz_sat fuzz_sab
-             fuzz_ole_frame fuzz_embedded_entity)
+             fuzz_ole_frame fuzz_embedded_entity fuzz_dwg_record fuzz_dxf_objects
+             fuzz_dxf_entities)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -72,7 +73,7 @@ fi
 corpus_seeds() {
   local target=$1 kinds
   case "$target" in
-    fuzz_dxf_text) kinds="dxf-text" ;;
+    fuzz_dxf_text | fuzz_dxf_objects | fuzz_dxf_entities) kinds="dxf-text" ;;
     fuzz_dxf_binary) kinds="dxf-binary" ;;
     fuzz_dwg_*) kinds=${target#fuzz_dwg_} ;;
     fuzz_report) kinds="dxf-text dxf-binary ac15 ac18 ac21 ac24 r12" ;;
@@ -83,13 +84,51 @@ corpus_seeds() {
   done <"$kinds_file" | head -n "$max_count"
 }
 
+# The records of one section of DXF text drawings, one file each, into a folder: the seeds of
+# the section targets, cut from the drawings they would otherwise read whole. At most 4,000
+# records of up to 8 KB.
+section_records() {
+  local section=$1 out=$2
+  rm -rf "$out" && mkdir -p "$out"
+  while IFS= read -r path; do
+    case "${path,,}" in *.dxf) cat "$path" ;; esac
+  done | LC_ALL=C awk -v sec="$section" -v out="$out" '
+    { sub(/\r$/, "") }
+    NR % 2 == 1 { raw = $0; code = $0; gsub(/[ \t]/, "", code); next }
+    {
+      if (code == "0" && ($0 == "SECTION" || $0 == "ENDSEC" || $0 == "EOF")) {
+        if (file != "") close(file); file = ""; inside = 0; named = ($0 == "SECTION"); next
+      }
+      if (named) { named = 0; inside = (code == "2" && $0 == sec); next }
+      if (!inside) next
+      if (code == "0") {
+        if (file != "") close(file)
+        if (++count > 4000) exit
+        file = out "/r" count; size = 0
+      }
+      size += length(raw) + length($0) + 2
+      if (file != "" && size <= 8192) print raw "\n" $0 > file
+    }'
+}
+
 run_target() {
   local target=$1 work="$build/runs/$1"
   mkdir -p "$work/corpus"
+  local records=()
+  case "$target" in
+    fuzz_dxf_objects | fuzz_dxf_entities)
+      { corpus_seeds "$target"; find examples -maxdepth 1 -type f; } |
+        section_records "$(tr a-z A-Z <<<"${target#fuzz_dxf_}")" "$work/records"
+      records=("$work/records") ;;
+  esac
   {
-    corpus_seeds "$target"
     case "$target" in
-      fuzz_bit_reader | fuzz_code_page | fuzz_sat | fuzz_sab | fuzz_embedded_entity) ;;
+      fuzz_dxf_objects | fuzz_dxf_entities) ;;
+      *) corpus_seeds "$target" ;;
+    esac
+    case "$target" in
+      fuzz_bit_reader | fuzz_code_page | fuzz_sat | fuzz_sab | fuzz_embedded_entity | \
+        fuzz_dwg_record | fuzz_dxf_objects | fuzz_dxf_entities) ;;
       *) find examples -maxdepth 1 -type f 2>/dev/null || true ;;
     esac
     find "fuzz/seeds/$target" -type f 2>/dev/null || true
@@ -97,7 +136,11 @@ run_target() {
   } | paste -sd, >"$work/seeds"
   local seeds=()
   [ -s "$work/seeds" ] && seeds=("-seed_inputs=@$work/seeds")
-  echo "== $target: ${seconds}s, $(tr ',' '\n' <"$work/seeds" | grep -c .) seeds" >&2
+  case "$target" in
+    fuzz_dxf_text | fuzz_dxf_objects | fuzz_dxf_entities) seeds+=("-dict=fuzz/dxf.dict") ;;
+  esac
+  echo "== $target: ${seconds}s, $(tr ',' '\n' <"$work/seeds" | grep -c .) seeds" \
+    "$( [ ${#records[@]} -gt 0 ] && echo "+ $(find "${records[0]}" -type f | wc -l) section records")" >&2
   # With FUZZ_KEEP_GOING=1 a timeout is kept and the run goes on for the time left (from the
   # corpus found so far); anything else ends it.
   local start=$SECONDS left=$seconds status=0 timeouts=0 run=0
@@ -106,7 +149,7 @@ run_target() {
     run=$((run + 1))
     "$build/fuzz/$target" -max_total_time="$left" -timeout=1 -rss_limit_mb=512 \
       -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/" "${seeds[@]}" \
-      "$work/corpus" >>"$work/log" 2>&1 && status=0 || status=$?
+      "$work/corpus" "${records[@]}" >>"$work/log" 2>&1 && status=0 || status=$?
     [ "$status" -eq 70 ] && [ "${FUZZ_KEEP_GOING:-0}" = 1 ] || break
     timeouts=$((timeouts + 1))
     left=$((seconds - (SECONDS - start)))
@@ -133,7 +176,7 @@ case "$asan_options" in *quarantine_size_mb*) ;; *) asan_options+=":quarantine_s
 case "$asan_options" in *allocator_release_to_os_interval_ms*) ;; *) asan_options+=":allocator_release_to_os_interval_ms=-1" ;; esac
 export ASAN_OPTIONS=$asan_options
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export -f run_target corpus_seeds
+export -f run_target corpus_seeds section_records
 export build kinds_file max_count seconds
 failed=0
 printf '%s\n' "${targets[@]}" |

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,15 +57,25 @@ class DxfClassCollection {
   [[nodiscard]] const DxfClass* get(std::string_view dxf_name) const;
   [[nodiscard]] DxfClass* get_mut(std::string_view dxf_name);
 
-  [[nodiscard]] std::size_t len() const noexcept { return classes_.size(); }
-  [[nodiscard]] bool empty() const noexcept { return classes_.empty(); }
-  [[nodiscard]] const std::vector<DxfClass>& classes() const noexcept { return classes_; }
-  [[nodiscard]] auto begin() const noexcept { return classes_.begin(); }
-  [[nodiscard]] auto end() const noexcept { return classes_.end(); }
+  [[nodiscard]] std::size_t len() const noexcept { return classes().size(); }
+  [[nodiscard]] bool empty() const noexcept { return classes().empty(); }
+  [[nodiscard]] const std::vector<DxfClass>& classes() const noexcept { return state().classes; }
+  [[nodiscard]] auto begin() const noexcept { return classes().begin(); }
+  [[nodiscard]] auto end() const noexcept { return classes().end(); }
 
  private:
-  std::vector<DxfClass> classes_;
-  absl::flat_hash_map<std::string, std::size_t> index_;
+  struct State {
+    std::vector<DxfClass> classes;
+    absl::flat_hash_map<std::string, std::size_t> index;
+  };
+
+  const State& state() const noexcept;
+  // The list for a change: copied first while other collections share it.
+  State& own();
+
+  // Copies share the list until one of them changes: every new document copies the default
+  // list, and most reads never change it. Null: empty.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace draftkit

@@ -10,16 +10,28 @@ using document_detail::record_of;
 CadDocument::~CadDocument() = default;
 CadDocument::CadDocument(CadDocument&&) noexcept = default;
 CadDocument& CadDocument::operator=(CadDocument&&) noexcept = default;
+CadDocument::CadDocument(const CadDocument&) = default;
+
+CadDocument::FallbackSlot::FallbackSlot(const FallbackSlot& other)
+    : source(other.source ? std::make_unique<HandleFallback>(*other.source) : nullptr) {}
+CadDocument::FallbackSlot::~FallbackSlot() = default;
 
 CadDocument CadDocument::create() {
-  CadDocument document;
-  document.header = HeaderVariables::defaults();
-  document.next_handle = 16;
-  document.version = DxfVersion::AC1032;
-  document.source_version = 255;
-  document.read_flag = false;
-  document.add_default_content();
-  return document;
+  // The default content is the same for every document, and making it (above all the default
+  // class list, with its upper-cased name index) costs more than a whole small drawing's read:
+  // it is made once, on first use, and each new document is a copy. The copy is taken from a
+  // const object, so reads on several threads may create documents at once.
+  static const CadDocument prototype = [] {
+    CadDocument document;
+    document.header = HeaderVariables::defaults();
+    document.next_handle = 16;
+    document.version = DxfVersion::AC1032;
+    document.source_version = 255;
+    document.read_flag = false;
+    document.add_default_content();
+    return document;
+  }();
+  return CadDocument(prototype);
 }
 
 namespace {

@@ -144,7 +144,6 @@ class CadDocument {
 
   CadDocument(CadDocument&&) noexcept;
   CadDocument& operator=(CadDocument&&) noexcept;
-  CadDocument(const CadDocument&) = delete;
   CadDocument& operator=(const CadDocument&) = delete;
   ~CadDocument();
 
@@ -262,6 +261,9 @@ class CadDocument {
 
  private:
   CadDocument() = default;
+  // Only `create` copies a document: every read starts from a copy of one default document,
+  // which costs a fraction of making the default content again.
+  CadDocument(const CadDocument&);
   void add_default_content();
 
   Handle take_handle(bool seeded);
@@ -272,7 +274,16 @@ class CadDocument {
 
   // Used only once the counters reached the top of the handle range.
   struct HandleFallback;
-  std::unique_ptr<HandleFallback> fallback_;
+  struct FallbackSlot {
+    std::unique_ptr<HandleFallback> source;
+
+    FallbackSlot() = default;
+    FallbackSlot(const FallbackSlot& other);  // a copy of the source, if any
+    FallbackSlot(FallbackSlot&&) noexcept = default;
+    FallbackSlot& operator=(FallbackSlot&&) noexcept = default;
+    ~FallbackSlot();
+  };
+  FallbackSlot fallback_;
   // Block-record handle to table key, rebuilt when the table's size changes; every hit is
   // checked against the record before use.
   absl::flat_hash_map<Handle, std::string> block_key_cache_;

@@ -156,5 +156,35 @@ TEST(DefaultContent, ObjectsAndRootDictionary) {
   ASSERT_NE(object<MLineStyle>(doc, 0x2B), nullptr);
 }
 
+// Every new document starts from the same default content; what a read changes in one document
+// (its classes, tables, objects and counters) must never show in the next.
+TEST(DefaultContent, ChangesToOneDocumentStayOutOfTheNext) {
+  CadDocument changed = CadDocument::create();
+  const CadDocument pristine = CadDocument::create();
+  changed.classes.get_mut("LAYOUT")->instance_count = 7;
+  changed.classes.add_or_update(DxfClass::create("MYCLASS", "MyClass"));
+  DxfClass scale = DxfClass::create("SCALE", "AcDbScale");
+  scale.instance_count = 3;
+  changed.classes.add_or_update(std::move(scale));
+  changed.classes.push_raw(DxfClass::create("LAYOUT", "Replaced"));
+  changed.layers.get_mut("0")->color = Color::index(3);
+  changed.objects.clear();
+  (void)changed.allocate_handle();
+
+  const CadDocument fresh = CadDocument::create();
+  for (const CadDocument* doc : {&pristine, &fresh}) {
+    EXPECT_EQ(doc->classes.len(), 260u);
+    EXPECT_FALSE(doc->classes.contains("MYCLASS"));
+    EXPECT_EQ(doc->classes.get("LAYOUT")->instance_count, 0);
+    EXPECT_EQ(doc->classes.get("LAYOUT")->class_name, "AcDbLayout");
+    EXPECT_EQ(doc->classes.get("SCALE")->instance_count, 0);
+    EXPECT_EQ(doc->layers.get("0")->color, Layer::zero().color);
+    EXPECT_FALSE(doc->objects.empty());
+    EXPECT_EQ(doc->next_handle, 0x31u);
+  }
+  EXPECT_EQ(changed.classes.get("LAYOUT")->class_name, "Replaced");
+  EXPECT_EQ(changed.classes.get("SCALE")->instance_count, 3);
+}
+
 }  // namespace
 }  // namespace draftkit

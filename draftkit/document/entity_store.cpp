@@ -47,12 +47,12 @@ void CadDocument::note_explicit_handle(Handle handle) {
     next_handle = saturating_next(handle.value);
     if (header.HANDSEED.value < next_handle) header.HANDSEED = Handle{next_handle};
   }
-  if (fallback_) fallback_->used.insert(handle);
+  if (fallback_.source) fallback_.source->used.insert(handle);
 }
 
 bool CadDocument::handle_in_use(Handle handle) const {
   return entity_index.contains(handle) || objects.contains(handle) ||
-         fallback_->used.contains(handle);
+         fallback_.source->used.contains(handle);
 }
 
 Handle CadDocument::fallback_handle() {
@@ -61,11 +61,11 @@ Handle CadDocument::fallback_handle() {
                               table_size(dim_styles) + table_size(app_ids) + table_size(views) +
                               table_size(vports) + table_size(ucss) + table_size(vx_table);
   for (const auto& [key, record] : block_records) fingerprint += record.entities.size();
-  if (!fallback_ || fallback_->table_fingerprint != fingerprint) {
+  if (!fallback_.source || fallback_.source->table_fingerprint != fingerprint) {
     auto fresh = std::make_unique<HandleFallback>();
-    if (fallback_) {
-      fresh->cursor = fallback_->cursor;
-      fresh->used = std::move(fallback_->used);
+    if (fallback_.source) {
+      fresh->cursor = fallback_.source->cursor;
+      fresh->used = std::move(fallback_.source->used);
     }
     auto add_table = [&](const auto& table) {
       fresh->used.insert(table.handle);
@@ -87,15 +87,14 @@ Handle CadDocument::fallback_handle() {
       fresh->used.insert(record.entities.begin(), record.entities.end());
     }
     fresh->table_fingerprint = fingerprint;
-    fallback_ = std::move(fresh);
+    fallback_.source = std::move(fresh);
   }
   // Fewer handles are in use than the range holds, so this ends.
-  while (fallback_->cursor < kMaxHandle && handle_in_use(Handle{fallback_->cursor})) {
-    ++fallback_->cursor;
-  }
-  const Handle given{fallback_->cursor};
-  fallback_->used.insert(given);
-  if (fallback_->cursor < kMaxHandle) ++fallback_->cursor;
+  HandleFallback& source = *fallback_.source;
+  while (source.cursor < kMaxHandle && handle_in_use(Handle{source.cursor})) ++source.cursor;
+  const Handle given{source.cursor};
+  source.used.insert(given);
+  if (source.cursor < kMaxHandle) ++source.cursor;
   return given;
 }
 
