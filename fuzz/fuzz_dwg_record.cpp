@@ -148,22 +148,6 @@ std::uint16_t fixed_code(std::size_t kind) {
   return kind < 142 ? static_cast<std::uint16_t>(kind + 1) : static_cast<std::uint16_t>(kind + 356);
 }
 
-// The type code as the record stores it: a BS before AC1024, after that a two-bit count of bytes.
-void write_type(draftkit::dwg::DwgBitWriter& w, DwgVersion family, std::uint16_t type) {
-  if (family < DwgVersion::AC24) return w.write_bit_short(type);
-  if (type < 256) {
-    w.write_2bits(0);
-    w.write_byte(static_cast<std::uint8_t>(type));
-  } else if (type >= 496 && type < 496 + 256) {
-    w.write_2bits(1);
-    w.write_byte(static_cast<std::uint8_t>(type - 496));
-  } else {
-    w.write_2bits(2);
-    w.write_byte(static_cast<std::uint8_t>(type & 0xFF));
-    w.write_byte(static_cast<std::uint8_t>(type >> 8));
-  }
-}
-
 void append_modular(std::vector<std::uint8_t>& out, std::uint64_t v, bool shorts) {
   const unsigned width = shorts ? 15 : 7;
   do {
@@ -206,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   DwgBitWriter record(family, release);
-  write_type(record, family, type);
+  record.write_object_type(type);
   record.write_bytes(rest);
   record.flush();
   const std::vector<std::uint8_t>& bytes = record.buffer();

@@ -83,6 +83,21 @@ void DwgBitWriter::write_bit_short(std::uint16_t value) {
   }
 }
 
+void DwgBitWriter::write_object_type(std::uint16_t type) {
+  if (family_ < DwgVersion::AC24) return write_bit_short(type);
+  if (type < 256) {
+    write_2bits(0);
+    write_byte(static_cast<std::uint8_t>(type));
+  } else if (type >= 496 && type < 496 + 256) {
+    write_2bits(1);
+    write_byte(static_cast<std::uint8_t>(type - 496));
+  } else {
+    write_2bits(2);
+    write_byte(static_cast<std::uint8_t>(type & 0xFF));
+    write_byte(static_cast<std::uint8_t>(type >> 8));
+  }
+}
+
 void DwgBitWriter::write_bit_long(std::uint32_t value) {
   if (value == 0) {
     write_2bits(2);

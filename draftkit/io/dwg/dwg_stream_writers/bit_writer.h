@@ -41,6 +41,9 @@ class DwgBitWriter {
   void write_bytes(std::span<const std::uint8_t> bytes);
   // BS: 0 as 10, 256 as 11, 1..255 as 01 and a byte, anything else as 00 and two bytes LE.
   void write_bit_short(std::uint16_t value);
+  // OT: a record's type code as the writer's release stores it, a BS before AC1024; from it two
+  // bits that say how it is stored (a byte, a byte above 0x1F0, or two bytes LE) and those bytes.
+  void write_object_type(std::uint16_t type);
   // BL: 0 as 10, 1..255 as 01 and a byte, anything else (negatives too) as 00 and four bytes LE.
   void write_bit_long(std::uint32_t value);
   // BLL: the count of significant bytes as three bits, then those bytes LE. A value of 2^56 or

@@ -156,21 +156,6 @@ struct BuiltRecord {
 
 namespace detail {
 
-inline void write_type(DwgBitWriter& w, DwgVersion family, std::uint16_t type) {
-  if (family < DwgVersion::AC24) return w.write_bit_short(type);
-  if (type < 256) {
-    w.write_2bits(0);
-    w.write_byte(static_cast<std::uint8_t>(type));
-  } else if (type >= 496 && type < 496 + 256) {
-    w.write_2bits(1);
-    w.write_byte(static_cast<std::uint8_t>(type - 496));
-  } else {
-    w.write_2bits(2);
-    w.write_byte(static_cast<std::uint8_t>(type & 0xFF));
-    w.write_byte(static_cast<std::uint8_t>(type >> 8));
-  }
-}
-
 inline void write_xdata(
     Body& m, const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& xs) {
   for (const auto& [app, bytes] : xs) {
@@ -215,7 +200,7 @@ inline BuiltRecord frame_record(DwgVersion family, DxfVersion release, std::uint
                                 const DwgBitWriter& head, const DwgBitWriter& tail,
                                 const DwgBitWriter& text, const DwgBitWriter& handles) {
   DwgBitWriter type_bits(family, release);
-  write_type(type_bits, family, type);
+  type_bits.write_object_type(type);
   const auto type_len = static_cast<std::int64_t>(type_bits.bit_length());
   const auto head_len = static_cast<std::int64_t>(head.bit_length());
   const auto tail_len = static_cast<std::int64_t>(tail.bit_length());
