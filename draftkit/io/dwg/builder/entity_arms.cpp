@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "draftkit/classes/dxf_class.h"
 #include "draftkit/entities/acis/placement.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/acad_table_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
@@ -534,13 +535,15 @@ void dispatch(Arm& arm) {
         insert.column_spacing = in.column_spacing;
         insert.row_spacing = in.row_spacing;
         insert.is_minsert = true;
-      } else if (const auto name = arm.context.classes->dxf_names.find(arm.raw_type);
-                 name != arm.context.classes->dxf_names.end() &&
-                 (name->second == "ACIDBLOCKREFERENCE" ||
-                  name->second == "ACDBVIEWREPBLOCKREFERENCE")) {
+      } else if (static_cast<std::int16_t>(arm.raw_type) >= DxfClass::FIRST_CLASS_NUMBER) {
         // These classes store a block reference with one more handle after its own.
-        if (const Handle associated = arm.r.read_handle(); !associated.is_null()) {
-          insert.associated_handle = associated;
+        const auto& class_names = arm.context.classes->dxf_names;
+        if (const auto name = class_names.find(arm.raw_type);
+            name != class_names.end() && (name->second == "ACIDBLOCKREFERENCE" ||
+                                          name->second == "ACDBVIEWREPBLOCKREFERENCE")) {
+          if (const Handle associated = arm.r.read_handle(); !associated.is_null()) {
+            insert.associated_handle = associated;
+          }
         }
       }
       arm.emit(std::move(insert));
