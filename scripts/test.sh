@@ -21,9 +21,9 @@ fi
 # include that breaks the plain build (one object per source). A syntax-only pass from the compile
 # database proves it (cmake/self_contained.cmake): only the sources a unit compiles behind others
 # and the headers no source includes first, each result kept under a hash of its preprocessed
-# input, so a checkout with a warm cache pays about a twentieth of the cold pass. Cold, it costs
-# about 0.6 of the test build; until that fits CI's two cores it runs when asked for.
-if [ "${DRAFTKIT_SELF_CONTAINED:-0}" = 1 ]; then
+# input, so a checkout with a warm cache pays about a twentieth of the cold pass.
+# DRAFTKIT_SELF_CONTAINED=0 skips it.
+if [ "${DRAFTKIT_SELF_CONTAINED:-1}" = 1 ]; then
   cmake -DBUILD_DIR="$build" -DSOURCE_DIR="$root" -P cmake/self_contained.cmake
   ninja --quiet -C "$build/self_contained" -j "$(nproc)"
 fi
