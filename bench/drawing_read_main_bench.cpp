@@ -9,7 +9,7 @@
 //   drawing_read_main_bench [--repeat N] [drawing ...]
 //
 // With no drawing: the largest DXF and the largest DWG of the corpus (DRAFTKIT_CORPUS, or
-// ../shared/corpus beside the repository) and generated DXFs of about 200,000 and 120,000
+// ../shared/corpus beside the repository) and generated DXFs of about 200,000, 120,000 and 6,800
 // entities, each as text and as binary.
 #include <fcntl.h>
 #include <spawn.h>
@@ -47,6 +47,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kGeneratedEntities = 200'000;
 constexpr std::size_t kTwentyMegabyteEntities = 120'000;
+// About 0.9 MB as binary DXF: a small drawing, where the fixed cost of a run weighs most.
+constexpr std::size_t kSmallEntities = 6'800;
 
 using bench::has_extension;
 
@@ -238,10 +240,10 @@ int main(int argc, char** argv) {
     for (const std::string_view extension : {".dxf", ".dwg"}) {
       if (auto path = largest_in_corpus(extension)) drawings.push_back(path->string());
     }
-    // The large generated drawing, and one of about 20 MB, the size the report's speed is held to;
-    // then both again written as binary DXF.
+    // The large generated drawing, one of about 20 MB, the size the report's speed is held to,
+    // and a small one; then all three again written as binary DXF.
     for (const bench::DxfForm form : {bench::DxfForm::Text, bench::DxfForm::Binary}) {
-      for (const std::size_t entities : {kGeneratedEntities, kTwentyMegabyteEntities}) {
+      for (const std::size_t entities : {kGeneratedEntities, kTwentyMegabyteEntities, kSmallEntities}) {
         const fs::path generated =
             fs::temp_directory_path() /
             fmt::format("draftkit-bench-{}{}.dxf", entities, form == bench::DxfForm::Binary ? "-binary" : "");

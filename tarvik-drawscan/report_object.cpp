@@ -148,17 +148,19 @@ std::string& ReportObject::open_value(std::string_view key) { return start(key);
 void ReportObject::finish_into(std::string& objects) {
   assert(open_);
   close_member();
-  // Few members: an insertion sort, stable, so of a key given twice the later value is last.
-  // Keys mostly differ in their first byte, which is compared before the rest.
+  // Few members: an insertion sort of their indexes (a member is too large to move about), stable,
+  // so of a key given twice the later value is last. Keys mostly differ in their first byte,
+  // which is compared before the rest.
   const auto less = [](std::string_view a, std::string_view b) {
     if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
     return a < b;
   };
-  for (std::size_t i = 1; i < members_.size(); ++i) {
-    const Member member = members_[i];
+  order_.resize(members_.size());
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    const std::string_view key = members_[i].key;
     std::size_t j = i;
-    for (; j > 0 && less(member.key, members_[j - 1].key); --j) members_[j] = members_[j - 1];
-    members_[j] = member;
+    for (; j > 0 && less(key, members_[order_[j - 1]].key); --j) order_[j] = order_[j - 1];
+    order_[j] = static_cast<std::uint32_t>(i);
   }
   if (has_point_lists_) return finish_with_point_lists(objects);
   std::size_t length = 2 + (objects.empty() ? 0 : 1);
@@ -175,9 +177,9 @@ void ReportObject::finish_into(std::string& objects) {
     if (old != 0) *p++ = ',';
     *p++ = '{';
     bool first = true;
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      const Member& m = members_[i];
-      if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const Member& m = members_[order_[i]];
+      if (i + 1 < order_.size() && members_[order_[i + 1]].key == m.key) continue;
       if (!first) *p++ = ',';
       first = false;
       *p++ = '"';
@@ -204,9 +206,9 @@ void ReportObject::finish_with_point_lists(std::string& objects) {
   if (!objects.empty()) objects += ',';
   objects += '{';
   bool first = true;
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    const Member& m = members_[i];
-    if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Member& m = members_[order_[i]];
+    if (i + 1 < order_.size() && members_[order_[i + 1]].key == m.key) continue;
     if (!first) objects += ',';
     first = false;
     objects += '"';

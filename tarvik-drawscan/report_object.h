@@ -73,6 +73,8 @@ class ReportObject {
   void close_member();
 
   std::vector<Member> members_;
+  // The members' indexes in key order (made by finish).
+  std::vector<std::uint32_t> order_;
   std::string values_;
   bool open_ = false;
   bool member_open_ = false;

@@ -29,6 +29,48 @@ T load_le(const char* p) noexcept {
   }
 }
 
+// Where a string value ends (its zero byte, or the end of the input) and whether it holds a byte
+// above 0x7F or a backslash, the two things that call for decoding.
+struct ScannedString {
+  const char* end;
+  bool high;
+  bool backslash;
+};
+
+// Eight bytes at a time while eight are left: a byte at a time, this scan was most of the binary
+// stream's own work on the short names and handles that most string values are.
+ScannedString scan_string(const char* p, const char* const end) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101ULL;
+  constexpr std::uint64_t kHighs = 0x8080'8080'8080'8080ULL;
+  constexpr std::uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
+  // The lowest zero byte of `w` is the lowest byte flagged here (bytes above it may be flagged
+  // wrongly, which only the first flag's position is used for).
+  const auto zero_bytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  std::uint64_t high = 0;
+  bool backslash = false;
+  while (std::endian::native == std::endian::little && end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (const std::uint64_t zeros = zero_bytes(w); zeros != 0) {
+      const int before = std::countr_zero(zeros) / 8;  // bytes before the terminator
+      // The bytes past the terminator set to all ones: no backslash among them, and their high
+      // bits are dropped below.
+      const std::uint64_t kept = before == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * before);
+      high |= w & kept;
+      backslash |= zero_bytes((w ^ kBackslashes) | ~kept) != 0;
+      return {p + before, (high & kHighs) != 0, backslash};
+    }
+    high |= w;
+    backslash |= zero_bytes(w ^ kBackslashes) != 0;
+    p += 8;
+  }
+  for (; p < end && *p != 0; ++p) {
+    high |= static_cast<unsigned char>(*p);
+    backslash |= *p == '\\';
+  }
+  return {p, (high & kHighs) != 0, backslash};
+}
+
 }  // namespace
 
 Result<DxfBinaryReader> DxfBinaryReader::open(std::string bytes) {
@@ -176,16 +218,12 @@ Result<std::optional<DxfCodePair>> DxfBinaryReader::read_from_input() {
   // One pass finds its end and whether it needs any decoding (strings are mostly short names).
   const char* const begin = data + pos_;
   const char* const end = data + size;
-  const char* p = begin;
-  unsigned char bits = 0;
-  bool backslash = false;
-  for (; p < end && *p != 0; ++p) {
-    bits |= static_cast<unsigned char>(*p);
-    backslash |= *p == '\\';
-  }
+  const ScannedString scanned = scan_string(begin, end);
+  const char* const p = scanned.end;
+  const bool backslash = scanned.backslash;
   const std::string_view raw(begin, static_cast<std::size_t>(p - begin));
   pos_ = static_cast<std::size_t>(p - data) + (p < end ? 1 : 0);
-  const bool ascii = bits < 0x80;
+  const bool ascii = !scanned.high;
   bool convert = false;
   if (encoding_) {
     convert = !ascii;

@@ -176,6 +176,29 @@ TEST(DxfBinaryReader, DecodesStrings) {
   EXPECT_EQ((**reader.read_pair()).text(), "\xC3\xA9");
 }
 
+// Strings are scanned eight bytes at a time: whatever calls for decoding (a byte that is not
+// UTF-8, an escape) must be seen at any place in the string, in a whole or a last partial word,
+// and bytes after the terminator must not count.
+TEST(DxfBinaryReader, FindsWhatNeedsDecodingAnywhereInAString) {
+  for (std::size_t length = 1; length <= 19; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string plain(length, 'x');
+      std::string latin1 = plain;
+      latin1[at] = '\xE9';
+      std::string escape = plain.substr(0, at) + "\\U+00E9" + plain.substr(at);
+      // The next string starts right after the terminator with bytes that would need decoding.
+      auto reader = open(Bytes().code2(1).str(plain).code2(1).str("\xE9\\U+00E9").code2(1).str(latin1).code2(1)
+                             .str(escape).code2(1).raw({'a', '\\'}));
+      SCOPED_TRACE(testing::Message() << "length " << length << ", at " << at);
+      EXPECT_EQ((**reader.read_pair()).text(), plain);
+      EXPECT_EQ((**reader.read_pair()).text(), "\xEF\xBF\xBD\xC3\xA9");
+      EXPECT_EQ((**reader.read_pair()).text(), plain.substr(0, at) + "\xEF\xBF\xBD" + plain.substr(at + 1));
+      EXPECT_EQ((**reader.read_pair()).text(), plain.substr(0, at) + "\xC3\xA9" + plain.substr(at));
+      EXPECT_EQ((**reader.read_pair()).text(), "a\\");  // runs to the end of the input
+    }
+  }
+}
+
 TEST(DxfBinaryReader, TracksTheRecordAndResets) {
   Bytes b;
   b.code2(0).str("DIMSTYLE").code2(5).str("1F").code2(105).str("2A").code2(0).str("LAYER").code2(5).str("3");
