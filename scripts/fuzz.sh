@@ -3,11 +3,16 @@
 #   scripts/fuzz.sh [seconds] [targets...]
 # Default: 60 seconds, every target. Seeds come from the shared corpus of real drawings
 # (DRAFTKIT_CORPUS, default ../shared/corpus beside the repository), read where they lie, plus
-# the small drawings in examples/, the seeds of fuzz/seeds/<target>/ (targets whose input is no
-# drawing) and the kept inputs of fuzz/findings/<target>/.
+# the small drawings in examples/, the seeds of our own in fuzz/seeds/<target>/ (small DXF drawings
+# written by fuzz/seed_writer.cpp, and the inputs of the targets that read no drawing) and the
+# kept inputs of fuzz/findings/<target>/.
 # Environment: FUZZ_KEEP_GOING=1 goes on after a timeout (kept, still a failure), FUZZ_BUILD_DIR (default build/fuzz), FUZZ_JOBS parallel targets (default 1),
-# FUZZ_SEED_MAX_BYTES / FUZZ_SEED_COUNT bound the corpus seeds per target (default 128 KB / all:
-# the fuzzer keeps its corpus in memory, inside the 512 MB it may use),
+# FUZZ_SEED_MAX_BYTES / FUZZ_SEED_COUNT bound the corpus seeds per target (default 16 KB / all:
+# a mutation of a seed costs about as much as the seed, and a public drawing of 30-130 KB reads
+# 30-100 times slower than our own seeds of 0.5-2 KB), FUZZ_SEED_MIN_COUNT (default 4) the
+# smallest drawings of each DWG release family a target takes however large (up to 128 KB: every
+# family from AC1012 on is larger than the bound, and we have no drawings of our own for them);
+# the section targets cut their records from every drawing up to 128 KB,
 # FUZZ_BUILD_PARALLEL build jobs (default nproc).
 # Inputs the fuzzer finds go to <build>/runs/<target>/corpus, crashes to <build>/runs/<target>/;
 # a finding makes the script fail after every target ran.
@@ -39,8 +44,10 @@ ninja --quiet -C "$build/self_contained" -j "${FUZZ_BUILD_PARALLEL:-$(nproc)}"
 cmake --build "$build" --parallel "${FUZZ_BUILD_PARALLEL:-$(nproc)}" --target "${targets[@]}"
 
 corpus=${DRAFTKIT_CORPUS:-$root/../shared/corpus}
-max_bytes=${FUZZ_SEED_MAX_BYTES:-131072}
+max_bytes=${FUZZ_SEED_MAX_BYTES:-16384}
 max_count=${FUZZ_SEED_COUNT:-100000}
+min_count=${FUZZ_SEED_MIN_COUNT:-4}
+largest_bytes=$((max_bytes > 131072 ? max_bytes : 131072))
 
 # The kind of one drawing from its first bytes: a DWG release tag, "dxf-binary" or "dxf-text".
 kind_of() {
@@ -57,15 +64,16 @@ kind_of() {
   esac
 }
 
-# One line per corpus drawing up to the size bound, smallest first: its kind, a tab, its path.
+# One line per corpus drawing up to 128 KB (or the bound when larger), smallest first: its kind,
+# its size, its path, tab-separated.
 # Paths with commas are left out (the fuzzer's seed list is comma-separated).
 mkdir -p "$build/runs"
 kinds_file="$build/runs/corpus-kinds"
 : >"$kinds_file"
 if [ -d "$corpus" ]; then
-  find "$corpus" -type f -size -"$((max_bytes + 1))"c -printf '%s\t%p\n' | sort -n | cut -f2- |
-    grep -v ',' | while IFS= read -r path; do
-      printf '%s\t%s\n' "$(kind_of "$path")" "$path"
+  find "$corpus" -type f -size -"$((largest_bytes + 1))"c -printf '%s\t%p\n' | sort -n |
+    grep -v ',' | while IFS=$'\t' read -r size path; do
+      printf '%s\t%s\t%s\n' "$(kind_of "$path")" "$size" "$path"
     done >"$kinds_file"
 fi
 
@@ -79,8 +87,16 @@ corpus_seeds() {
     fuzz_report) kinds="dxf-text dxf-binary ac15 ac18 ac21 ac24 r12" ;;
     *) return 0 ;;
   esac
-  while IFS=$'\t' read -r kind path; do
-    case " $kinds " in *" $kind "*) echo "$path" ;; esac
+  # Up to the bound, and the smallest few of each DWG release family whatever their size.
+  declare -A taken=()
+  while IFS=$'\t' read -r kind size path; do
+    case " $kinds " in *" $kind "*) ;; *) continue ;; esac
+    taken[$kind]=$((${taken[$kind]:-0} + 1))
+    if [ "$size" -le "$max_bytes" ]; then
+      echo "$path"
+    else
+      case "$kind" in ac*) if [ "${taken[$kind]}" -le "$min_count" ]; then echo "$path"; fi ;; esac
+    fi
   done <"$kinds_file" | head -n "$max_count"
 }
 
@@ -117,7 +133,7 @@ run_target() {
   local records=()
   case "$target" in
     fuzz_dxf_objects | fuzz_dxf_entities)
-      { corpus_seeds "$target"; find examples -maxdepth 1 -type f; } |
+      { max_bytes=$largest_bytes corpus_seeds "$target"; find examples -maxdepth 1 -type f; } |
         section_records "$(tr a-z A-Z <<<"${target#fuzz_dxf_}")" "$work/records"
       records=("$work/records") ;;
   esac
@@ -132,6 +148,10 @@ run_target() {
       *) find examples -maxdepth 1 -type f 2>/dev/null || true ;;
     esac
     find "fuzz/seeds/$target" -type f 2>/dev/null || true
+    # The report reads what the DXF targets read: their seeds of our own.
+    if [ "$target" = fuzz_report ]; then
+      find fuzz/seeds/fuzz_dxf_text fuzz/seeds/fuzz_dxf_binary -type f 2>/dev/null || true
+    fi
     find "fuzz/findings/$target" -type f 2>/dev/null || true
   } | paste -sd, >"$work/seeds"
   local seeds=()
@@ -177,7 +197,7 @@ case "$asan_options" in *allocator_release_to_os_interval_ms*) ;; *) asan_option
 export ASAN_OPTIONS=$asan_options
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export -f run_target corpus_seeds section_records
-export build kinds_file max_count seconds
+export build kinds_file max_bytes largest_bytes max_count min_count seconds
 failed=0
 printf '%s\n' "${targets[@]}" |
   xargs -P "${FUZZ_JOBS:-1}" -I{} bash -c 'run_target "$@"' _ {} || failed=1

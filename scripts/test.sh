@@ -37,6 +37,6 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 cd "$root"
 fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ]; then
-  FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)} FUZZ_SEED_MAX_BYTES=${FUZZ_SEED_MAX_BYTES:-32768} \
+  FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)} \
     FUZZ_SEED_COUNT=${FUZZ_SEED_COUNT:-100} scripts/fuzz.sh "$fuzz_seconds"
 fi

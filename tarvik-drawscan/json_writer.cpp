@@ -193,7 +193,8 @@ void append_json_double(std::string& out, double value) {
 JsonWriter::JsonWriter(TextSink sink, std::size_t chunk)
     : sink_(std::move(sink)),
       chunk_(std::max<std::size_t>(chunk, 1)),
-      capacity_(chunk_ + std::min<std::size_t>(chunk_, 65536)),
+      limit_(chunk_ + std::min<std::size_t>(chunk_, 65536)),
+      capacity_(std::min<std::size_t>(limit_, kFirstCapacity)),
       data_(new char[capacity_]),
       library_(nlohmann::detail::output_adapter<char, std::string>(library_text_), ' ',
                Json::error_handler_t::replace) {}
@@ -205,15 +206,28 @@ void JsonWriter::flush() {
 }
 
 void JsonWriter::make_room(std::size_t n) {
-  flush();
-  if (n > capacity_) {
-    capacity_ = n;
-    data_.reset(new char[capacity_]);
+  if (n <= limit_ - std::min(size_, limit_)) {
+    // Grows by doubling within the limit: the pieces handed over stay those of a buffer that
+    // was whole from the start.
+    grow(std::min(limit_, std::max(size_ + n, 2 * capacity_)));
+    return;
   }
+  flush();
+  if (n > capacity_) grow(std::max(n, std::min(limit_, 2 * capacity_)));
+}
+
+void JsonWriter::grow(std::size_t capacity) {
+  std::unique_ptr<char[]> data(new char[capacity]);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
 }
 
 void JsonWriter::raw_long(std::string_view text) {
   while (!text.empty()) {
+    if (size_ == capacity_ && capacity_ < limit_) {
+      grow(std::min(limit_, std::max(size_ + text.size(), 2 * capacity_)));
+    }
     const std::size_t take = std::min(text.size(), capacity_ - size_);
     std::memcpy(data_.get() + size_, text.data(), take);
     size_ += take;

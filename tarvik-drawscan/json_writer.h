@@ -30,7 +30,8 @@ class JsonWriter {
   static constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
 
   // Text is handed to `sink` in pieces of about `chunk` bytes, so at most about one chunk is
-  // held however long the document.
+  // held however long the document. The buffer starts small and grows up to that as text comes:
+  // a short report pays for what it writes, not for a whole chunk.
   explicit JsonWriter(TextSink sink, std::size_t chunk = kDefaultChunk);
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
@@ -55,13 +56,17 @@ class JsonWriter {
   void flush();
 
  private:
-  // Room for `n` more bytes at the end of the held text, handing the text over first when the
-  // buffer is full (pieces may end anywhere, even inside a number).
+  // Room for `n` more bytes at the end of the held text: the buffer grows while the text stays
+  // within `limit_`, else the text is handed over first (pieces may end anywhere, even inside a
+  // number).
   char* space(std::size_t n) {
     if (n > capacity_ - size_) make_room(n);
     return data_.get() + size_;
   }
   void make_room(std::size_t n);
+  void grow(std::size_t capacity);
+  // The buffer's first size: most reports of small drawings fit.
+  static constexpr std::size_t kFirstCapacity = std::size_t{16} << 10;
   void raw_long(std::string_view text);
   void put(const char* text, std::size_t n) {
     std::memcpy(space(n), text, n);
@@ -77,7 +82,8 @@ class JsonWriter {
 
   TextSink sink_;
   std::size_t chunk_;
-  std::size_t capacity_;
+  std::size_t limit_;     // the most text held before it is handed over
+  std::size_t capacity_;  // the buffer's size now, at most `limit_` unless one write is larger
   std::size_t size_ = 0;
   std::unique_ptr<char[]> data_;
   std::string library_text_;

@@ -186,5 +186,38 @@ TEST(JsonWriter, HandsLargeArraysOverInBoundedPieces) {
   EXPECT_LE(largest, 2 * 4096u);
 }
 
+TEST(JsonWriter, PiecesDoNotDependOnHowTheBufferGrew) {
+  // The buffer starts far below the chunk and grows: the text is still handed over in the pieces
+  // a buffer of the whole size would give, the first at the limit of a chunk and a bit.
+  std::vector<std::size_t> pieces;
+  std::string text;
+  JsonWriter writer([&](std::string_view piece) {
+    text.append(piece);
+    pieces.push_back(piece.size());
+  }, 65536);
+  const std::string long_text(200000, 'a');
+  writer.raw("[");
+  writer.raw(long_text);
+  writer.raw("]");
+  writer.flush();
+  EXPECT_EQ(text, "[" + long_text + "]");
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{131072, 68929, 1}));
+
+  // A report under one chunk, however many writes, is one piece.
+  pieces.clear();
+  text.clear();
+  Json list = Json::array();
+  for (int i = 0; i < 5000; ++i) list.push_back({{"x", i * 0.5}, {"y", "p"}});
+  JsonWriter whole([&](std::string_view piece) {
+    text.append(piece);
+    pieces.push_back(piece.size());
+  });
+  whole.value(list);
+  whole.flush();
+  EXPECT_EQ(text, library_text(list));
+  EXPECT_GT(text.size(), 100'000u);
+  EXPECT_EQ(pieces.size(), 1u);
+}
+
 }  // namespace
 }  // namespace drawscan
