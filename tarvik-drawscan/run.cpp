@@ -7,11 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <expected>
-#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -21,10 +17,7 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
-#include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/embedded_entities.h"
-#include "draftkit/io/dxf/reader/dxf_reader.h"
-#include "draftkit/types/ascii_case.h"
+#include "draftkit/io/dwg/driver/open_drawing.h"
 #include "tarvik-drawscan/convert.h"
 #include "tarvik-drawscan/report.h"
 
@@ -32,7 +25,6 @@ namespace drawscan {
 namespace {
 
 using draftkit::CadDocument;
-using draftkit::Result;
 
 constexpr const char* kKeepDefaultHeap = "TARVIK_DRAWSCAN_RESTARTED";
 
@@ -43,107 +35,6 @@ bool transparent_huge_pages_offered() {
   const ssize_t n = ::read(fd, mode, sizeof mode - 1);
   ::close(fd);
   return n > 0 && std::string_view(mode, static_cast<std::size_t>(n)).find("[never]") == std::string_view::npos;
-}
-
-std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
-
-// The rest of an open file, or the system's description of why it could not be read.
-template <class Buffer>
-std::expected<Buffer, std::string> read_all(int fd) {
-  Buffer bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error(errno));
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  return bytes;
-}
-
-// The whole file, read straight into the buffer type the chosen reader takes, so the file is
-// held only once.
-template <class Buffer>
-std::expected<Buffer, std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error(errno));
-  auto bytes = read_all<Buffer>(fd);
-  ::close(fd);
-  return bytes;
-}
-
-// A regular file mapped read-only instead of copied. The pages the reader has read past go back
-// (the system's file cache still has them), so a large drawing is not held whole beside the
-// document that grows from it.
-class MappedFile final : public draftkit::dxf::DxfInput {
- public:
-  // Null when the file cannot be mapped; the caller then reads it.
-  static std::shared_ptr<const MappedFile> map(int fd, std::size_t size) {
-    void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (base == MAP_FAILED) return nullptr;
-    return std::shared_ptr<const MappedFile>(new MappedFile(base, size));
-  }
-  ~MappedFile() override { ::munmap(base_, size_); }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  std::string_view bytes() const noexcept override { return {static_cast<const char*>(base_), size_}; }
-
-  void passed(std::size_t offset) const noexcept override {
-    // A margin stays behind the reader, where the pair in hand and a given-back one lie.
-    constexpr std::size_t kKeep = std::size_t{256} << 10;
-    if (offset <= kKeep) return;
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t end = std::min(offset - kKeep, size_) / page * page;
-    if (end <= released_) return;
-    ::madvise(static_cast<char*>(base_) + released_, end - released_, MADV_DONTNEED);
-    released_ = end;
-  }
-
- private:
-  MappedFile(void* base, std::size_t size) : base_(base), size_(size) {}
-  void* base_;
-  std::size_t size_;
-  mutable std::size_t released_ = 0;
-};
-
-// The bytes of a DXF file: mapped when it is a regular file, else read.
-std::expected<std::shared_ptr<const draftkit::dxf::DxfInput>, std::string> open_dxf_input(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    if (auto mapped = MappedFile::map(fd, static_cast<std::size_t>(info.st_size))) {
-      ::close(fd);
-      return mapped;
-    }
-  }
-  auto bytes = read_all<std::string>(fd);
-  ::close(fd);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return draftkit::dxf::dxf_input(std::move(*bytes));
-}
-
-Result<CadDocument> read_dxf(std::shared_ptr<const draftkit::dxf::DxfInput> input) {
-  const std::uint64_t hint = draftkit::dxf::entity_capacity_hint_for(input->bytes().size());
-  auto stream = draftkit::dxf::open_dxf_stream(std::move(input));
-  if (!stream) return std::unexpected(stream.error());
-  draftkit::dxf::DxfReaderOptions options;
-  options.entity_capacity_hint = hint;
-  return draftkit::dxf::DxfReader(std::move(*stream), std::move(options)).read();
-}
-
-// Failsafe: a damaged stage leaves a diagnostic and the read goes on; an unknown release or an
-// unreadable file header gives an empty drawing. The diagnostics go into the report, so that a
-// damaged file is not taken for a healthy one.
-Result<draftkit::ReadOutcome> read_dwg(std::vector<std::uint8_t> bytes) {
-  draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
-  return reader.read();
 }
 
 // The model-space entities to draw, in the order the block record lists them. Entities that
@@ -221,38 +112,32 @@ RunStatus write_error(const TextSink& sink, std::string_view prefix, const std::
 }  // namespace
 
 bool is_dxf_path(std::string_view path) {
-  return path.size() >= 4 && draftkit::ascii_iequals(path.substr(path.size() - 4), ".dxf");
+  return draftkit::drawing_format_of_path(path) == draftkit::DrawingFormat::Dxf;
 }
 
 RunStatus run_drawing(std::string_view path, const TextSink& sink, std::size_t chunk) {
   constexpr std::string_view kUnreadable = "도면 파일을 읽지 못했습니다: ";
-  // DXF reads decode the embedded curves of their round-trip records with the DWG decoder too.
-  draftkit::dwg::object_reader::entities::install_dwg_embedded_entity_decoder();
   const bool dxf = is_dxf_path(path);
-  Result<CadDocument> document = std::unexpected(draftkit::DxfError::io(""));
-  // Only a DWG read reports what it lost; the DXF read here is strict and fails instead.
-  draftkit::ReadDiagnostics diagnostics;
-  if (dxf) {
-    auto input = open_dxf_input(std::string(path));
-    if (!input) return write_error(sink, kUnreadable, input.error());
-    document = read_dxf(std::move(*input));
-  } else {
-    auto bytes = read_whole_file<std::vector<std::uint8_t>>(std::string(path));
-    if (!bytes) return write_error(sink, kUnreadable, bytes.error());
-    auto outcome = read_dwg(std::move(*bytes));
-    if (outcome) {
-      diagnostics = std::move(outcome->stats.diagnostics);
-      document = std::move(outcome->document);
-    } else {
-      document = std::unexpected(std::move(outcome.error()));
+  // A DWG read is failsafe: a damaged stage leaves a diagnostic and the read goes on, and the
+  // diagnostics go into the report, so that a damaged file is not taken for a healthy one. The
+  // DXF read here is strict and fails instead.
+  draftkit::OpenOptions options;
+  options.lenient = !dxf;
+  auto outcome = draftkit::open_drawing(path, options);
+  if (!outcome) {
+    const draftkit::DxfError& error = outcome.error();
+    // Only a file that could not be opened or read carries the system's error code.
+    if (const auto* io = error.get_if<draftkit::DxfError::Io>(); io != nullptr && io->code) {
+      return write_error(sink, kUnreadable, fmt::format("{} (os error {})", io->message, io->code.value()));
     }
+    return write_error(sink, dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", error.message());
   }
-  if (!document) {
-    return write_error(sink, dxf ? "DXF 읽기 실패: " : "DWG 읽기 실패: ", document.error().message());
-  }
+  // Only a DWG read reports what it lost.
+  draftkit::ReadDiagnostics diagnostics;
+  if (!dxf) diagnostics = std::move(outcome->stats.diagnostics);
   // The entities stay where they are when the document moves: the pointers hold.
-  const std::vector<const draftkit::EntityType*> drawn = drawn_model_space(*document);
-  auto drawing = std::make_shared<const CadDocument>(std::move(*document));
+  const std::vector<const draftkit::EntityType*> drawn = drawn_model_space(outcome->document);
+  auto drawing = std::make_shared<const CadDocument>(std::move(outcome->document));
   JsonWriter out(sink, chunk);
   write_report(*drawing, drawn, diagnostics, out);
   out.flush();

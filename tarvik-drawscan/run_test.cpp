@@ -423,21 +423,6 @@ TEST(RunCorpus, OwnCodeEntitiesAreCountedUnderTheirHeadings) {
   EXPECT_GT(totals["image"], 0u);
 }
 
-// The embedded-entity decoder is in place for DXF reads too, whose round-trip restores decode
-// the curves of lofted surfaces with it.
-TEST_F(RunTest, DxfReadsHaveTheEmbeddedEntityDecoder) {
-  draftkit::install_embedded_entity_decoder({});
-  const RunResult result = run_drawing(write("plain.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"));
-  ASSERT_EQ(result.exit_status, 0);
-  const draftkit::EmbeddedEntityDecoder decoder = draftkit::installed_embedded_entity_decoder();
-  ASSERT_TRUE(decoder);
-  // LINE (1, 0, 0) - (0, 0, 0) in 18 bits.
-  const std::vector<std::uint8_t> line{0x6A, 0xAA, 0x40};
-  const auto decoded = decoder(19, 18, line, draftkit::DxfVersion::AC1032);
-  ASSERT_TRUE(decoded);
-  EXPECT_TRUE(std::holds_alternative<draftkit::Line>(decoded->value));
-}
-
 // R12 dimensions name their blocks by table index; the table stores anonymous names bare ("*D")
 // and finds each definition by its offset in the blocks section, whose BLOCK entity may carry
 // the bare name or none at all. Each dimension draws its own block.

@@ -37,10 +37,6 @@ ReadStats ReadStats::from_document(const CadDocument& document, bool dxf_reader,
   return stats;
 }
 
-ReadOutcome ReadOutcome::create(CadDocument document, ReadStats stats) {
-  return create(std::move(document), std::move(stats), installed_embedded_entity_decoder());
-}
-
 ReadOutcome ReadOutcome::create(CadDocument document, ReadStats stats,
                                 const EmbeddedEntityDecoder& decoder) {
   restore_loft_references(document);

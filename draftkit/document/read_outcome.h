@@ -33,11 +33,10 @@ struct ReadOutcome {
   ReadStats stats;
 
   // Runs the round-trip restores (loft references, loft curves, surface history, loft options)
-  // and bundles the result. Embedded curves are decoded with the installed decoder.
-  static ReadOutcome create(CadDocument document, ReadStats stats);
-  // The same with an explicit decoder of embedded entities.
+  // and bundles the result. Embedded curves are decoded with `decoder`; without one they count
+  // as not decoded.
   static ReadOutcome create(CadDocument document, ReadStats stats,
-                            const EmbeddedEntityDecoder& decoder);
+                            const EmbeddedEntityDecoder& decoder = {});
 };
 
 }  // namespace draftkit

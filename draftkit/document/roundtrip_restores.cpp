@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -412,27 +411,7 @@ void restore_loft_options_in(CadDocument& document, const EmbeddedEntityDecoder&
   }
 }
 
-std::mutex& decoder_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-EmbeddedEntityDecoder& installed_decoder() {
-  static EmbeddedEntityDecoder decoder;
-  return decoder;
-}
-
 }  // namespace
-
-void install_embedded_entity_decoder(EmbeddedEntityDecoder decoder) {
-  std::lock_guard lock(decoder_mutex());
-  installed_decoder() = std::move(decoder);
-}
-
-EmbeddedEntityDecoder installed_embedded_entity_decoder() {
-  std::lock_guard lock(decoder_mutex());
-  return installed_decoder();
-}
 
 void restore_table_style_roundtrip(CadDocument& document) {
   struct Found {

@@ -22,9 +22,4 @@ void restore_loft_curves(CadDocument& document, const EmbeddedEntityDecoder& dec
 void restore_surface_history(CadDocument& document);
 void restore_loft_options(CadDocument& document, const EmbeddedEntityDecoder& decoder);
 
-// The decoder ReadOutcome::create uses when given none; empty until the DWG area installs one,
-// and then every embedded entity counts as not decoded.
-void install_embedded_entity_decoder(EmbeddedEntityDecoder decoder);
-EmbeddedEntityDecoder installed_embedded_entity_decoder();
-
 }  // namespace draftkit

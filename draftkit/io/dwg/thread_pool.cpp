@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
@@ -142,6 +143,15 @@ bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)
     process_pool().execute(work);
   }
   return all_ran.load();
+}
+
+void run_with_threads(std::size_t threads, const std::function<void()>& body) {
+  if (threads == 0) {
+    body();
+    return;
+  }
+  tbb::task_arena pool(static_cast<int>(std::min(threads, kMaxThreads)));
+  pool.execute(body);
 }
 
 }  // namespace draftkit::dwg

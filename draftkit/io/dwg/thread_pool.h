@@ -29,4 +29,9 @@ void start_pool();
 // false when any task threw (its work is then incomplete and the caller treats it as failed).
 bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body);
 
+// Runs `body` on the calling thread inside a pool of `threads` threads of its own, so that the
+// parallel runs it starts share out over that many; 0 runs it in the process-wide pool. A pool
+// as large as the machine's logical processors is taken to be the process-wide one.
+void run_with_threads(std::size_t threads, const std::function<void()>& body);
+
 }  // namespace draftkit::dwg

@@ -102,7 +102,8 @@ Result<ReadOutcome> file_header_failed(DwgReader& reader, ReadDiagnostics diagno
   document.notifications.extend(std::exchange(reader.notifications, {}));
   ReadStats stats = ReadStats::from_document(document, false, {0, 0, 0, 0}, {false, true, false},
                                              std::move(diagnostics));
-  return ReadOutcome::create(std::move(document), std::move(stats));
+  return ReadOutcome::create(std::move(document), std::move(stats),
+                             object_reader::entities::dwg_embedded_entity_decoder());
 }
 
 Result<ReadOutcome> read_r12(DwgReader& reader) {
@@ -116,7 +117,8 @@ Result<ReadOutcome> read_r12(DwgReader& reader) {
   const std::uint64_t entities = drawing_entity_count(*document);
   ReadStats stats = ReadStats::from_document(*document, false, {1, entities, entities, 0},
                                              {true, false, true}, {});
-  return ReadOutcome::create(std::move(*document), std::move(stats));
+  return ReadOutcome::create(std::move(*document), std::move(stats),
+                             object_reader::entities::dwg_embedded_entity_decoder());
 }
 
 }  // namespace
@@ -125,8 +127,6 @@ Result<ReadOutcome> DwgReader::read() {
   const PerfLog perf;
   const Clock::time_point start_time = Clock::now();
   ReadDiagnostics diagnostics;
-  // The round-trip restores at the end of the read decode their embedded curves with it.
-  object_reader::entities::install_dwg_embedded_entity_decoder();
   report_progress(progress, kProgressStart);
 
   seek(0);
@@ -341,7 +341,8 @@ Result<ReadOutcome> DwgReader::read() {
   const std::array<bool, 3> flags{reader_built, failsafe, true};
   ReadStats stats =
       ReadStats::from_document(document, false, counts, flags, std::move(diagnostics));
-  return ReadOutcome::create(std::move(document), std::move(stats));
+  return ReadOutcome::create(std::move(document), std::move(stats),
+                             object_reader::entities::dwg_embedded_entity_decoder());
 }
 
 }  // namespace draftkit::dwg

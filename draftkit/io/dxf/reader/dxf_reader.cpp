@@ -121,8 +121,13 @@ bool is_counted(SectionKind kind) noexcept {
 
 class SectionLoop {
  public:
-  SectionLoop(XDataRecorder& stream, CadDocument& document, bool lenient, std::size_t entity_hint)
-      : stream_(stream), document_(document), lenient_(lenient), entity_hint_(entity_hint) {}
+  SectionLoop(XDataRecorder& stream, CadDocument& document, bool lenient, std::size_t entity_hint,
+              const EmbeddedEntityDecoder& embedded_decoder)
+      : stream_(stream),
+        document_(document),
+        lenient_(lenient),
+        entity_hint_(entity_hint),
+        embedded_decoder_(embedded_decoder) {}
 
   LoopState& state() noexcept { return state_; }
 
@@ -201,6 +206,7 @@ class SectionLoop {
       }
       case SectionKind::Blocks: {
         SectionReader reader(stream_);
+        reader.share_embedded_decoder(embedded_decoder_);
         reader.share_inner_handles(state_.inner_handles);
         read = read_blocks_section(reader, document_, &state_.diagnostics);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
@@ -214,6 +220,7 @@ class SectionLoop {
           model->entities.reserve(entity_hint_);
         }
         SectionReader reader(stream_);
+        reader.share_embedded_decoder(embedded_decoder_);
         reader.set_entity_slabs(&slabs_);
         reader.share_inner_handles(state_.inner_handles);
         read = reader.read_entities_section(document_);
@@ -222,6 +229,7 @@ class SectionLoop {
       }
       case SectionKind::Objects: {
         SectionReader reader(stream_);
+        reader.share_embedded_decoder(embedded_decoder_);
         reader.share_read_padding(padding_);
         read = read_objects_section(reader, document_);
         state_.records_read = saturating_add(state_.records_read, reader.record_count());
@@ -229,6 +237,7 @@ class SectionLoop {
       }
       case SectionKind::AcdsData: {
         SectionReader reader(stream_);
+        reader.share_embedded_decoder(embedded_decoder_);
         read = read_acds_data_section(reader, document_);
         break;
       }
@@ -260,6 +269,7 @@ class SectionLoop {
   bool lenient_;
   // The number of entities the document made room for.
   std::size_t entity_hint_;
+  const EmbeddedEntityDecoder& embedded_decoder_;
   LoopState state_;
   // The memory of the entities of every ENTITIES section; a slab is mapped only when the first
   // entity needs one.
@@ -282,7 +292,7 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
   document.entity_index.reserve(hint);
   const DefaultEntries defaults = default_entries(document);
 
-  SectionLoop loop(stream_, document, options_.lenient, hint);
+  SectionLoop loop(stream_, document, options_.lenient, hint, options_.embedded_decoder);
   if (auto done = loop.run(); !done) return std::unexpected(std::move(done.error()));
   LoopState& state = loop.state();
 
@@ -295,7 +305,7 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
   ReadStats stats = ReadStats::from_document(document, true, counters, flags, std::move(state.diagnostics));
   if (options_.document_text) document.reader_text = std::move(options_.document_text);
   restore_style_roundtrips(document);
-  return ReadOutcome::create(std::move(document), std::move(stats));
+  return ReadOutcome::create(std::move(document), std::move(stats), options_.embedded_decoder);
 }
 
 Result<CadDocument> DxfReader::read() && {

@@ -23,6 +23,9 @@ struct DxfReaderOptions {
   std::optional<std::string> document_text;
   // The number of entities to make room for.
   std::uint64_t entity_capacity_hint = 16;
+  // Decodes the entities the drawing keeps as DWG bits (surface profiles, solid-history groups,
+  // loft curves); without one they stay raw bits.
+  EmbeddedEntityDecoder embedded_decoder;
 };
 
 // The capacity hint the program gives for a file of `length` bytes: a three-hundredth, at least 16.

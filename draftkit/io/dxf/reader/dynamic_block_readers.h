@@ -37,8 +37,9 @@ Result<ObjectType> read_dynamic_block_entry(SectionReader& reader, CadDocument& 
                                             std::string_view name);
 
 // The payload of a gathered record; none for the polar stretch action with extension data.
-std::optional<DynamicBlockData> build_dynamic_block_data(const GatheredObject& object,
-                                                         DxfVersion version);
+// Solid-history groups kept as DWG bits go through `decoder`.
+std::optional<DynamicBlockData> build_dynamic_block_data(const GatheredObject& object, DxfVersion version,
+                                                         const EmbeddedEntityDecoder& decoder);
 
 // ---- Parts several records share, each read from its own subclass.
 
@@ -54,8 +55,9 @@ BlockVisibilityParameter build_visibility_parameter(const GatheredObject& object
 // ---- Solid history (objects_solid_history.cpp): the sixteen "ACSH_..._CLASS" names.
 
 bool is_solid_history_name(std::string_view name) noexcept;
+// Groups kept as DWG bits go through `decoder` (none: kept raw).
 DynamicBlockData build_solid_history(std::string_view name, const SubclassPairIndex& index,
-                                     DxfVersion version);
+                                     DxfVersion version, const EmbeddedEntityDecoder& decoder);
 
 // Small conversions the builders share: the low 16 or 8 bits of a 32-bit value.
 constexpr std::int16_t low16(std::int32_t v) noexcept {

@@ -24,15 +24,17 @@ inline GatheredObject gather_pairs(std::string_view name, const Pairs& pairs) {
 
 // The payload built for the record.
 inline DynamicBlockData build_pairs(std::string_view name, const Pairs& pairs,
-                                    DxfVersion version = DxfVersion::AC1032) {
-  auto data = build_dynamic_block_data(gather_pairs(name, pairs), version);
+                                    DxfVersion version = DxfVersion::AC1032,
+                                    const EmbeddedEntityDecoder& decoder = {}) {
+  auto data = build_dynamic_block_data(gather_pairs(name, pairs), version, decoder);
   EXPECT_TRUE(data.has_value()) << name;
   return data ? std::move(*data) : DynamicBlockData{};
 }
 
 template <class T>
-T built_as(std::string_view name, const Pairs& pairs, DxfVersion version = DxfVersion::AC1032) {
-  DynamicBlockData data = build_pairs(name, pairs, version);
+T built_as(std::string_view name, const Pairs& pairs, DxfVersion version = DxfVersion::AC1032,
+           const EmbeddedEntityDecoder& decoder = {}) {
+  DynamicBlockData data = build_pairs(name, pairs, version, decoder);
   const T* value = std::get_if<T>(&data.value);
   EXPECT_NE(value, nullptr) << name << " built kind " << static_cast<int>(data.kind());
   return value != nullptr ? *value : T{};

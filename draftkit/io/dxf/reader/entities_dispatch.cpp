@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/entities_placed.h"
 #include "draftkit/io/dxf/reader/entities_extended.h"
@@ -255,7 +254,7 @@ Result<DispatchedEntity> SectionReader::dispatch_entity(std::string_view name, E
       return as_dispatched(read_3dsolid_entity(*this));
     case EntityReaderId::Surface:
       if (scope != EntityScope::Entities) return DispatchedEntity{};
-      return as_dispatched(read_surface_entity(*this, name, version_, installed_embedded_entity_decoder()));
+      return as_dispatched(read_surface_entity(*this, name, version_, embedded_decoder()));
     case EntityReaderId::Hatch:
       return as_dispatched(read_hatch_entity(*this, false, version_));
     case EntityReaderId::MPolygon:

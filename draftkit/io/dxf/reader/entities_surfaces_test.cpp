@@ -224,15 +224,15 @@ TEST(SurfaceReader, RevolvedNurbsAndPlaneGroups) {
 
 // The dispatch reads surfaces only in the ENTITIES section, with the decoder the document was
 // given and the drawing's release.
-TEST(SurfaceReader, DispatchUsesTheInstalledDecoderInEntitiesOnly) {
-  const EmbeddedEntityDecoder previous = installed_embedded_entity_decoder();
+TEST(SurfaceReader, DispatchUsesTheSharedDecoderInEntitiesOnly) {
   std::vector<DecodeCall> calls;
-  install_embedded_entity_decoder(noting_decoder(calls));
+  const EmbeddedEntityDecoder decoder = noting_decoder(calls);
   const std::string record = dxf_text({{100, "AcDbExtrudedSurface"}, {90, "19"}, {90, "18"}, {310, "6AAA40"}});
   for (const EntityScope scope : {EntityScope::Entities, EntityScope::Block}) {
     XDataRecorder stream{DxfTextReader(record)};
     SectionReader reader(stream);
     reader.set_version(DxfVersion::Unknown);
+    reader.share_embedded_decoder(decoder);
     auto dispatched = reader.dispatch_entity("EXTRUDEDSURFACE", scope);
     ASSERT_TRUE(dispatched.has_value());
     if (scope == EntityScope::Block) {
@@ -244,7 +244,6 @@ TEST(SurfaceReader, DispatchUsesTheInstalledDecoderInEntitiesOnly) {
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(std::get<ExtrudedSurfaceParameters>(surface->parameters).profile.has_value());
   }
-  install_embedded_entity_decoder(previous);
   EXPECT_EQ(calls, (std::vector<DecodeCall>{{19, 18, 3, DxfVersion::Unknown}}));
 }
 
@@ -293,13 +292,12 @@ TEST(SurfaceReader, LoftedSurfaceDrawingGetsItsRoundTripDataBack) {
       {0, "ENDSEC"}, {0, "EOF"}};
   std::string text = dxf_text(header) + dxf_text(entities) + dxf_text(objects);
 
-  const EmbeddedEntityDecoder previous = installed_embedded_entity_decoder();
   std::vector<DecodeCall> calls;
-  install_embedded_entity_decoder(noting_decoder(calls));
   auto stream = open_dxf_stream(std::move(text));
   ASSERT_TRUE(stream.has_value());
-  auto outcome = DxfReader(std::move(*stream)).read_with_stats();
-  install_embedded_entity_decoder(previous);
+  DxfReaderOptions with_decoder;
+  with_decoder.embedded_decoder = noting_decoder(calls);
+  auto outcome = DxfReader(std::move(*stream), std::move(with_decoder)).read_with_stats();
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
   const CadDocument& doc = outcome->document;
 

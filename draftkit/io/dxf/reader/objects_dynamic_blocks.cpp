@@ -682,10 +682,10 @@ bool is_dynamic_block_object_name(std::string_view name) noexcept {
   return find_builder(name).has_value() || is_solid_history_name(name);
 }
 
-std::optional<DynamicBlockData> build_dynamic_block_data(const GatheredObject& object,
-                                                         DxfVersion version) {
+std::optional<DynamicBlockData> build_dynamic_block_data(const GatheredObject& object, DxfVersion version,
+                                                         const EmbeddedEntityDecoder& decoder) {
   if (is_solid_history_name(object.name)) {
-    return build_solid_history(object.name, object.pairs, version);
+    return build_solid_history(object.name, object.pairs, version, decoder);
   }
   const auto builder = find_builder(object.name);
   if (!builder) return DynamicBlockData{};
@@ -696,7 +696,7 @@ Result<DynamicBlockObject> read_dynamic_block_object(SectionReader& reader, std:
                                                      DxfVersion version) {
   auto gathered = gather_record(reader, name, nullptr);
   if (!gathered) return std::unexpected(std::move(gathered.error()));
-  auto data = build_dynamic_block_data(*gathered, version);
+  auto data = build_dynamic_block_data(*gathered, version, reader.embedded_decoder());
   if (!data) return std::unexpected(DxfError::not_implemented("DXF polar stretch extension data"));
   return as_record(std::move(*gathered), std::move(*data));
 }
@@ -708,7 +708,7 @@ Result<ObjectType> read_dynamic_block_entry(SectionReader& reader, CadDocument& 
   const bool may_stay_raw = name == "BLOCKPOLARSTRETCHACTION";
   auto gathered = gather_record(reader, name, may_stay_raw ? &raw : nullptr);
   if (!gathered) return std::unexpected(std::move(gathered.error()));
-  auto data = build_dynamic_block_data(*gathered, reader.version());
+  auto data = build_dynamic_block_data(*gathered, reader.version(), reader.embedded_decoder());
   if (!data) {
     // Extension data of a layout this reader does not know: keep the record whole rather than
     // give up the drawing.

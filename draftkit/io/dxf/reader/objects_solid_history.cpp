@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "draftkit/document/roundtrip_restores.h"
+#include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
@@ -95,11 +95,10 @@ struct EmbeddedGroup {
 
 class GroupDecoder {
  public:
-  explicit GroupDecoder(DxfVersion version)
-      : decoder_(installed_embedded_entity_decoder()), version_(version) {}
+  GroupDecoder(const EmbeddedEntityDecoder& decoder, DxfVersion version) : decoder_(decoder), version_(version) {}
 
   // None when the group holds no type, no bits or fewer bytes than its bit count needs, and
-  // when no decoder is installed.
+  // when the read was given no decoder.
   std::optional<EmbeddedEntity> decode(const EmbeddedGroup& group) const {
     if (group.type_code == 0 || group.bit_count == 0 || !decoder_) return std::nullopt;
     if (group.bit_count > static_cast<std::uint64_t>(group.bytes.size()) * 8) return std::nullopt;
@@ -109,7 +108,7 @@ class GroupDecoder {
   }
 
  private:
-  EmbeddedEntityDecoder decoder_;
+  const EmbeddedEntityDecoder& decoder_;
   DxfVersion version_;
 };
 
@@ -370,7 +369,7 @@ bool is_solid_history_name(std::string_view name) noexcept {
 }
 
 DynamicBlockData build_solid_history(std::string_view name, const SubclassPairIndex& index,
-                                     DxfVersion version) {
+                                     DxfVersion version, const EmbeddedEntityDecoder& decoder) {
   const auto kind = solid_history_class(name);
   if (!kind) return DynamicBlockData{};
   if (*kind == SolidHistoryClass::History) {
@@ -382,9 +381,9 @@ DynamicBlockData build_solid_history(std::string_view name, const SubclassPairIn
     history.flags = {index.i32_of(kHistory, 280) != 0, index.i32_of(kHistory, 281) != 0};
     return DynamicBlockData{std::move(history)};
   }
-  const GroupDecoder decoder(version);
+  const GroupDecoder groups(decoder, version);
   Node node = read_history_node(index);
-  node.kind = read_kind(*kind, index, decoder);
+  node.kind = read_kind(*kind, index, groups);
   return DynamicBlockData{std::move(node)};
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "draftkit/document/roundtrip_restores.h"
+#include "draftkit/document/cad_document.h"
 #include "draftkit/entities/acis/placement.h"
 #include "draftkit/io/dxf/reader/dynamic_block_test_support.h"
 
@@ -14,8 +14,12 @@ namespace {
 using test::Pairs;
 using Node = SolidHistoryNode;
 
+// The decoder a RecordingDecoder in scope hands the builds; none otherwise.
+const EmbeddedEntityDecoder* recording_decoder = nullptr;
+
 Node node_of(std::string_view name, const Pairs& pairs, DxfVersion version = DxfVersion::AC1032) {
-  return test::built_as<Node>(name, pairs, version);
+  return test::built_as<Node>(name, pairs, version,
+                              recording_decoder != nullptr ? *recording_decoder : EmbeddedEntityDecoder{});
 }
 
 template <class Kind>
@@ -26,7 +30,7 @@ Kind kind_of(std::string_view name, const Pairs& pairs, DxfVersion version = Dxf
   return kind != nullptr ? *kind : Kind{};
 }
 
-// Stands in for the DWG area's decoder while a test runs: every group it is handed comes back
+// Stands in for the DWG area's decoder while it is in scope: every group it is handed comes back
 // raw, and the calls are recorded.
 class RecordingDecoder {
  public:
@@ -37,22 +41,22 @@ class RecordingDecoder {
     DxfVersion release;
   };
 
-  RecordingDecoder() : previous_(installed_embedded_entity_decoder()) {
-    install_embedded_entity_decoder([this](std::uint32_t type_code, std::uint64_t bit_count,
-                                           std::span<const std::uint8_t> bytes,
-                                           DxfVersion release) {
-      calls.push_back({type_code, bit_count, {bytes.begin(), bytes.end()}, release});
-      return std::optional(EmbeddedEntity::raw(type_code, bit_count, bytes));
-    });
+  RecordingDecoder()
+      : decoder_([this](std::uint32_t type_code, std::uint64_t bit_count, std::span<const std::uint8_t> bytes,
+                        DxfVersion release) {
+          calls.push_back({type_code, bit_count, {bytes.begin(), bytes.end()}, release});
+          return std::optional(EmbeddedEntity::raw(type_code, bit_count, bytes));
+        }) {
+    recording_decoder = &decoder_;
   }
-  ~RecordingDecoder() { install_embedded_entity_decoder(previous_); }
+  ~RecordingDecoder() { recording_decoder = nullptr; }
   RecordingDecoder(const RecordingDecoder&) = delete;
   RecordingDecoder& operator=(const RecordingDecoder&) = delete;
 
   std::vector<Call> calls;
 
  private:
-  EmbeddedEntityDecoder previous_;
+  EmbeddedEntityDecoder decoder_;
 };
 
 TEST(SolidHistoryObjects, HistoryRecord) {

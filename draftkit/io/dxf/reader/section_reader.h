@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "draftkit/document/cad_document.h"
 #include "draftkit/entities/basic_entities.h"
 #include "draftkit/entities/entity_common.h"
 #include "draftkit/entities/entity_type.h"
@@ -68,6 +69,14 @@ class SectionReader {
   // document. A few record layouts depend on it (spline edges of hatches).
   DxfVersion version() const noexcept { return version_; }
   void set_version(DxfVersion version) noexcept { version_ = version; }
+
+  // The decoder of entities kept as DWG bits the read was given; an empty one when none was
+  // shared. The decoder is borrowed.
+  const EmbeddedEntityDecoder& embedded_decoder() const noexcept {
+    static const EmbeddedEntityDecoder kNone;
+    return embedded_decoder_ != nullptr ? *embedded_decoder_ : kNone;
+  }
+  void share_embedded_decoder(const EmbeddedEntityDecoder& decoder) noexcept { embedded_decoder_ = &decoder; }
 
   // Empty table rows a table record may still add beyond what its file data fills: every record
   // may pad its rows up to a declared count, and without a budget a few bytes per record would add
@@ -151,6 +160,7 @@ class SectionReader {
   ReadPadding own_padding_;
   ReadPadding* shared_padding_ = nullptr;
   std::vector<Handle>* inner_handles_ = nullptr;
+  const EmbeddedEntityDecoder* embedded_decoder_ = nullptr;
 };
 
 // Called after a 102 pair that opens a group: drops pairs up to and including the first

@@ -6,7 +6,6 @@
 #include <span>
 #include <utility>
 
-#include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
 #include "draftkit/io/dwg/dwg_stream_writers/embedded_entity_writer.h"
@@ -187,10 +186,6 @@ EmbeddedEntityDecoder dwg_embedded_entity_decoder() {
                                   std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
                                   family ? *family : DwgVersion::AC24, release);
   };
-}
-
-void install_dwg_embedded_entity_decoder() {
-  install_embedded_entity_decoder(dwg_embedded_entity_decoder());
 }
 
 }  // namespace draftkit::dwg::object_reader::entities

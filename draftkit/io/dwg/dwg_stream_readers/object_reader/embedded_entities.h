@@ -28,10 +28,8 @@ std::optional<EmbeddedEntity> read_embedded_entity(DwgMergedReader& r, std::uint
                                                    std::uint64_t bit_count, DwgVersion family,
                                                    DxfVersion release);
 
-// The decoder the round-trip restores and the DXF readers use: the family of the given release,
-// AC24 for the unknown release.
+// The decoder the round-trip restores and the DXF readers are given: the family of the given
+// release, AC24 for the unknown release.
 EmbeddedEntityDecoder dwg_embedded_entity_decoder();
-// Installs that decoder as the document area's default (idempotent; safe on any thread).
-void install_dwg_embedded_entity_decoder();
 
 }  // namespace draftkit::dwg::object_reader::entities
