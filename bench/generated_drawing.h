@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_stream_readers/bit_reader.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

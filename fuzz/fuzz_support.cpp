@@ -8,8 +8,8 @@
 
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::fuzz {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace drawscan {

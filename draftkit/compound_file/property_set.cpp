@@ -6,7 +6,7 @@
 
 #include "draftkit/compound_file/little_endian.h"
 #include "draftkit/compound_file/vba_streams.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "draftkit/compound_file/little_endian.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit {
 namespace {

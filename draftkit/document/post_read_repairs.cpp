@@ -13,8 +13,8 @@
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/change_recorder.h"
 #include "draftkit/document/color_word.h"
-#include "draftkit/io/dxf/color_book.h"
 #include "draftkit/document/object_access.h"
+#include "draftkit/text/color_book.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace draftkit {

@@ -10,9 +10,9 @@
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/placement.h"
 #include "draftkit/entities/acis/sab.h"
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
 #include "draftkit/testing/corpus_test_support.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::acis {
 namespace {

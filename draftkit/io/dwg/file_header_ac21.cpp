@@ -7,7 +7,7 @@
 
 #include "draftkit/io/dwg/decompressor_ac21.h"
 #include "draftkit/io/dwg/reed_solomon.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg {
 

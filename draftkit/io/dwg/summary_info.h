@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "draftkit/document/drawing_properties.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg {
 

@@ -14,8 +14,8 @@
 #include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/io/dwg/file_header_reader.h"
-#include "draftkit/io/dxf/code_page.h"
 #include "draftkit/testing/corpus_test_support.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg::finishing_passes_corpus {
 namespace {

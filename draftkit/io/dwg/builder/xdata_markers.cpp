@@ -10,7 +10,7 @@
 
 #include "draftkit/io/dwg/builder/finishing_passes.h"
 #include "draftkit/io/dwg/file_header_ac18.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "draftkit/io/dwg/builder/builder.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dwg {

@@ -16,9 +16,9 @@
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/error/dxf_error.h"
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/notification/notification.h"
+#include "draftkit/text/code_page.h"
 #include "draftkit/types/dxf_version.h"
 
 namespace draftkit::dwg {

@@ -7,7 +7,7 @@
 
 #include "draftkit/classes/dxf_class.h"
 #include "draftkit/error/dxf_error.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 #include "draftkit/types/dxf_version.h"
 
 namespace draftkit::dwg {

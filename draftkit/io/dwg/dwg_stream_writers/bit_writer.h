@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_version.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 #include "draftkit/types/dxf_version.h"
 #include "draftkit/types/vector.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "draftkit/error/dxf_error.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg::r12 {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <variant>
 
-#include "draftkit/io/dxf/dxf_code.h"
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/dxf_code.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 

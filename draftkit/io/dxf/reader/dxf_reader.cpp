@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "draftkit/document/roundtrip_restores.h"
-#include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/dxf/reader/acds_data_section.h"
 #include "draftkit/io/dxf/reader/blocks_section.h"
 #include "draftkit/io/dxf/reader/header_section.h"
@@ -18,6 +17,7 @@
 #include "draftkit/io/dxf/reader/section_reader.h"
 #include "draftkit/io/dxf/reader/tables_section.h"
 #include "draftkit/io/read/read_diagnostic.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dxf {
 

@@ -15,10 +15,10 @@
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/entities/surface_entities.h"
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/handles_test_support.h"
 #include "draftkit/testing/corpus_test_support.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

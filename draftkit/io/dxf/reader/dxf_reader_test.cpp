@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/binary_reader.h"
 #include "draftkit/io/dxf/reader/dxf_text_test_support.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

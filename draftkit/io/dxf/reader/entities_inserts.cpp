@@ -2,9 +2,9 @@
 #include <cmath>
 #include <utility>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/entities_support.h"
+#include "draftkit/text/group_code_value.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dxf {

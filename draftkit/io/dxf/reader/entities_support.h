@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 

@@ -5,10 +5,10 @@
 #include <bit>
 #include <utility>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/entities_support.h"
 #include "draftkit/io/dxf/reader/table_content.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/dxf/reader/table_records_common.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dxf {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/objects/associative/associative_names.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -7,10 +7,10 @@
 #include <absl/strings/match.h>
 
 #include "draftkit/entities/acis/placement.h"
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
 #include "draftkit/io/dxf/reader/objects_associative.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/objects_class_objects.h"
+#include "draftkit/text/group_code_value.h"
 #include "draftkit/types/numeric.h"
 
 namespace draftkit::dxf {

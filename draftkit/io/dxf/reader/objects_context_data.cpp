@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "draftkit/document/cad_document.h"
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"
 #include "draftkit/io/dxf/reader/multileader_context.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "draftkit/document/color_word.h"
-#include "draftkit/io/dxf/color_book.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/table_records_common.h"
+#include "draftkit/text/color_book.h"
 #include "draftkit/types/ascii_case.h"
 #include "draftkit/types/numeric.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/table_records_common.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

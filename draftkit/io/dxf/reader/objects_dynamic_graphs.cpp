@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

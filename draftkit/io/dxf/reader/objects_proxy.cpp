@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
 #include "draftkit/io/dxf/reader/pair_property.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "draftkit/document/cad_document.h"
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
 #include "draftkit/io/dxf/reader/entities_drawn.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

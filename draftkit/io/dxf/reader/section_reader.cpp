@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/group_code_value.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dxf {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 

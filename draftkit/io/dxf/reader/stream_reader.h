@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "draftkit/error/dxf_error.h"
-#include "draftkit/io/dxf/code_page.h"
 #include "draftkit/io/dxf/reader/code_pair.h"
 #include "draftkit/io/read/diagnostic_context.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dxf {
 

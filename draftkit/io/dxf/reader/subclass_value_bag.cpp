@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/objects_readers.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

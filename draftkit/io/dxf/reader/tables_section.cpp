@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "draftkit/document/cad_document.h"
-#include "draftkit/io/dxf/group_code_value.h"
 #include "draftkit/io/dxf/reader/table_records_readers.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 

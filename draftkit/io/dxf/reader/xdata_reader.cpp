@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 namespace {

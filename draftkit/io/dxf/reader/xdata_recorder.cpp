@@ -1,6 +1,6 @@
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
 
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {
 

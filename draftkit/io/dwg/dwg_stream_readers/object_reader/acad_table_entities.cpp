@@ -5,7 +5,7 @@
 #include <span>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg::object_reader::entities {
 

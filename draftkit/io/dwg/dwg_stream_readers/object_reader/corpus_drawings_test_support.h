@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 #include "draftkit/types/dxf_version.h"
 
 namespace draftkit::dwg::test {

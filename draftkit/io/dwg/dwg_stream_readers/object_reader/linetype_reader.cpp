@@ -6,7 +6,7 @@
 #include <span>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg::object_reader::tables {
 

@@ -21,7 +21,7 @@
 #include "draftkit/error/dxf_error.h"
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
 #include "draftkit/io/dwg/dwg_version.h"
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 #include "draftkit/types/color.h"
 #include "draftkit/types/dxf_version.h"
 #include "draftkit/types/handle.h"

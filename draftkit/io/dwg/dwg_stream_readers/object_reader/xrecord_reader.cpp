@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 namespace draftkit::dwg::object_reader::objects {
 

@@ -1,4 +1,4 @@
-#include "draftkit/io/dxf/dxf_code.h"
+#include "draftkit/text/dxf_code.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/group_code_value.h"
 
 #include <charconv>
 #include <cstdlib>

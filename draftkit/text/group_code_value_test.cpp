@@ -1,12 +1,12 @@
-#include "draftkit/io/dxf/group_code_value.h"
+#include "draftkit/text/group_code_value.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "draftkit/io/dxf/dxf_code.h"
 #include "draftkit/io/dxf/reader/code_pair.h"
+#include "draftkit/text/dxf_code.h"
 
 namespace draftkit::dxf {
 namespace {

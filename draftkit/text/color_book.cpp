@@ -1,4 +1,4 @@
-#include "draftkit/io/dxf/color_book.h"
+#include "draftkit/text/color_book.h"
 
 namespace draftkit::dxf {
 

@@ -1,4 +1,4 @@
-#include "draftkit/io/dxf/code_page.h"
+#include "draftkit/text/code_page.h"
 
 #include "draftkit/types/ascii_case.h"
 
