@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
+#include "draftkit/compound_file/structured_storage.h"
 #include "draftkit/entities/box.h"
+#include "draftkit/entities/dynamic_block/dynamic_block_data.h"
 #include "draftkit/entities/entity_common.h"
 #include "draftkit/entities/out_of_line.h"
-#include "draftkit/compound_file/structured_storage.h"
+#include "draftkit/entities/proxy_payload.h"
 #include "draftkit/entities/text_entities.h"
-#include "draftkit/objects/dynamic_block.h"
-#include "draftkit/objects/proxy.h"
 #include "draftkit/types/vector.h"
 
 namespace draftkit {

@@ -1,5 +1,6 @@
-// Data that many object records share: handle references with their kind, and the callable
-// through which reference resolution reaches every handle an object holds.
+// Data that many object records share: raw pairs, and the callable through which reference
+// resolution reaches every handle an object holds (handle references with their kind live with
+// the entities, entities/proxy_payload.h).
 #pragma once
 
 #include <cstdint>
@@ -10,31 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "draftkit/entities/proxy_payload.h"
 #include "draftkit/types/handle.h"
 
 namespace draftkit {
-
-// A handle reference kept with the kind of link it stands for; proxies, class-kept objects and
-// extension records keep their references this way so that ownership survives a round trip.
-struct ProxyObjectReference {
-  static constexpr std::uint8_t kOther = 0;
-  static constexpr std::uint8_t kSoftOwner = 1;
-  static constexpr std::uint8_t kHardOwner = 2;
-  static constexpr std::uint8_t kSoftPointer = 3;
-  static constexpr std::uint8_t kHardPointer = 4;
-
-  Handle handle;
-  std::uint8_t kind = kOther;
-
-  // Reference kind of a DXF handle group: 350 soft owner, 360 hard owner, 330 soft pointer,
-  // 340 hard pointer; decades 330..369 follow the same split; anything else is "other".
-  static std::uint8_t kind_from_dxf_code(std::int32_t code) noexcept;
-  // Reference kind of a DWG reference code: 2 soft owner, 3 hard owner, 4 soft pointer,
-  // 5 hard pointer; any other code is "other".
-  static std::uint8_t kind_from_dwg_code(std::uint8_t code) noexcept;
-
-  friend bool operator==(const ProxyObjectReference&, const ProxyObjectReference&) = default;
-};
 
 // Raw (group code, text) pairs that a reader keeps when it does not interpret them.
 struct RawPair {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "draftkit/entities/dynamic_block/dynamic_block_data.h"
 #include "draftkit/entities/view_entities.h"
 #include "draftkit/io/dwg/builder/opaque_payload.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
@@ -16,7 +17,6 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
-#include "draftkit/objects/dynamic_block/dynamic_block_data.h"
 
 namespace draftkit::dwg {
 

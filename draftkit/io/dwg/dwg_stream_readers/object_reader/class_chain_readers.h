@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
+#include "draftkit/entities/dynamic_block/dynamic_block_data.h"
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/objects/dgn_linestyle.h"
-#include "draftkit/objects/dynamic_block/dynamic_block_data.h"
 #include "draftkit/objects/other_objects.h"
 
 namespace draftkit::dwg::object_reader::objects {

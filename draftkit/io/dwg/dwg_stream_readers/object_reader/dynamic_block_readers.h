@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "draftkit/entities/dynamic_block/dynamic_block_data.h"
 #include "draftkit/entities/embedded_entity.h"
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
 #include "draftkit/io/dwg/dwg_version.h"
-#include "draftkit/objects/dynamic_block/dynamic_block_data.h"
 #include "draftkit/types/dxf_version.h"
 
 namespace draftkit::dwg::object_reader::dynamic_block {

@@ -5,6 +5,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/xrecord_reader.h"
+#include "draftkit/objects/proxy.h"
 
 namespace draftkit::dwg::object_reader::entities {
 

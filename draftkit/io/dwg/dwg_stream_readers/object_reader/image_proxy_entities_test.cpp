@@ -4,6 +4,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
+#include "draftkit/objects/proxy.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {

@@ -6,8 +6,8 @@
 // fails; the record decoder sets the parameter's own handle and owner.
 #pragma once
 
+#include "draftkit/entities/dynamic_block/block_elements.h"
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
-#include "draftkit/objects/dynamic_block/block_elements.h"
 
 namespace draftkit::dwg::object_reader::objects {
 

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "draftkit/entities/dynamic_block/block_elements.h"
 #include "draftkit/entities/embedded_entity.h"
 #include "draftkit/entities/solid3d.h"
-#include "draftkit/objects/dynamic_block/block_elements.h"
 #include "draftkit/types/color.h"
 #include "draftkit/types/handle.h"
 #include "draftkit/types/matrix.h"

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "draftkit/objects/dynamic_block/dynamic_block_data.h"
+#include "draftkit/entities/dynamic_block/dynamic_block_data.h"
 
 namespace draftkit {
 namespace {

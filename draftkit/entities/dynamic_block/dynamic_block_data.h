@@ -16,8 +16,8 @@
 
 #include <absl/functional/function_ref.h>
 
-#include "draftkit/objects/dynamic_block/block_elements.h"
-#include "draftkit/objects/dynamic_block/solid_history.h"
+#include "draftkit/entities/dynamic_block/block_elements.h"
+#include "draftkit/entities/dynamic_block/solid_history.h"
 #include "draftkit/types/handle.h"
 #include "draftkit/types/vector.h"
 
@@ -319,17 +319,6 @@ struct DynamicBlockData {
 };
 
 static_assert(std::variant_size_v<DynamicBlockData::Value> == kDynamicBlockKindCount);
-
-// ObjectType::DynamicBlock.
-struct DynamicBlockObject {
-  std::optional<Handle> xdictionary;
-  DynamicBlockData data;
-  std::vector<Handle> reactors;
-  std::string dxf_name;    // the name the object was read under
-  std::string class_name;  // the class name paired with it
-  Handle handle;
-  Handle owner;
-};
 
 // The class name the DXF reader pairs with a dynamic-block or solid-history object name
 // (upper case as written): "BLOCKFLIPGRIP" gives "AcDbBlockFlipGrip", "ACSH_BOX_CLASS"

@@ -1,4 +1,4 @@
-#include "draftkit/objects/dynamic_block/dynamic_block_data.h"
+#include "draftkit/entities/dynamic_block/dynamic_block_data.h"
 
 #include "draftkit/types/ascii_case.h"
 
