@@ -7,7 +7,8 @@
 #     <name>_test_support holding them (the area's tests link it; other areas' tests may name it
 #     in TEST_DEPS). Test support never builds into the library.
 # DEPS names other areas (draftkit_<area>) or imported targets. Areas link only areas below them
-# (cmake/link_graph.cmake checks it); TEST_DEPS adds what the tests alone need.
+# (cmake/link_graph.cmake checks it) and include headers only of areas they link
+# (cmake/include_graph.cmake); TEST_DEPS adds what the tests alone need.
 
 function(draftkit_area name)
   cmake_parse_arguments(AREA "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
@@ -48,6 +49,8 @@ function(draftkit_area name)
     target_link_libraries(${lib} PRIVATE $<BUILD_INTERFACE:draftkit_warnings>)
   endif()
   set_property(GLOBAL APPEND PROPERTY DRAFTKIT_AREAS ${lib})
+  # Its folders, for the include check (cmake/include_graph.cmake).
+  set_property(GLOBAL PROPERTY DRAFTKIT_DIRS_${lib} ${dirs})
 
   if(DRAFTKIT_TESTS AND support)
     list(SORT support)

@@ -1,3 +1,32 @@
+# draftkit_area_links(<areas>)
+#
+# Sets deps_<area> in the caller, for each of the given areas, to the areas it links directly
+# (its DEPS, aliases resolved); imported packages left out.
+function(draftkit_area_links areas)
+  foreach(area IN LISTS areas)
+    get_target_property(kind ${area} TYPE)
+    if(kind STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${area} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${area} LINK_LIBRARIES)
+    endif()
+    set(deps)
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(TARGET ${link})
+        get_target_property(aliased ${link} ALIASED_TARGET)
+        if(aliased)
+          set(link ${aliased})
+        endif()
+      endif()
+      if(link IN_LIST areas AND NOT link IN_LIST deps)
+        list(APPEND deps ${link})
+      endif()
+    endforeach()
+    set(deps_${area} ${deps} PARENT_SCOPE)
+  endforeach()
+endfunction()
+
 # draftkit_check_link_graph()
 #
 # Fails the configure step when the libraries of the drawing package depend on each other in a
@@ -6,23 +35,7 @@
 # The message names one cycle, e.g. "draftkit_io_dwg -> draftkit_io_dwg_builder -> draftkit_io_dwg".
 function(draftkit_check_link_graph)
   get_property(areas GLOBAL PROPERTY DRAFTKIT_AREAS)
-
-  # The areas each area links, as deps_<area>.
-  foreach(area IN LISTS areas)
-    get_target_property(kind ${area} TYPE)
-    if(kind STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(links ${area} INTERFACE_LINK_LIBRARIES)
-    else()
-      get_target_property(links ${area} LINK_LIBRARIES)
-    endif()
-    set(deps_${area})
-    foreach(link IN LISTS links)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-      if(link IN_LIST areas AND NOT link IN_LIST deps_${area})
-        list(APPEND deps_${area} ${link})
-      endif()
-    endforeach()
-  endforeach()
+  draftkit_area_links("${areas}")
 
   # Peel off areas whose links are all peeled already; what remains holds a cycle.
   set(remaining ${areas})
