@@ -31,6 +31,7 @@
 #include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/notification/notification.h"
+#include "draftkit/types/numeric.h"
 
 namespace draftkit::dwg {
 
@@ -43,14 +44,6 @@ inline constexpr std::string_view kObjectsSection = "AcDb:AcDbObjects";
 // Records per decoding task, and records per thread in one batch.
 inline constexpr std::size_t kChunkRecords = 512;
 inline constexpr std::size_t kBatchRecordsPerThread = 2048;
-
-// h + 1, staying at the top of the range instead of wrapping to 0.
-constexpr std::uint64_t saturating_increment(std::uint64_t h) noexcept {
-  return h == UINT64_MAX ? h : h + 1;
-}
-constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
 
 // ---- Catalogue ---------------------------------------------------------------------------------
 
@@ -237,9 +230,6 @@ void decode_record(const DecodeContext& context, std::uint64_t expected_handle,
 // Record decoding faults that no stream error explains surface as this exception inside the
 // builder only; the chunk decoder catches it with every other fault.
 struct RecordDecoderFault {};
-
-// The line weight of a DWG line-weight index.
-LineWeight line_weight_from_index(std::uint8_t index) noexcept;
 
 // ---- Extended data -------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/field_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/geodata_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/material_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/multileader_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/plot_settings_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_style_reader.h"
@@ -244,20 +245,6 @@ void arm_mline_style(ObjectArm& a) {
   a.emit(std::move(out));
 }
 
-LineWeight line_weight_from_value(std::int32_t value) {
-  const auto low = static_cast<std::int16_t>(value);
-  switch (low) {
-    case -1:
-      return LineWeight::by_layer();
-    case -2:
-      return LineWeight::by_block();
-    case -3:
-      return LineWeight::default_weight();
-    default:
-      return LineWeight::width(low);
-  }
-}
-
 std::int16_t kept_or(std::uint16_t code, bool kept, std::int16_t fallback) {
   return kept ? static_cast<std::int16_t>(code) : fallback;
 }
@@ -275,7 +262,7 @@ void arm_mleader_style(ObjectArm& a) {
   out.arrowhead_handle = present(in.arrowhead);
   out.text_style_handle = present(in.text_style);
   out.block_content_handle = present(in.block_content);
-  out.leader_line_weight = line_weight_from_value(in.leader_line_weight);
+  out.leader_line_weight = object_reader::entities::line_weight_from_long(in.leader_line_weight);
   out.content_type = kept_or(in.content_type, in.content_type <= 3, 2);
   out.text_left_attachment = attachment_from(in.text_left_attachment);
   out.text_right_attachment = attachment_from(in.text_right_attachment);

@@ -9,8 +9,8 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "draftkit/io/dwg/builder/finishing_passes.h"
-#include "draftkit/io/dwg/file_header_ac18.h"
 #include "draftkit/io/dxf/code_page.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg {
 

@@ -20,13 +20,13 @@
 #include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
 #include "draftkit/io/dwg/dwg_template.h"
 #include "draftkit/io/dwg/dwg_version.h"
-#include "draftkit/io/dwg/file_header_ac18.h"
 #include "draftkit/io/dwg/file_header_reader.h"
 #include "draftkit/io/dwg/perf_log.h"
 #include "draftkit/io/dwg/preview.h"
 #include "draftkit/io/dwg/r12/r12_reader.h"
 #include "draftkit/io/dwg/summary_info.h"
 #include "draftkit/io/dwg/thread_pool.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg {
 

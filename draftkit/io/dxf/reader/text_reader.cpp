@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dxf/group_code_value.h"
-#include "draftkit/io/dxf/reader/utf8.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit::dxf {
 namespace {

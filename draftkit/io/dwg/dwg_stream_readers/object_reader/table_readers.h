@@ -356,9 +356,6 @@ struct DwgDimStyleData {
   friend bool operator==(const DwgDimStyleData&, const DwgDimStyleData&) = default;
 };
 
-// Index 0-31 of a layer's flag word to its line weight.
-std::int16_t layer_line_weight(unsigned index) noexcept;
-
 DwgTableEntryFlags read_table_entry_flags(DwgMergedReader& r, DwgVersion family);
 DwgLayerData read_layer(DwgMergedReader& r, DwgVersion family, DxfVersion release);
 DwgTextStyleData read_text_style(DwgMergedReader& r, DwgVersion family);
