@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,15 @@ inline constexpr std::string_view kObjectsSection = "AcDb:AcDbObjects";
 // Records per decoding task, and records per thread in one batch.
 inline constexpr std::size_t kChunkRecords = 512;
 inline constexpr std::size_t kBatchRecordsPerThread = 2048;
+
+// A stored code as it stands when the model knows it, else the model's usual choice.
+inline std::uint16_t kept_or(std::uint16_t code, std::initializer_list<std::uint16_t> known,
+                             std::uint16_t otherwise) noexcept {
+  for (const std::uint16_t k : known) {
+    if (code == k) return code;
+  }
+  return otherwise;
+}
 
 // ---- Catalogue ---------------------------------------------------------------------------------
 
