@@ -50,8 +50,9 @@ foreach(lib IN LISTS link_order)
   endif()
   string(APPEND DRAFTKIT_PC_LIBS " -l${name}")
 endforeach()
-# A group, so the linker also finds what an area takes from one listed before it.
-set(DRAFTKIT_PC_LIBS "-Wl,--start-group${DRAFTKIT_PC_LIBS} -Wl,--end-group")
+# The link graph has no cycle (cmake/link_graph.cmake), so this order resolves every symbol in
+# one pass: no linker group.
+string(STRIP "${DRAFTKIT_PC_LIBS}" DRAFTKIT_PC_LIBS)
 # pkg-config names of the imported targets; header-only ones (tsl) and ICU's data (part of
 # icu-uc) have none.
 set(pc_requires)

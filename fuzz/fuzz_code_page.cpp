@@ -13,49 +13,16 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/utf8.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
+using draftkit::is_valid_utf8;
 using draftkit::dxf::LegacyEncoding;
 using draftkit::dxf::StandardEncoding;
 
 constexpr std::uint16_t kDosPages[] = {437, 850, 852, 855, 857, 860, 861, 863, 864, 865, 869};
-
-// Well-formed UTF-8: shortest forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t n = 0;
-    char32_t cp = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((b & 0xE0) == 0xC0) {
-      n = 1;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3;
-      cp = b & 0x07;
-    } else
-      return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      if (i + k >= text.size()) return false;
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 void expect(bool holds) {
   if (!holds) std::abort();
@@ -89,18 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)draftkit::dxf::dwg_code_page_index(name);
 
   const draftkit::dxf::DecodedText decoded = encoding.decode(std::span(bytes));
-  expect(is_utf8(decoded.text));
+  expect(is_valid_utf8(decoded.text));
   (void)encoding.encode(decoded.text);
   (void)draftkit::dxf::encode_with_unicode_escapes(decoded.text, encoding);
   // Encoders take whatever a caller hands them, well-formed or not.
   (void)encoding.encode(raw);
   (void)draftkit::dxf::encode_with_unicode_escapes(raw, encoding);
 
-  expect(is_utf8(draftkit::dxf::utf16le_to_utf8(std::span(bytes), bytes.size() % 2 == 0)));
+  expect(is_valid_utf8(draftkit::dxf::utf16le_to_utf8(std::span(bytes), bytes.size() % 2 == 0)));
   const std::string escaped = draftkit::dwg::DwgBitReader::decode_legacy_text(encoding, bytes);
-  expect(is_utf8(escaped));
+  expect(is_valid_utf8(escaped));
   // Escapes over well-formed text keep it well-formed.
-  expect(is_utf8(draftkit::dxf::decode_legacy_escapes(decoded.text)));
+  expect(is_valid_utf8(draftkit::dxf::decode_legacy_escapes(decoded.text)));
   (void)draftkit::dxf::decode_cif_escapes(raw);
   (void)draftkit::dxf::decode_mif_escapes(raw);
   (void)draftkit::dxf::decode_legacy_escapes_owned(std::string(raw));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "draftkit/types/numeric.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit {
 
@@ -42,39 +43,6 @@ std::optional<std::span<const std::uint8_t>> ByteCursor::read_bytes(std::size_t 
   auto out = bytes.subspan(position, count);
   position += count;
   return out;
-}
-
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) noexcept {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    std::uint32_t minimum = 0;
-    if ((b & 0xE0) == 0xC0) {
-      length = 2, code = b & 0x1Fu, minimum = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3, code = b & 0x0Fu, minimum = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4, code = b & 0x07u, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const std::uint8_t c = bytes[i + k];
-      if ((c & 0xC0) != 0x80) return false;
-      code = (code << 6) | (c & 0x3Fu);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
 }
 
 std::optional<std::string> read_length_prefixed_utf8(ByteCursor& cursor) {

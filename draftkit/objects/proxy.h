@@ -126,7 +126,4 @@ std::optional<RegisteredClassPayload> decode_registered_class_payload(const Prox
 // Moves a decoded payload into a stub object together with the proxy's own links.
 StubObject stub_from_registered_class(RegisteredClassPayload decoded, const ProxyObject& proxy);
 
-// True when `bytes` is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) noexcept;
-
 }  // namespace draftkit

@@ -252,24 +252,6 @@ TEST(LengthPrefixedUtf8, ReadsOrLeavesTheCursor) {
   EXPECT_FALSE(read_length_prefixed_utf8(huge).has_value());
 }
 
-TEST(Utf8, RejectsMalformedSequences) {
-  struct Case {
-    Bytes bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {{'o', 'k'}, true},
-      {{0xC3, 0xA9}, true},               // é
-      {{0xF0, 0x9F, 0x98, 0x80}, true},   // U+1F600
-      {{0xC0, 0xAF}, false},              // overlong
-      {{0xED, 0xA0, 0x80}, false},        // surrogate
-      {{0xF4, 0x90, 0x80, 0x80}, false},  // above U+10FFFF
-      {{0xE2, 0x82}, false},              // cut short
-      {{0x80}, false},                    // stray continuation
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
-}
-
 TEST(ProxyObject, DxfDataSplitsIntoDataAndObjectIds) {
   struct Case {
     std::int64_t id_bits;

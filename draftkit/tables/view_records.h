@@ -29,8 +29,26 @@ struct Ucs {
   friend bool operator==(const Ucs&, const Ucs&) = default;
 };
 
-// A named view.
-struct View {
+// The view-mode bits (group 71) that named views and viewport configurations share.
+struct ViewModeFlags {
+  bool perspective = false;            // 1
+  bool front_clipping = false;         // 2
+  bool back_clipping = false;          // 4
+  bool front_clip_not_at_eye = false;  // 16
+
+  // Takes these four from a stored view mode; its other bits are left to the record.
+  void set_view_mode(std::uint8_t bits) noexcept {
+    perspective = (bits & 1) != 0;
+    front_clipping = (bits & 2) != 0;
+    back_clipping = (bits & 4) != 0;
+    front_clip_not_at_eye = (bits & 16) != 0;
+  }
+
+  friend bool operator==(const ViewModeFlags&, const ViewModeFlags&) = default;
+};
+
+// A named view; its view mode is the base.
+struct View : ViewModeFlags {
   std::string name;
   Handle handle;
   Vector3 center;                              // 10
@@ -47,11 +65,6 @@ struct View {
   bool xref_dependent = false;
   bool xref_resolved = false;
   bool referenced = false;
-  // View mode, group 71.
-  bool perspective = false;
-  bool front_clipping = false;
-  bool back_clipping = false;
-  bool front_clip_not_at_eye = false;
   bool ucs_associated = false;              // 72
   bool camera_plottable = false;            // 73
   int16_t orthographic_type = 0;            // 79
@@ -75,8 +88,9 @@ struct View {
   friend bool operator==(const View&, const View&) = default;
 };
 
-// A viewport configuration; several may share a name ("*Active").
-struct VPort {
+// A viewport configuration; several may share a name ("*Active"). Its view mode is the base,
+// with `ucs_follow` (8) besides.
+struct VPort : ViewModeFlags {
   std::string name;
   Handle handle;
   Vector2 lower_left;                                         // 10
@@ -102,12 +116,7 @@ struct VPort {
   bool xref_dependent = false;
   bool xref_resolved = false;
   bool referenced = false;
-  // View mode, group 71.
-  bool perspective = false;
-  bool front_clipping = false;
-  bool back_clipping = false;
-  bool ucs_follow = false;
-  bool front_clip_not_at_eye = false;
+  bool ucs_follow = false;                 // 71, view mode 8
   int16_t circle_sides = 100;              // 72, circle zoom percent
   bool fast_zoom = true;                   // 73
   bool ucs_icon_on = true;                 // 74 bit 0

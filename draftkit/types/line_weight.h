@@ -1,6 +1,7 @@
 // Line weights of entities and layers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace draftkit {
@@ -38,6 +39,18 @@ struct LineWeight {
       default:
         return width(n);
     }
+  }
+
+  // The widths a 5-bit index stands for (DWG entity common data, layer flags, the header's
+  // CELWEIGHT): 0-23 index this table, 28 and 29 are by layer, 30 by block, the rest default.
+  static constexpr std::array<std::int16_t, 24> kIndexedWidths{
+      0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
+      53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+  static constexpr LineWeight from_index(std::uint32_t index) noexcept {
+    if (index < kIndexedWidths.size()) return width(kIndexedWidths[index]);
+    if (index == 28 || index == 29) return by_layer();
+    if (index == 30) return by_block();
+    return default_weight();
   }
 
   constexpr bool is_value() const noexcept { return kind == LineWeightKind::Value; }

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace draftkit {
@@ -30,9 +31,10 @@ constexpr To saturating_cast(From value) noexcept {
   return static_cast<To>(value);
 }
 
-// Unsigned addition that stays at the largest value instead of wrapping.
+// Unsigned addition that stays at the largest value instead of wrapping. The type is the first
+// operand's: a counter plus a smaller number (or a literal) stays a counter.
 template <std::unsigned_integral T>
-constexpr T saturating_add(T a, T b) noexcept {
+constexpr T saturating_add(T a, std::type_identity_t<T> b) noexcept {
   const T sum = static_cast<T>(a + b);
   return sum < a ? std::numeric_limits<T>::max() : sum;
 }

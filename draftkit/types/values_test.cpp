@@ -44,6 +44,18 @@ TEST(LineWeightTest, StoredNumberGivesKindAndKeepsTheNumber) {
   }
 }
 
+// Every 5-bit index, and one past the field: the widths, then the special kinds with their
+// stored numbers.
+TEST(LineWeightTest, IndexGivesWidthOrSpecialKind) {
+  const std::int16_t expected[32] = {0,   5,   9,  13, 15, 18, 20,  25,  30,  35,  40,
+                                     50,  53,  60, 70, 80, 90, 100, 106, 120, 140, 158,
+                                     200, 211, -3, -3, -3, -3, -1,  -1,  -2,  -3};
+  for (std::uint32_t k = 0; k < 32; ++k) {
+    EXPECT_EQ(LineWeight::from_index(k), LineWeight::from_number(expected[k])) << k;
+  }
+  EXPECT_EQ(LineWeight::from_index(255), LineWeight::default_weight());
+}
+
 TEST(TransparencyTest, FromStoredValue) {
   struct Case {
     std::uint32_t v;

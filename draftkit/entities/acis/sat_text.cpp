@@ -154,38 +154,6 @@ std::string_view next_unicode_word(std::string_view& text) noexcept {
   return word;
 }
 
-bool is_valid_utf8(std::string_view text) noexcept {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char b = byte_at(text, i);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n = 0;
-    char32_t cp = 0;
-    if ((b & 0xE0) == 0xC0) {
-      n = 1, cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2, cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3, cp = b & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= n) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const unsigned char c = byte_at(text, i + k);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view word) noexcept {
   const std::string_view digits = without_plus(word);
   if (!all_digits(digits)) return std::nullopt;

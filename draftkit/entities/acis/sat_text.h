@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+// The UTF-8 check of names and texts.
+#include "draftkit/types/utf8.h"
+
 namespace draftkit::acis {
 
 // Byte length of the Unicode White_Space character starting at `pos`, 0 when there is none.
@@ -35,7 +38,6 @@ constexpr bool is_ascii_letter(char c) noexcept {
 constexpr bool is_utf8_continuation(char c) noexcept {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
-bool is_valid_utf8(std::string_view text) noexcept;
 
 // Optional "+", then decimal digits only, within the type's range.
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view word) noexcept;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dwg/decompressor_ac18.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg {
 
@@ -106,56 +107,6 @@ Result<void> read_section_map(DwgReader& reader, DwgFileHeader& header,
 }
 
 }  // namespace
-
-std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    // Length and the valid range of the second byte, per the UTF-8 well-formed table; an
-    // invalid sequence is replaced by one U+FFFD per maximal invalid prefix.
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < len; ++k) {
-      if (i + k >= n) break;
-      const std::uint8_t c = bytes[i + k];
-      const std::uint8_t l = k == 1 ? lo : 0x80;
-      const std::uint8_t h = k == 1 ? hi : 0xBF;
-      if (c < l || c > h) break;
-    }
-    if (k == len) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), len);
-    } else {
-      out += kReplacement;
-    }
-    i += k;
-  }
-  return out;
-}
 
 std::string section_name_from_field(std::span<const std::uint8_t> field) {
   const auto zero = std::find(field.begin(), field.end(), std::uint8_t{0});

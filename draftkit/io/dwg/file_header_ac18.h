@@ -33,7 +33,4 @@ void unscramble_ac18_header(std::span<std::uint8_t> bytes);
 // each invalid sequence replaced by U+FFFD.
 std::string section_name_from_field(std::span<const std::uint8_t> field);
 
-// Bytes as UTF-8 text with each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-
 }  // namespace draftkit::dwg

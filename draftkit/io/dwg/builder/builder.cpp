@@ -164,11 +164,11 @@ void commit_chunk(DecodedChunk& chunk, CadDocument& document, PendingCollections
       SharedEntity& shared = chunk.entities[i];
       Handle h = handle_at(i);
       if (h.value != 0) {
-        next = std::max(next, saturating_increment(h.value));
+        next = std::max(next, saturating_add(h.value, 1));
       } else {
         h = Handle(next);
         make_mut(shared)->set_handle(h);
-        next = saturating_increment(next);
+        next = saturating_add(next, 1);
       }
       document.entity_index.insert_or_assign(h, document.entities.size());
       document.entities.push_back(std::move(shared));

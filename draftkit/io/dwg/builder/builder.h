@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/notification/notification.h"
+#include "draftkit/types/numeric.h"
 
 namespace draftkit::dwg {
 
@@ -44,12 +46,13 @@ inline constexpr std::string_view kObjectsSection = "AcDb:AcDbObjects";
 inline constexpr std::size_t kChunkRecords = 512;
 inline constexpr std::size_t kBatchRecordsPerThread = 2048;
 
-// h + 1, staying at the top of the range instead of wrapping to 0.
-constexpr std::uint64_t saturating_increment(std::uint64_t h) noexcept {
-  return h == UINT64_MAX ? h : h + 1;
-}
-constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+// A stored code as it stands when the model knows it, else the model's usual choice.
+inline std::uint16_t kept_or(std::uint16_t code, std::initializer_list<std::uint16_t> known,
+                             std::uint16_t otherwise) noexcept {
+  for (const std::uint16_t k : known) {
+    if (code == k) return code;
+  }
+  return otherwise;
 }
 
 // ---- Catalogue ---------------------------------------------------------------------------------
@@ -237,9 +240,6 @@ void decode_record(const DecodeContext& context, std::uint64_t expected_handle,
 // Record decoding faults that no stream error explains surface as this exception inside the
 // builder only; the chunk decoder catches it with every other fault.
 struct RecordDecoderFault {};
-
-// The line weight of a DWG line-weight index.
-LineWeight line_weight_from_index(std::uint8_t index) noexcept;
 
 // ---- Extended data -------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
+#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/testing/corpus_test_support.h"
 
@@ -108,7 +109,7 @@ std::optional<CadDocument> read_with_threads(const fs::path& path, int threads) 
   std::optional<CadDocument> out;
   arena.execute([&] {
     DwgReader reader(std::move(bytes), {}, true);
-    if (auto outcome = reader.read()) out = std::move(outcome->document);
+    if (auto outcome = read_dwg(reader)) out = std::move(outcome->document);
   });
   return out;
 }
@@ -149,7 +150,7 @@ auto read_drawing(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   DwgReader reader(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
                    {}, true);
-  return reader.read();
+  return read_dwg(reader);
 }
 
 // No record of the given type codes (as the failure texts print them) failed to decode.

@@ -239,20 +239,6 @@ TEST(TableArm, FlowDirectionVersionValueAndMergedRanges) {
   }
 }
 
-TEST(RecordDecoder, LineWeightIndexes) {
-  struct Case {
-    std::uint8_t index;
-    LineWeight expected;
-  };
-  for (const Case& c : {Case{0, LineWeight::width(0)}, Case{23, LineWeight::width(211)},
-                        Case{24, LineWeight::default_weight()}, Case{28, LineWeight::by_layer()},
-                        Case{29, LineWeight::by_layer()}, Case{30, LineWeight::by_block()},
-                        Case{31, LineWeight::default_weight()},
-                        Case{255, LineWeight::default_weight()}}) {
-    EXPECT_EQ(line_weight_from_index(c.index), c.expected) << int(c.index);
-  }
-}
-
 TEST(NameLookups, AtCounterSuffix) {
   EXPECT_EQ(strip_at_counter_suffix("WALLS @ 12"), "WALLS");
   for (std::string_view name : {"WALLS @ 12a", "WALLS @ ", " @ 12", "WALLS@12", "WALLS"}) {

@@ -9,16 +9,6 @@
 
 namespace draftkit::dwg {
 
-LineWeight line_weight_from_index(std::uint8_t index) noexcept {
-  static constexpr std::int16_t kWidths[24] = {0,  5,  9,  13, 15, 18,  20,  25,
-                                               30, 35, 40, 50, 53, 60,  70,  80,
-                                               90, 100, 106, 120, 140, 158, 200, 211};
-  if (index < 24) return LineWeight::width(kWidths[index]);
-  if (index == 28 || index == 29) return LineWeight::by_layer();
-  if (index == 30) return LineWeight::by_block();
-  return LineWeight::default_weight();
-}
-
 namespace {
 
 bool is_entity_code(std::uint16_t c, const ClassLookups& classes) {
@@ -59,7 +49,7 @@ EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEnt
     common.layer = "0";
   }
   if (!data.layer.is_null()) common.layer_handle = data.layer;
-  common.line_weight = line_weight_from_index(data.line_weight);
+  common.line_weight = LineWeight::from_index(data.line_weight);
   // Most entities carry none of these links; setting only those present keeps them from
   // allocating the out-of-line block.
   if (!data.reactors.empty()) common.extras_mut().reactors = data.reactors;
@@ -124,8 +114,7 @@ void decode_entity(const DecodeContext& context, std::uint64_t expected_handle,
   const DwgVersion family = context.reader->family();
   if (family == DwgVersion::AC12 || family == DwgVersion::AC15) {
     const std::uint64_t h = data.common.handle.value;
-    const std::uint64_t next = data.next_entity ? data.next_entity->value
-                                                : saturating_increment(h);
+    const std::uint64_t next = data.next_entity ? data.next_entity->value : saturating_add(h, 1);
     chunk.next_entity_links.insert_or_assign(h, next);
   }
   decode_entity_arm(context, raw_type, type, reader,

@@ -28,29 +28,6 @@ namespace e = object_reader::entities;
 
 namespace {
 
-struct Arm {
-  const DecodeContext& context;
-  std::uint16_t raw_type;
-  std::uint16_t type;
-  DwgMergedReader& r;
-  EntityCommon& common;
-  const DwgCommonEntityData& data;
-  DecodedChunk& chunk;
-
-  DwgVersion family() const { return context.reader->family(); }
-  DxfVersion release() const { return context.reader->release(); }
-  const NameLookups& names() const { return *context.names; }
-
-  template <class T>
-  void emit(T entity) {
-    entity.common = std::move(common);
-    chunk.entities.push_back(make_shared_in<EntityType>(chunk.slabs, std::move(entity)));
-  }
-  void emit_entity(EntityType entity) {
-    chunk.entities.push_back(make_shared_in<EntityType>(chunk.slabs, std::move(entity)));
-  }
-};
-
 std::uint8_t smooth_type_of_curve(std::uint16_t curve) {
   return curve == 5 || curve == 6 || curve == 8 ? static_cast<std::uint8_t>(curve) : 0;
 }
@@ -161,14 +138,15 @@ void apply_common_dimension(DimensionBase& base, const e::DwgCommonDimensionData
 }
 
 template <class Kind>
-void emit_dimension(Arm& arm, Kind kind, const e::DwgCommonDimensionData& in, Vector3 definition) {
+void emit_dimension(EntityArm& arm, Kind kind, const e::DwgCommonDimensionData& in,
+                    Vector3 definition) {
   apply_common_dimension(kind.base, in, arm.names());
   kind.base.definition_point = definition;
   kind.base.common = std::move(arm.common);
   arm.emit_entity(EntityType(Dimension(std::move(kind))));
 }
 
-void arm_dimension(Arm& arm) {
+void arm_dimension(EntityArm& arm) {
   const DwgVersion f = arm.family();
   switch (arm.type) {
     case kTypeDimensionOrdinate: {
@@ -296,7 +274,7 @@ std::vector<HatchPatternLine> pattern_lines_from(const std::vector<e::HatchPatte
   return out;
 }
 
-void arm_hatch(Arm& arm, bool mpolygon) {
+void arm_hatch(EntityArm& arm, bool mpolygon) {
   auto in = e::read_hatch(arm.r, arm.family(), mpolygon);
   Hatch hatch;
   hatch.pattern_name = in.pattern_name;
@@ -378,7 +356,7 @@ enum TablePresence : std::uint32_t {
   kBorderVisibility = 8,
 };
 
-void arm_table(Arm& arm) {
+void arm_table(EntityArm& arm) {
   auto in = e::read_table(arm.r, arm.family(), arm.release());
   Table table(Vector3{}, 3, 3);
   const e::DwgInsertData& insert = in.block_reference;
@@ -425,7 +403,7 @@ void arm_table(Arm& arm) {
 // ---- REGION, 3DSOLID, BODY
 
 template <class T>
-void arm_modeler(Arm& arm) {
+void arm_modeler(EntityArm& arm) {
   const bool ds = arm.common.ds_data_flag != 0;
   e::DwgAcisData in = e::read_acis_entity(arm.r, arm.family(), arm.release(), ds);
   T out;
@@ -451,7 +429,7 @@ void arm_modeler(Arm& arm) {
 
 // ---- Unknown
 
-void arm_unknown(Arm& arm) {
+void arm_unknown(EntityArm& arm) {
   UnknownEntity out;
   if (auto it = arm.context.classes->dxf_names.find(arm.type);
       it != arm.context.classes->dxf_names.end() && !it->second.empty()) {
@@ -467,7 +445,7 @@ void arm_unknown(Arm& arm) {
   arm.emit(std::move(out));
 }
 
-void dispatch(Arm& arm) {
+void dispatch(EntityArm& arm) {
   const DwgVersion f = arm.family();
   const NameLookups& names = arm.names();
   const std::uint64_t owner = arm.data.owner.value;
@@ -917,9 +895,7 @@ void dispatch(Arm& arm) {
       return;
     }
     default:
-      if (!decode_own_code_arm(arm.context, arm.type, arm.r, arm.common, arm.data, arm.chunk)) {
-        arm_unknown(arm);
-      }
+      if (!decode_own_code_arm(arm)) arm_unknown(arm);
       return;
   }
 }
@@ -929,7 +905,7 @@ void dispatch(Arm& arm) {
 void decode_entity_arm(const DecodeContext& context, std::uint16_t raw_type, std::uint16_t type,
                        DwgMergedReader& reader, EntityCommon common,
                        const DwgCommonEntityData& data, DecodedChunk& chunk) {
-  Arm arm{context, raw_type, type, reader, common, data, chunk};
+  EntityArm arm{context, raw_type, type, reader, common, data, chunk};
   dispatch(arm);
 }
 

@@ -13,6 +13,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/field_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/geodata_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/material_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/multileader_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/plot_settings_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_style_reader.h"
@@ -244,25 +245,9 @@ void arm_mline_style(ObjectArm& a) {
   a.emit(std::move(out));
 }
 
-LineWeight line_weight_from_value(std::int32_t value) {
-  const auto low = static_cast<std::int16_t>(value);
-  switch (low) {
-    case -1:
-      return LineWeight::by_layer();
-    case -2:
-      return LineWeight::by_block();
-    case -3:
-      return LineWeight::default_weight();
-    default:
-      return LineWeight::width(low);
-  }
+std::int16_t attachment_from(std::uint16_t code) {
+  return code <= 10 ? static_cast<std::int16_t>(code) : std::int16_t{1};
 }
-
-std::int16_t kept_or(std::uint16_t code, bool kept, std::int16_t fallback) {
-  return kept ? static_cast<std::int16_t>(code) : fallback;
-}
-
-std::int16_t attachment_from(std::uint16_t code) { return kept_or(code, code <= 10, 1); }
 
 void arm_mleader_style(ObjectArm& a) {
   o::DwgMultiLeaderStyleData in = o::read_multileader_style(a.r, a.family(), a.release());
@@ -275,17 +260,15 @@ void arm_mleader_style(ObjectArm& a) {
   out.arrowhead_handle = present(in.arrowhead);
   out.text_style_handle = present(in.text_style);
   out.block_content_handle = present(in.block_content);
-  out.leader_line_weight = line_weight_from_value(in.leader_line_weight);
-  out.content_type = kept_or(in.content_type, in.content_type <= 3, 2);
+  out.leader_line_weight = object_reader::entities::line_weight_from_long(in.leader_line_weight);
+  out.content_type = kept_or(in.content_type, {0, 1, 2, 3}, 2);
   out.text_left_attachment = attachment_from(in.text_left_attachment);
   out.text_right_attachment = attachment_from(in.text_right_attachment);
   out.text_bottom_attachment = attachment_from(in.bottom_text_attachment);
   out.text_top_attachment = attachment_from(in.top_text_attachment);
-  const auto zero_or_two = [](std::uint16_t c) { return kept_or(c, c == 0 || c == 2, 1); };
-  out.leader_line_type = zero_or_two(in.leader_line_type);
-  out.text_angle_type = zero_or_two(in.text_angle_type);
-  out.text_alignment = kept_or(in.text_alignment_type,
-                               in.text_alignment_type == 1 || in.text_alignment_type == 2, 0);
+  out.leader_line_type = kept_or(in.leader_line_type, {0, 2}, 1);
+  out.text_angle_type = kept_or(in.text_angle_type, {0, 2}, 1);
+  out.text_alignment = kept_or(in.text_alignment_type, {1, 2}, 0);
   const auto is_one = [](std::uint16_t c) -> std::int16_t { return c == 1 ? 1 : 0; };
   out.draw_multileader_order = is_one(in.multileader_draw_order);
   out.draw_leader_order = is_one(in.leader_draw_order);

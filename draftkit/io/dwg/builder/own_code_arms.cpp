@@ -1,7 +1,6 @@
 #include "draftkit/io/dwg/builder/own_code_arms.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,15 +20,6 @@
 namespace draftkit::dwg {
 
 namespace {
-
-// Values outside what the entity model knows read as the usual choice.
-std::uint16_t kept_or(std::uint16_t value, std::initializer_list<std::uint16_t> kept,
-                      std::uint16_t otherwise) {
-  for (const std::uint16_t k : kept) {
-    if (value == k) return value;
-  }
-  return otherwise;
-}
 
 std::uint16_t attachment_or_middle(std::uint16_t value) {
   return value > 10 ? std::uint16_t{2} : value;
@@ -254,10 +244,10 @@ Viewport viewport_from(DwgMergedReader& r, DwgVersion family) {
   }
   if (family >= DwgVersion::AC21) {
     out.grid_major = static_cast<std::uint16_t>(in.grid_major);
-    out.default_lighting = in.use_default_lights;
-    out.lighting_type = in.default_lighting_type;
-    out.brightness = in.brightness;
-    out.contrast = in.contrast;
+    out.default_lighting = in.lighting.use_default_lights;
+    out.lighting_type = in.lighting.default_lighting_type;
+    out.brightness = in.lighting.brightness;
+    out.contrast = in.lighting.contrast;
   }
   read_viewport_handles(r, family, in.frozen_layer_count, out);
   return out;
@@ -394,32 +384,6 @@ Surface surface_from(e::DwgSurfaceData in, std::uint32_t kind, DxfVersion releas
 
 namespace {
 
-struct OwnArm {
-  const DecodeContext& context;
-  std::uint16_t type;
-  DwgMergedReader& r;
-  EntityCommon& common;
-  const DwgCommonEntityData& data;
-  DecodedChunk& chunk;
-
-  DwgVersion family() const { return context.reader->family(); }
-  DxfVersion release() const { return context.reader->release(); }
-
-  template <class T>
-  void emit(T entity) {
-    entity.common = std::move(common);
-    chunk.entities.push_back(make_shared_in<EntityType>(chunk.slabs, std::move(entity)));
-  }
-  void emit_payload(ExtendedPayload payload) {
-    ExtendedEntity out;
-    out.payload = std::move(payload);
-    emit(std::move(out));
-  }
-  std::uint64_t handle_stream_bits(std::size_t byte_count) const {
-    return raw_record_size(context, r, byte_count);
-  }
-};
-
 // The section symbol's own layout. Points come from the file by count, so the loop stops at the
 // first stream message and reserves no more points than the bits left can hold (24 bits each at
 // the least); a count outside 0..1,000,000 gives none and the arm keeps the default symbol.
@@ -500,7 +464,7 @@ bool is_dynamic_block_entity_class(std::string_view name) {
 }
 
 // The DXF name of the class when the class table gives one, else the class name.
-std::string class_entity_name(const OwnArm& arm, const std::string& class_name) {
+std::string class_entity_name(const EntityArm& arm, const std::string& class_name) {
   const auto it = arm.context.classes->dxf_names.find(arm.type);
   if (it != arm.context.classes->dxf_names.end()) return it->second;
   return class_name;
@@ -508,7 +472,7 @@ std::string class_entity_name(const OwnArm& arm, const std::string& class_name) 
 
 // Entities of a class number, told apart by the class name; false leaves the record to the
 // unknown-entity arm.
-bool class_named_arm(OwnArm& arm) {
+bool class_named_arm(EntityArm& arm) {
   const auto found = arm.context.classes->class_names.find(arm.type);
   if (found == arm.context.classes->class_names.end()) return false;
   const std::string& name = found->second;
@@ -565,11 +529,9 @@ bool class_named_arm(OwnArm& arm) {
 
 }  // namespace
 
-bool decode_own_code_arm(const DecodeContext& context, std::uint16_t type, DwgMergedReader& reader,
-                         EntityCommon& common, const DwgCommonEntityData& data,
-                         DecodedChunk& chunk) {
-  OwnArm arm{context, type, reader, common, data, chunk};
-  DwgMergedReader& r = reader;
+bool decode_own_code_arm(EntityArm& arm) {
+  DwgMergedReader& r = arm.r;
+  const std::uint16_t type = arm.type;
   switch (type) {
     case kTypeViewport:
       arm.emit(viewport_from(r, arm.family()));
@@ -582,8 +544,8 @@ bool decode_own_code_arm(const DecodeContext& context, std::uint16_t type, DwgMe
       return true;
     case kTypeAcadProxyEntity:
       arm.emit_payload(e::read_proxy_entity(r, arm.family(), arm.release(),
-                                            data.graphics.value_or(std::vector<std::uint8_t>{}),
-                                            common.handle));
+                                            arm.data.graphics.value_or(std::vector<std::uint8_t>{}),
+                                            arm.common.handle));
       return true;
     case kTypePointCloudEx:
       arm.emit_payload(e::read_point_cloud_ex(r));
@@ -598,7 +560,7 @@ bool decode_own_code_arm(const DecodeContext& context, std::uint16_t type, DwgMe
       arm.emit_payload(e::read_section_object(r));
       return true;
     case kTypeLight:
-      arm.emit(light_from(e::read_light(r, context.lighting_units_two)));
+      arm.emit(light_from(e::read_light(r, arm.context.lighting_units_two)));
       return true;
     case kTypeHelix:
       arm.emit(helix_from(r, arm.release()));
@@ -618,7 +580,7 @@ bool decode_own_code_arm(const DecodeContext& context, std::uint16_t type, DwgMe
     case kTypePlaneSurface:
     case kTypeSurface: {
       const std::uint32_t kind = kTypeSurface - type;
-      const bool ds = common.ds_data_flag != 0;
+      const bool ds = arm.common.ds_data_flag != 0;
       arm.emit(surface_from(e::read_surface(r, arm.family(), arm.release(), ds, kind), kind,
                             arm.release()));
       return true;

@@ -9,6 +9,7 @@
 #include "draftkit/entities/multileader_entities.h"
 #include "draftkit/entities/surface_entities.h"
 #include "draftkit/io/dwg/builder/builder.h"
+#include "draftkit/io/dwg/builder/entity_arms.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/image_proxy_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/multileader_entities.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/surface_entities.h"
@@ -27,8 +28,6 @@ Surface surface_from(object_reader::entities::DwgSurfaceData in, std::uint32_t k
 
 // The arms of the codes named above and the class-name path. False when the record is none of
 // theirs and stays an unknown entity; true when an arm took it, even if it appended nothing.
-bool decode_own_code_arm(const DecodeContext& context, std::uint16_t type, DwgMergedReader& reader,
-                         EntityCommon& common, const DwgCommonEntityData& data,
-                         DecodedChunk& chunk);
+bool decode_own_code_arm(EntityArm& arm);
 
 }  // namespace draftkit::dwg

@@ -135,7 +135,7 @@ void repair_block_entity_handles(CadDocument& document) {
       next = first_free_handle(next, used);
       *slot = Handle(next);
       used.insert(next);
-      next = saturating_increment(next);
+      next = saturating_add(next, 1);
     }
   });
   document.header.HANDSEED = Handle(std::max(document.header.HANDSEED.value, next));
@@ -226,8 +226,8 @@ void rebuild_root_dictionary(CadDocument& document, Handle header_root) {
 
 void repair_handles_and_root_dictionary(CadDocument& document,
                                         std::uint64_t largest_object_handle) {
-  document.header.HANDSEED = Handle(std::max(document.header.HANDSEED.value,
-                                             saturating_increment(largest_object_handle)));
+  document.header.HANDSEED =
+      Handle(std::max(document.header.HANDSEED.value, saturating_add(largest_object_handle, 1)));
   repair_block_entity_handles(document);
 
   const Handle root = document.header.NAMED_OBJECTS_DICTIONARY_HANDLE;

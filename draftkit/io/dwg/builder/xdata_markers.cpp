@@ -11,6 +11,7 @@
 #include "draftkit/io/dwg/builder/finishing_passes.h"
 #include "draftkit/io/dwg/file_header_ac18.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg {
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/section_frame.h"
+#include "draftkit/types/line_weight.h"
 
 namespace draftkit::dwg {
 namespace header_reader {
@@ -351,7 +352,7 @@ struct Store {
 
 void read_flags(DwgBitReader& r, HV& h) {
   const auto flags = static_cast<std::uint32_t>(r.read_bit_long());
-  h.CELWEIGHT = line_weight_from_index(flags & 0x1F);
+  h.CELWEIGHT = LineWeight::from_index(flags & 0x1F).value;
   h.ENDCAPS = static_cast<std::int16_t>((flags >> 5) & 0x3);
   h.JOINSTYLE = static_cast<std::int16_t>((flags >> 7) & 0x3);
   h.LWDISPLAY = (flags & (1u << 9)) == 0;
@@ -409,16 +410,6 @@ void read_header_fields(SectionReader& reader, DxfVersion release, HeaderVariabl
 }
 
 }  // namespace header_reader
-
-std::int16_t line_weight_from_index(std::uint32_t index) noexcept {
-  static constexpr std::array<std::int16_t, 24> kWeights = {
-      0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158,
-      200, 211};
-  if (index < kWeights.size()) return kWeights[index];
-  if (index == 28 || index == 29) return -1;  // by layer
-  if (index == 30) return -2;                 // by block
-  return -3;                                  // default
-}
 
 Result<HeaderVariables> read_header_section_data(std::span<const std::uint8_t> section,
                                                  DxfVersion release,

@@ -64,8 +64,4 @@ Result<HeaderVariables> read_header_section_data(std::span<const std::uint8_t> s
                                                  std::uint8_t maintenance_version,
                                                  const dxf::LegacyEncoding& encoding);
 
-// The line weight (hundredths of a millimetre, or -1 by layer, -2 by block, -3 default) of the
-// 5-bit index the header's flags word stores for CELWEIGHT.
-std::int16_t line_weight_from_index(std::uint32_t index) noexcept;
-
 }  // namespace draftkit::dwg

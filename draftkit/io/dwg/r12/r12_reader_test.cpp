@@ -11,6 +11,7 @@
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/document/read_outcome.h"
+#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/r12/r12_file_test_support.h"
 #include "draftkit/testing/corpus_test_support.h"
@@ -26,7 +27,7 @@ using test::Writer;
 
 Result<ReadOutcome> read_through_driver(Bytes bytes) {
   DwgReader reader(std::move(bytes), {}, true);
-  return reader.read();
+  return read_dwg(reader);
 }
 
 TEST(R12ValueText, NumbersAreShortestWithoutExponent) {

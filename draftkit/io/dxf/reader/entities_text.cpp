@@ -48,6 +48,24 @@ std::optional<std::int16_t> text_color_number(std::string_view text) noexcept {
   return static_cast<std::int16_t>(*v);
 }
 
+// The pairs of an object embedded in a record, up to the end of the stream or the first code
+// outside 1-999, which goes back to the stream for the record to read on; `take` sees each pair.
+template <class Take>
+Result<void> read_embedded_pairs(DxfStreamReader& stream, Take&& take) {
+  for (;;) {
+    auto next = stream.read_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return {};
+    DxfCodePair& pair = **next;
+    const std::int32_t code = pair.raw_code();
+    if (code <= 0 || code > 999) {
+      stream.push_back(std::move(pair));
+      return {};
+    }
+    take(pair);
+  }
+}
+
 }  // namespace
 
 Result<Text> read_text_entity(SectionReader& reader) {
@@ -193,20 +211,8 @@ Result<MText> read_mtext_entity(SectionReader& reader) {
         double width = 0.0, gutter = 0.0;
         bool auto_height = false, reversed = false;
         std::vector<double> heights;
-        for (;;) {
-          auto next = stream.read_pair();
-          if (!next) {
-            inner = std::unexpected(std::move(next.error()));
-            return true;
-          }
-          if (!*next) break;
-          DxfCodePair& p = **next;
-          const std::int32_t code = p.raw_code();
-          if (code <= 0 || code > 999) {
-            stream.push_back(std::move(p));
-            break;
-          }
-          switch (code) {
+        auto columns = read_embedded_pairs(stream, [&](const DxfCodePair& p) {
+          switch (p.raw_code()) {
             case 71:
               if (const auto v = pair_i16(p)) type = static_cast<std::uint16_t>(*v);
               break;
@@ -226,6 +232,10 @@ Result<MText> read_mtext_entity(SectionReader& reader) {
               break;
             default: break;
           }
+        });
+        if (!columns) {
+          inner = std::unexpected(std::move(columns.error()));
+          return true;
         }
         text.column_type = type;
         text.column_count = count;
@@ -261,17 +271,8 @@ Result<MText> read_embedded_mtext(DxfStreamReader& stream) {
   MText text;
   PointAccumulator insertion, direction, normal;
   std::optional<double> rotation;
-  for (;;) {
-    auto next = stream.read_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) break;
-    DxfCodePair& pair = **next;
-    const std::int32_t code = pair.raw_code();
-    if (code <= 0 || code > 999) {
-      stream.push_back(std::move(pair));
-      break;
-    }
-    switch (code) {
+  auto pairs = read_embedded_pairs(stream, [&](const DxfCodePair& pair) {
+    switch (pair.raw_code()) {
       case 1:
       case 3: text.value.append(pair.text()); break;
       case 7: text.style.assign(pair.text()); break;
@@ -320,7 +321,8 @@ Result<MText> read_embedded_mtext(DxfStreamReader& stream) {
       case 230: normal.set_z(pair); break;
       default: break;
     }
-  }
+  });
+  if (!pairs) return std::unexpected(std::move(pairs.error()));
   insertion.finish(text.insertion_point);
   normal.finish(text.normal);
   settle_direction(text, direction, rotation);

@@ -22,18 +22,13 @@
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
 #include "draftkit/types/dxf_version.h"
 #include "draftkit/types/handle.h"
+#include "draftkit/types/numeric.h"
 
 namespace draftkit {
 class CadDocument;
 }
 
 namespace draftkit::dxf {
-
-// Adds without wrapping: the counters of a read stop at the largest value.
-constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
-}
 
 // The order of the record-name tables the entity and object dispatch search: by length first, so
 // the search compares bytes only between names of the same length (every record goes through it).

@@ -81,11 +81,8 @@ Result<void> read_vport_record(DxfStreamReader& stream, TablesTarget& target, Re
         break;
       case 71:
         if (const auto bits = low_byte(pair)) {
-          vport.perspective = (*bits & 1) != 0;
-          vport.front_clipping = (*bits & 2) != 0;
-          vport.back_clipping = (*bits & 4) != 0;
+          vport.set_view_mode(*bits);
           vport.ucs_follow = (*bits & 8) != 0;
-          vport.front_clip_not_at_eye = (*bits & 16) != 0;
         }
         break;
       case 72: set_if(vport.circle_sides, table_value::i16(pair)); break;
@@ -231,12 +228,7 @@ Result<void> read_view_record(DxfStreamReader& stream, TablesTarget& target, Rec
         }
         break;
       case 71:
-        if (const auto bits = low_byte(pair)) {
-          view.perspective = (*bits & 1) != 0;
-          view.front_clipping = (*bits & 2) != 0;
-          view.back_clipping = (*bits & 4) != 0;
-          view.front_clip_not_at_eye = (*bits & 16) != 0;
-        }
+        if (const auto bits = low_byte(pair)) view.set_view_mode(*bits);
         break;
       case 72: set_if(view.ucs_associated, table_value::flag(pair)); break;
       case 73: set_if(view.camera_plottable, table_value::flag(pair)); break;

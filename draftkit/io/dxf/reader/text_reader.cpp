@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "draftkit/io/dxf/reader/utf8.h"
 #include "draftkit/text/group_code_value.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit::dxf {
 namespace {

@@ -9,7 +9,7 @@
 #include "draftkit/entities/acis/placement.h"
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
-#include "draftkit/io/dwg/file_header_ac18.h"
+#include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg::object_reader::entities {
 

@@ -129,10 +129,10 @@ DwgViewportData read_viewport(DwgMergedReader& r, DwgVersion family) {
   d.width = r.read_bit_double();
   d.height = r.read_bit_double();
   if (family < DwgVersion::AC15) {
-    d.ambient_light_color = Color::by_layer();
+    d.lighting.ambient_color = Color::by_layer();
     return d;
   }
-  d.ambient_light_color = Color::by_block();
+  d.lighting.ambient_color = Color::by_block();
   d.view_target = r.read_3bit_double();
   d.view_direction = r.read_3bit_double();
   d.twist_angle = r.read_bit_double();
@@ -159,13 +159,7 @@ DwgViewportData read_viewport(DwgMergedReader& r, DwgVersion family) {
   d.ucs_elevation = r.read_bit_double();
   d.ucs_ortho_type = r.read_bit_short();
   if (family >= DwgVersion::AC18) d.shade_plot_mode = r.read_bit_short();
-  if (family >= DwgVersion::AC21) {
-    d.use_default_lights = r.read_bit();
-    d.default_lighting_type = r.read_byte();
-    d.brightness = r.read_bit_double();
-    d.contrast = r.read_bit_double();
-    d.ambient_light_color = r.main().read_cm_color();
-  }
+  if (family >= DwgVersion::AC21) d.lighting = read_default_lighting(r);
   return d;
 }
 

@@ -9,6 +9,7 @@
 
 #include "draftkit/entities/extended_entity.h"
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/view_lighting.h"
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/types/color.h"
 #include "draftkit/types/dxf_version.h"
@@ -95,11 +96,9 @@ struct DwgViewportData {
   double ucs_elevation = 0.0;
   std::int16_t ucs_ortho_type = 0;
   std::int16_t shade_plot_mode = 0;
-  bool use_default_lights = false;
-  std::uint8_t default_lighting_type = 0;
-  double brightness = 0.0;
-  double contrast = 0.0;
-  Color ambient_light_color;  // by block when not read from AC1015, by layer before
+  // Read from AC1021; before, lights off and no type, the ambient colour by block from AC1015
+  // and by layer before.
+  DwgDefaultLighting lighting{false, 0, 0.0, 0.0, Color{}};
 };
 
 // `photometric` is true when the drawing's LIGHTINGUNITS variable is 2.

@@ -76,12 +76,12 @@ TEST(ViewportReader, FieldsFollowTheLayoutFamily) {
     EXPECT_EQ(d.style_sheet, later ? "mono.ctb" : "");
     EXPECT_EQ(d.grid_major, rel.family >= DwgVersion::AC21 ? 5 : 0);
     EXPECT_EQ(d.shade_plot_mode, rel.family >= DwgVersion::AC18 ? 2 : 0);
-    EXPECT_EQ(d.use_default_lights, rel.family >= DwgVersion::AC21);
-    EXPECT_EQ(d.contrast, rel.family >= DwgVersion::AC21 ? 0.7 : 0.0);
+    EXPECT_EQ(d.lighting.use_default_lights, rel.family >= DwgVersion::AC21);
+    EXPECT_EQ(d.lighting.contrast, rel.family >= DwgVersion::AC21 ? 0.7 : 0.0);
     if (!later) {
-      EXPECT_EQ(d.ambient_light_color, Color::by_layer());
+      EXPECT_EQ(d.lighting.ambient_color, Color::by_layer());
     } else if (rel.family == DwgVersion::AC18) {
-      EXPECT_EQ(d.ambient_light_color, Color::by_block());
+      EXPECT_EQ(d.lighting.ambient_color, Color::by_block());
     }
   }
 }

@@ -1,8 +1,7 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
 
-#include <array>
-
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
+#include "draftkit/types/line_weight.h"
 
 namespace draftkit::dwg::object_reader::tables {
 
@@ -13,11 +12,6 @@ using entities::detail::more_items;
 using entities::detail::reserve_items;
 
 // A handle reference takes at least its code byte.
-
-// The table starts at index 0; the indexes past it are the special weights.
-constexpr std::array<std::int16_t, 24> kLineWeights{0,  5,   9,   13,  15,  18,  20,  25,
-                                                    30, 35,  40,  50,  53,  60,  70,  80,
-                                                    90, 100, 106, 120, 140, 158, 200, 211};
 
 bool is_256(std::int16_t xref_index) {
   return xref_index == 256;
@@ -31,13 +25,6 @@ std::vector<Handle> read_handles(DwgMergedReader& r, std::int64_t count) {
 }
 
 }  // namespace
-
-std::int16_t layer_line_weight(unsigned index) noexcept {
-  if (index < kLineWeights.size()) return kLineWeights[index];
-  if (index == 28 || index == 29) return -1;
-  if (index == 30) return -2;
-  return -3;
-}
 
 DwgTableEntryFlags read_table_entry_flags(DwgMergedReader& r, DwgVersion family) {
   DwgTableEntryFlags f;
@@ -71,7 +58,7 @@ DwgLayerData read_layer(DwgMergedReader& r, DwgVersion family, DxfVersion releas
     d.frozen_in_new_viewports = (w & 4) != 0;
     d.locked = (w & 8) != 0;
     d.plotting = (w & 16) != 0;
-    d.line_weight = layer_line_weight((w >> 5) & 31u);
+    d.line_weight = LineWeight::from_index((w >> 5) & 31u).value;
   }
   d.color = r.read_cm_color_with_names();
   d.xref_block = r.read_handle();

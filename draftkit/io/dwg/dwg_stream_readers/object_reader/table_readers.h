@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/view_lighting.h"
 #include "draftkit/io/dwg/dwg_version.h"
 #include "draftkit/types/color.h"
 #include "draftkit/types/dxf_version.h"
@@ -189,11 +190,7 @@ struct DwgViewGeometry {
   bool back_clipping = false;               // view mode 4
   bool front_clip_not_at_eye = false;       // view mode 16
   std::optional<std::uint8_t> render_mode;  // AC1015 and later
-  bool use_default_lights = true;           // AC1021 and later
-  std::uint8_t default_lighting_type = 1;   // AC1021 and later
-  double brightness = 0.0;                  // AC1021 and later
-  double contrast = 0.0;                    // AC1021 and later
-  Color ambient_color = Color::index(250);  // AC1021 and later
+  DwgDefaultLighting lighting;              // AC1021 and later
   friend bool operator==(const DwgViewGeometry&, const DwgViewGeometry&) = default;
 };
 
@@ -355,9 +352,6 @@ struct DwgDimStyleData {
   Handle dimltex2;                  // AC1021 and later
   friend bool operator==(const DwgDimStyleData&, const DwgDimStyleData&) = default;
 };
-
-// Index 0-31 of a layer's flag word to its line weight.
-std::int16_t layer_line_weight(unsigned index) noexcept;
 
 DwgTableEntryFlags read_table_entry_flags(DwgMergedReader& r, DwgVersion family);
 DwgLayerData read_layer(DwgMergedReader& r, DwgVersion family, DxfVersion release);

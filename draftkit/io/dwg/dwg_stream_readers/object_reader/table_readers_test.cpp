@@ -94,13 +94,6 @@ TEST(TableReaders, LayerFlagWordAndLineWeight) {
   }
 }
 
-TEST(TableReaders, LineWeightIndexes) {
-  const std::int16_t expected[32] = {0,   5,   9,  13, 15, 18, 20,  25,  30,  35,  40,
-                                     50,  53,  60, 70, 80, 90, 100, 106, 120, 140, 158,
-                                     200, 211, -3, -3, -3, -3, -1,  -1,  -2,  -3};
-  for (unsigned k = 0; k < 32; ++k) EXPECT_EQ(layer_line_weight(k), expected[k]) << k;
-}
-
 TEST(TableReaders, LayerHandlesPerRelease) {
   // AC1014: four state bits, always plotting, weight 0, no plot style or material.
   const DwgLayerData r14 =

@@ -23,13 +23,7 @@ DwgViewGeometry read_view_geometry(DwgMergedReader& r, DwgVersion family) {
   g.back_clipping = r.read_bit();
   g.front_clip_not_at_eye = r.read_bit();
   if (family >= DwgVersion::AC15) g.render_mode = r.read_byte();
-  if (family >= DwgVersion::AC21) {
-    g.use_default_lights = r.read_bit();
-    g.default_lighting_type = r.read_byte();
-    g.brightness = r.read_bit_double();
-    g.contrast = r.read_bit_double();
-    g.ambient_color = r.main().read_cm_color();
-  }
+  if (family >= DwgVersion::AC21) g.lighting = read_default_lighting(r);
   return g;
 }
 

@@ -36,11 +36,11 @@ void expect_geometry(const DwgViewGeometry& g, DwgVersion family) {
             family >= DwgVersion::AC15 ? std::optional<std::uint8_t>(3) : std::nullopt);
   // Before AC1021 the render settings keep their defaults and take no bits.
   const bool r2007 = family >= DwgVersion::AC21;
-  EXPECT_EQ(g.use_default_lights, !r2007);
-  EXPECT_EQ(g.default_lighting_type, r2007 ? 2 : 1);
-  EXPECT_EQ(g.brightness, r2007 ? 0.25 : 0.0);
-  EXPECT_EQ(g.contrast, r2007 ? 0.75 : 0.0);
-  EXPECT_EQ(g.ambient_color, Color::index(r2007 ? 5 : 250));
+  EXPECT_EQ(g.lighting.use_default_lights, !r2007);
+  EXPECT_EQ(g.lighting.default_lighting_type, r2007 ? 2 : 1);
+  EXPECT_EQ(g.lighting.brightness, r2007 ? 0.25 : 0.0);
+  EXPECT_EQ(g.lighting.contrast, r2007 ? 0.75 : 0.0);
+  EXPECT_EQ(g.lighting.ambient_color, Color::index(r2007 ? 5 : 250));
 }
 
 DwgViewData read_view_back(Release rel, bool associated_ucs) {

@@ -1,8 +1,8 @@
-#include "draftkit/io/dxf/reader/utf8.h"
+#include "draftkit/types/utf8.h"
 
 #include <cstdint>
 
-namespace draftkit::dxf {
+namespace draftkit {
 namespace {
 
 constexpr bool is_continuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
@@ -113,4 +113,4 @@ std::string latin1_to_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace draftkit::dxf
+}  // namespace draftkit

@@ -1,8 +1,11 @@
-#include "draftkit/io/dxf/reader/utf8.h"
+#include "draftkit/types/utf8.h"
+
+#include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-namespace draftkit::dxf {
+namespace draftkit {
 namespace {
 
 TEST(Utf8, ValidatesAndReplacesMaximalSubparts) {
@@ -29,5 +32,24 @@ TEST(Utf8, ValidatesAndReplacesMaximalSubparts) {
   EXPECT_EQ(latin1_to_utf8("M\xFC\x7F\x80"), "M\xC3\xBC\x7F\xC2\x80");
 }
 
+// Binary readers hand over bytes rather than text.
+TEST(Utf8, RejectsMalformedByteSequences) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {{'o', 'k'}, true},
+      {{0xC3, 0xA9}, true},               // é
+      {{0xF0, 0x9F, 0x98, 0x80}, true},   // U+1F600
+      {{0xC0, 0xAF}, false},              // overlong
+      {{0xED, 0xA0, 0x80}, false},        // surrogate
+      {{0xF4, 0x90, 0x80, 0x80}, false},  // above U+10FFFF
+      {{0xE2, 0x82}, false},              // cut short
+      {{0x80}, false},                    // stray continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
+}
+
 }  // namespace
-}  // namespace draftkit::dxf
+}  // namespace draftkit
