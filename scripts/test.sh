@@ -11,11 +11,13 @@ build=${BUILD_DIR:-build/test}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$build/build.ninja" ]; then
-  # -g1: line tables for the sanitizers' stack traces without the costly variable locations.
+  # -g1: line tables for the sanitizers' stack traces without the costly variable locations; the
+  # tests' own code goes without (GoogleTest's messages carry their file and line; keeping the
+  # optimisation matters, as the library's inline code is compiled into the tests too).
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
         -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
         -DDRAFTKIT_SANITIZE=ON -DDRAFTKIT_WERROR=ON -DDRAFTKIT_TESTS=ON \
-        -DDRAFTKIT_UNITY_BATCH_SIZE=8 \
+        -DDRAFTKIT_UNITY_BATCH_SIZE=8 -DDRAFTKIT_TEST_CXX_FLAGS=-g0 \
         -DDRAFTKIT_BUILD_LINGUA="${DRAFTKIT_BUILD_LINGUA:-ON}"
 fi
 # Every source and header must compile on its own: the unity build below may hide a missing
