@@ -183,6 +183,15 @@ rule check
   description = Checking $in on its own
 
 ")
+# GoogleTest's header costs a test about a fifth of its check. A test that includes it itself is
+# checked with it precompiled (one per set of flags): that hides nothing the test's own includes
+# would not give it, and the headers included before it are checked on their own.
+string(APPEND ninja "rule precompile
+  command = $flags -x c++-header $in -o $out
+  description = Precompiling $in
+
+")
+set(precompiled)
 set(stamps)
 foreach(f IN LISTS checked header_units)
   string(FIND "${f}" "${out_dir}/" at)
@@ -194,8 +203,28 @@ foreach(f IN LISTS checked header_units)
   endif()
   ninja_path(${rel}.ok stamp)
   ninja_path(${f} input)
-  string(REPLACE "$" "$$" flags "${flags_${f}}")
-  string(APPEND ninja "build ${stamp}: check ${input}\n  flags = ${flags}\n")
+  set(flags "${flags_${f}}")
+  set(after "")
+  if(f MATCHES "_test\\.cpp$")
+    file(STRINGS ${f} gtest REGEX "^#include <gtest/gtest\\.h>")
+    if(gtest)
+      string(SHA1 key "${flags}")
+      string(SUBSTRING ${key} 0 12 key)
+      set(pch_header ${out_dir}/pch/${key}/gtest_first.h)
+      if(NOT key IN_LIST precompiled)
+        write_if_changed(${pch_header} "#include <gtest/gtest.h>\n")
+        ninja_path(${pch_header} pch_in)
+        string(REPLACE "$" "$$" pch_flags "${flags}")
+        string(APPEND ninja "build ${pch_in}.gch: precompile ${pch_in}\n  flags = ${pch_flags}\n")
+        list(APPEND precompiled ${key})
+      endif()
+      ninja_path(${pch_header} pch_in)
+      set(after " || ${pch_in}.gch")
+      string(APPEND flags " -include ${pch_header}")
+    endif()
+  endif()
+  string(REPLACE "$" "$$" flags "${flags}")
+  string(APPEND ninja "build ${stamp}: check ${input}${after}\n  flags = ${flags}\n")
   list(APPEND stamps ${stamp})
 endforeach()
 list(JOIN stamps " " all)

@@ -54,7 +54,7 @@ void read_dxf_text(std::string text, bool lenient) {
   const std::size_t size = text.size();
   auto stream = dxf::open_dxf_stream(std::move(text));
   if (!stream) return;
-  dxf::DxfReaderOptions options;
+  dxf::DxfReaderOptions options{};
   options.lenient = lenient;
   options.entity_capacity_hint = dxf::entity_capacity_hint_for(size);
   (void)dxf::DxfReader(std::move(*stream), std::move(options)).read_with_stats();
