@@ -37,7 +37,6 @@
 #include "bench/generated_drawing.h"
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "tarvik-drawscan/run.h"
@@ -93,7 +92,7 @@ std::size_t read_once(const std::string& path, std::shared_ptr<const void>& keep
     return held->entities.size();
   }
   draftkit::dwg::DwgReader reader(read_file<std::vector<std::uint8_t>>(path), {}, true);
-  auto outcome = draftkit::dwg::read_dwg(reader);
+  auto outcome = reader.read();
   if (!outcome) return 0;
   auto held = std::make_shared<draftkit::CadDocument>(std::move(outcome->document));
   keep = held;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "draftkit/document/read_outcome.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/text/code_page.h"
@@ -44,8 +43,7 @@ void read_dwg(const std::vector<std::uint8_t>& bytes) {
   // for any input whose release is known; only the diagnostics say what was lost. Nothing to
   // check beyond surviving the read.
   const bool failsafe = bytes.size() % 2 == 1;
-  dwg::DwgReader reader(bytes, {}, failsafe);
-  (void)dwg::read_dwg(reader);
+  (void)dwg::DwgReader(bytes, {}, failsafe).read();
 }
 
 namespace {

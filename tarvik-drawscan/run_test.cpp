@@ -18,7 +18,6 @@
 
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/document/roundtrip_restores.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/r12/r12_file_test_support.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
@@ -325,7 +324,7 @@ void each_corpus_dwg(Visit&& visit) {
     if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 6) < "AC1012") continue;
     SCOPED_TRACE(path.string());
     draftkit::dwg::DwgReader reader(std::move(bytes), {}, true);
-    auto outcome = draftkit::dwg::read_dwg(reader);
+    auto outcome = reader.read();
     if (outcome) visit(path, *outcome);
   }
 }

@@ -16,6 +16,10 @@
 #include "draftkit/io/dwg/dwg_file_header.h"
 #include "draftkit/notification/notification.h"
 
+namespace draftkit {
+struct ReadOutcome;  // draftkit/document/read_outcome.h
+}  // namespace draftkit
+
 namespace draftkit::dwg {
 
 // Progress in thousandths (0 to 1000). Shared, and callable from any thread.
@@ -57,6 +61,11 @@ class DwgReader {
   void notify(NotificationType kind, std::string message) {
     notifications.notify(kind, std::move(message));
   }
+
+  // Reads the whole drawing. Call once per reader; include "draftkit/document/read_outcome.h" to
+  // use the result. Defined by the read driver (draftkit/io/dwg/driver, library
+  // draftkit_io_dwg_driver), which sits above the builder and the R12 reader: link it to call this.
+  Result<ReadOutcome> read();
 
   // The named section's bytes, contiguous and decompressed, from whichever layout the header
   // describes (AC1012-AC1015 locators, AC18 pages, AC1021 Reed-Solomon pages).

@@ -15,7 +15,6 @@
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/testing/corpus_test_support.h"
 
@@ -109,7 +108,7 @@ std::optional<CadDocument> read_with_threads(const fs::path& path, int threads) 
   std::optional<CadDocument> out;
   arena.execute([&] {
     DwgReader reader(std::move(bytes), {}, true);
-    if (auto outcome = read_dwg(reader)) out = std::move(outcome->document);
+    if (auto outcome = reader.read()) out = std::move(outcome->document);
   });
   return out;
 }
@@ -150,7 +149,7 @@ auto read_drawing(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   DwgReader reader(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
                    {}, true);
-  return read_dwg(reader);
+  return reader.read();
 }
 
 // No record of the given type codes (as the failure texts print them) failed to decode.

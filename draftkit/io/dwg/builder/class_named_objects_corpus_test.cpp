@@ -8,7 +8,6 @@
 #include <string>
 
 #include "draftkit/io/dwg/builder/context_data_reader.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/tables/unicode_case.h"
 #include "draftkit/testing/corpus_test_support.h"
@@ -28,7 +27,7 @@ TEST(ClassNamedObjectsCorpus, ContextRecordsDecodeAndUnknownObjectsKeepTheirByte
     ++files;
     SCOPED_TRACE(std::filesystem::relative(path, draftkit::test::corpus_dir()).generic_string());
     DwgReader reader(std::move(bytes), {}, true);
-    auto outcome = read_dwg(reader);
+    auto outcome = reader.read();
     ASSERT_TRUE(outcome.has_value());
     const CadDocument& document = outcome->document;
 

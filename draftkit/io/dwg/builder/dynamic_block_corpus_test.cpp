@@ -8,7 +8,6 @@
 #include <string>
 
 #include "draftkit/document/read_outcome.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/dynamic_block_readers.h"
 #include "draftkit/tables/unicode_case.h"
@@ -39,7 +38,7 @@ TEST(DynamicBlockCorpus, EveryRecordDecodes) {
     if (release < "AC1012" || release > "AC1032") continue;
     SCOPED_TRACE(std::filesystem::relative(path, draftkit::test::corpus_dir()).generic_string());
     DwgReader reader(std::move(bytes), {}, true);
-    auto outcome = read_dwg(reader);
+    auto outcome = reader.read();
     ASSERT_TRUE(outcome.has_value());
     const CadDocument& document = outcome->document;
     std::map<std::string, std::string> ours;  // class number -> upper-case DXF name

@@ -10,7 +10,6 @@
 
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_file_header.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
 #include "draftkit/io/dwg/dwg_version.h"
@@ -48,7 +47,7 @@ std::optional<CadDocument> read_on_threads(const std::vector<std::uint8_t>& byte
   std::optional<CadDocument> out;
   arena.execute([&] {
     DwgReader reader(bytes, {}, true);
-    if (auto outcome = read_dwg(reader)) out = std::move(outcome->document);
+    if (auto outcome = reader.read()) out = std::move(outcome->document);
   });
   return out;
 }

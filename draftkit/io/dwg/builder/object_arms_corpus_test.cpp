@@ -12,7 +12,6 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/testing/corpus_test_support.h"
@@ -60,7 +59,7 @@ TEST(ObjectArmsCorpus, RootDictionaryLayoutsAndNoFailedArmedRecord) {
     const std::string name = fs::relative(path, draftkit::test::corpus_dir()).generic_string();
     SCOPED_TRACE(name);
     DwgReader reader(std::move(bytes), {}, true);
-    auto outcome = read_dwg(reader);
+    auto outcome = reader.read();
     ASSERT_TRUE(outcome.has_value());
     const CadDocument& document = outcome->document;
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "draftkit/document/read_outcome.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/testing/corpus_test_support.h"
 
@@ -55,15 +54,12 @@ TEST(CutDrawings, FailsafeReadOfTheFirstHalfReportsWhatWasLost) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
-    DwgReader whole_reader(bytes, {}, true);
-    auto whole = read_dwg(whole_reader);
+    auto whole = DwgReader(bytes, {}, true).read();
     ASSERT_TRUE(whole.has_value()) << whole.error().message();
     bytes.resize(bytes.size() / 2);
 
-    DwgReader strict_reader(bytes, {}, false);
-    (void)read_dwg(strict_reader);
-    DwgReader cut_reader(bytes, {}, true);
-    auto cut = read_dwg(cut_reader);
+    (void)DwgReader(bytes, {}, false).read();
+    auto cut = DwgReader(bytes, {}, true).read();
     ASSERT_TRUE(cut.has_value()) << cut.error().message();
     // Whatever the second half held that the first cannot give is reported.
     const auto records = [](const ReadOutcome& o) {

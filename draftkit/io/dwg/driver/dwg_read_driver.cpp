@@ -123,21 +123,21 @@ Result<ReadOutcome> read_r12(DwgReader& reader) {
 
 }  // namespace
 
-Result<ReadOutcome> read_dwg(DwgReader& reader) {
+Result<ReadOutcome> DwgReader::read() {
   const PerfLog perf;
   const Clock::time_point start_time = Clock::now();
   ReadDiagnostics diagnostics;
-  report_progress(reader.progress, kProgressStart);
+  report_progress(progress, kProgressStart);
 
-  reader.seek(0);
-  if (reader.size() < 6) {
-    reader.cursor = reader.size();
+  seek(0);
+  if (size() < 6) {
+    cursor = size();
     return std::unexpected(unexpected_end());
   }
-  const std::span<const std::uint8_t> release_bytes(reader.data.data(), 6);
+  const std::span<const std::uint8_t> release_bytes(data.data(), 6);
   if (std::memcmp(release_bytes.data(), "AC1009", 6) == 0 ||
       std::memcmp(release_bytes.data(), "AD1009", 6) == 0) {
-    return read_r12(reader);
+    return read_r12(*this);
   }
 
   // The pool's threads are started here, so the first section that shares its pages out does
@@ -146,29 +146,29 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
 
   // Release and file header.
   const Clock::time_point header_time = Clock::now();
-  auto release_read = reader.read_bytes(6);
+  auto release_read = read_bytes(6);
   if (!release_read) return std::unexpected(std::move(release_read.error()));
   const std::string version_text = utf8_lossy(*release_read);
   const std::optional<DwgVersion> family = DwgVersion::from_version_string(version_text);
   if (!family) {
-    return file_header_failed(reader, std::move(diagnostics),
+    return file_header_failed(*this, std::move(diagnostics),
                               DxfError::unsupported_version(version_text));
   }
-  reader.notify(NotificationType::Warning,
-                fmt::format("Reading DWG file version: {} ({})", version_text, *family));
+  notify(NotificationType::Warning,
+         fmt::format("Reading DWG file version: {} ({})", version_text, *family));
 
   DwgFileHeader file_header;
   file_header.version_text = version_text;
   file_header.version = *family;
-  if (auto header_read = read_file_header(reader, file_header); !header_read) {
-    return file_header_failed(reader, std::move(diagnostics), header_read.error());
+  if (auto header_read = read_file_header(*this, file_header); !header_read) {
+    return file_header_failed(*this, std::move(diagnostics), header_read.error());
   }
   perf.line("[perf] dwg-read header={:.1f}ms sections={} pages={}", perf_millis(header_time),
             file_header.sections.size(), file_header.page_map.size());
 
   // The document, in the file's release.
   const DxfVersion release = DxfVersion::parse(version_text).value_or(DxfVersion::Unknown);
-  report_progress(reader.progress, kProgressDocument);
+  report_progress(progress, kProgressDocument);
   CadDocument document = CadDocument::create();
   document.version = release;
   document.source_version = release.byte();
@@ -179,36 +179,34 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
   // Classes.
   {
     constexpr std::string_view kSection = "AcDb:Classes";
-    auto section = reader.get_section_buffer(kSection, file_header);
+    auto section = get_section_buffer(kSection, file_header);
     if (!section) {
-      report_read_error(reader.notifications, diagnostics, "classes-extract-failed",
-                        ReadStage::Classes, kSection,
+      report_read_error(notifications, diagnostics, "classes-extract-failed", ReadStage::Classes,
+                        kSection,
                         "Failed to extract classes section: " + section.error().message());
     } else if (auto classes = read_classes_section_data(*section, release, maintenance, encoding);
                !classes) {
-      report_read_error(reader.notifications, diagnostics, "classes-decode-failed",
-                        ReadStage::Classes, kSection,
-                        "Failed to read classes: " + classes.error().message());
+      report_read_error(notifications, diagnostics, "classes-decode-failed", ReadStage::Classes,
+                        kSection, "Failed to read classes: " + classes.error().message());
     } else {
       document.classes = std::move(*classes);
     }
   }
-  report_progress(reader.progress, kProgressClasses);
+  report_progress(progress, kProgressClasses);
 
   // Header variables; the code page always comes from the file header.
   {
     constexpr std::string_view kSection = "AcDb:Header";
-    auto section = reader.get_section_buffer(kSection, file_header);
+    auto section = get_section_buffer(kSection, file_header);
     if (!section) {
-      report_read_error(reader.notifications, diagnostics, "header-extract-failed",
-                        ReadStage::Header, kSection,
+      report_read_error(notifications, diagnostics, "header-extract-failed", ReadStage::Header,
+                        kSection,
                         "Failed to extract header section: " + section.error().message());
     } else if (auto header = read_header_section_data(*section, release, maintenance, encoding);
                !header) {
-      if (!reader.failsafe) return std::unexpected(std::move(header.error()));
-      report_read_error(reader.notifications, diagnostics, "header-decode-failed",
-                        ReadStage::Header, kSection,
-                        "Failed to read header: " + header.error().message());
+      if (!failsafe) return std::unexpected(std::move(header.error()));
+      report_read_error(notifications, diagnostics, "header-decode-failed", ReadStage::Header,
+                        kSection, "Failed to read header: " + header.error().message());
     } else {
       document.header = std::move(*header);
     }
@@ -218,17 +216,17 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
   // Template: the measurement system; a missing section is normal.
   {
     constexpr std::string_view kSection = "AcDb:Template";
-    if (auto section = reader.get_section_buffer(kSection, file_header)) {
+    if (auto section = get_section_buffer(kSection, file_header)) {
       if (auto measurement = parse_template(*section, release)) {
         document.header.MEASUREMENT = *measurement;
       } else {
-        if (!reader.failsafe) return std::unexpected(std::move(measurement.error()));
-        report_read_error(reader.notifications, diagnostics, "template-decode-failed",
-                          ReadStage::Header, kSection, measurement.error().message());
+        if (!failsafe) return std::unexpected(std::move(measurement.error()));
+        report_read_error(notifications, diagnostics, "template-decode-failed", ReadStage::Header,
+                          kSection, measurement.error().message());
       }
     }
   }
-  report_progress(reader.progress, kProgressHeader);
+  report_progress(progress, kProgressHeader);
 
   // Object map, with offsets relative to the objects section.
   std::uint64_t sections_fetched = 0;
@@ -236,10 +234,10 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
   std::uint64_t handle_count = 0;  // the map's entries (the build takes the map over)
   {
     constexpr std::string_view kSection = "AcDb:Handles";
-    auto section = reader.get_section_buffer(kSection, file_header);
+    auto section = get_section_buffer(kSection, file_header);
     if (!section) {
-      report_read_error(reader.notifications, diagnostics, "handles-extract-failed",
-                        ReadStage::Handles, kSection,
+      report_read_error(notifications, diagnostics, "handles-extract-failed", ReadStage::Handles,
+                        kSection,
                         "Failed to extract handles section: " + section.error().message());
     } else {
       ++sections_fetched;
@@ -250,13 +248,12 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
       rebase_object_map(object_map, file_header.object_section_base);
       handle_count = object_map.size();
       if (object_map.empty()) {
-        report_read_error(reader.notifications, diagnostics, "handles-decode-failed",
-                          ReadStage::Handles, kSection,
-                          "Failed to read handles: the object map has no entries");
+        report_read_error(notifications, diagnostics, "handles-decode-failed", ReadStage::Handles,
+                          kSection, "Failed to read handles: the object map has no entries");
       }
     }
   }
-  report_progress(reader.progress, kProgressObjects);
+  report_progress(progress, kProgressObjects);
   const Clock::time_point objects_time = Clock::now();
 
   // Objects section, handed to the document builder.
@@ -264,24 +261,22 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
   bool reader_built = false;  // the object reader was made from the section
   if (!object_map.empty()) {
     constexpr std::string_view kSection = "AcDb:AcDbObjects";
-    auto section = reader.get_section_buffer(kSection, file_header);
+    auto section = get_section_buffer(kSection, file_header);
     if (!section) {
-      report_read_error(reader.notifications, diagnostics, "objects-extract-failed",
-                        ReadStage::Objects, kSection,
+      report_read_error(notifications, diagnostics, "objects-extract-failed", ReadStage::Objects,
+                        kSection,
                         "Failed to extract objects section: " + section.error().message());
     } else {
       ++sections_fetched;
-      auto built =
-          build_document_objects(document, std::move(*section), release, std::move(object_map),
-                                 encoding, reader.failsafe, reader.progress);
+      auto built = build_document_objects(document, std::move(*section), release,
+                                          std::move(object_map), encoding, failsafe, progress);
       if (!built) {
-        report_read_error(reader.notifications, diagnostics, "objects-init-failed",
-                          ReadStage::Objects, kSection,
-                          "Failed to init object reader: " + built.error().message());
+        report_read_error(notifications, diagnostics, "objects-init-failed", ReadStage::Objects,
+                          kSection, "Failed to init object reader: " + built.error().message());
       } else {
         build = std::move(*built);
         reader_built = true;
-        if (build.skipped > 0 && !reader.failsafe) {
+        if (build.skipped > 0 && !failsafe) {
           return std::unexpected(DxfError::parse(build.diagnostics.empty()
                                                      ? std::string("Invalid DWG object records")
                                                      : build.diagnostics.front().message));
@@ -290,11 +285,11 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
         diagnostics.insert(diagnostics.end(), std::make_move_iterator(build.diagnostics.begin()),
                            std::make_move_iterator(build.diagnostics.end()));
         build.diagnostics.clear();
-        reader.notifications.extend(std::exchange(build.notifications, {}));
+        notifications.extend(std::exchange(build.notifications, {}));
       }
     }
   }
-  report_progress(reader.progress, kProgressObjectsDone);
+  report_progress(progress, kProgressObjectsDone);
   if (perf.on()) {
     perf.line("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}",
               perf_millis(objects_time), handle_count, drawing_entity_count(document),
@@ -302,28 +297,28 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
   }
 
   // Solid-model data store; it may be missing without a message.
-  if (auto section = reader.get_section_buffer("AcDb:AcDsPrototype_1b", file_header)) {
+  if (auto section = get_section_buffer("AcDb:AcDsPrototype_1b", file_header)) {
     apply_data_store(document, std::move(*section));
   }
-  report_progress(reader.progress, kProgressDataStore);
+  report_progress(progress, kProgressDataStore);
 
   // Preview: only a well-formed block at the preview address replaces the document's.
-  if (auto located = locate_preview(reader.data, file_header.preview_address)) {
-    reader.cursor = located->address + located->bytes.size();
+  if (auto located = locate_preview(data, file_header.preview_address)) {
+    cursor = located->address + located->bytes.size();
     document.preview.reset();
     if (auto image = parse_preview(located->bytes, located->address)) {
       document.preview = std::move(*image);
     }
   }
 
-  document.reader_text = reader.source_text;
+  document.reader_text = source_text;
 
   decode_field_xdata(document);
   decode_block_units_xdata(document);
   restore_style_roundtrips(document);
 
   // Summary information; it may be missing without a message.
-  if (auto section = reader.get_section_buffer("AcDb:SummaryInfo", file_header)) {
+  if (auto section = get_section_buffer("AcDb:SummaryInfo", file_header)) {
     const bool wide = *family == DwgVersion::AC21 || *family == DwgVersion::AC24;
     document.summary_info = parse_summary_info(*section, wide, encoding);
   }
@@ -333,17 +328,17 @@ Result<ReadOutcome> read_dwg(DwgReader& reader) {
     recover_mtext_bg_roundtrip(document);
   }
 
-  document.notifications.extend(std::exchange(reader.notifications, {}));
+  document.notifications.extend(std::exchange(notifications, {}));
   if (perf.on()) {
     perf.line("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}",
               perf_millis(start_time), drawing_entity_count(document), document.objects.size(),
               document.classes.len());
   }
-  report_progress(reader.progress, kProgressDone);
+  report_progress(progress, kProgressDone);
 
   const std::array<std::uint64_t, 4> counts{sections_fetched, handle_count, build.decoded,
                                             build.skipped};
-  const std::array<bool, 3> flags{reader_built, reader.failsafe, true};
+  const std::array<bool, 3> flags{reader_built, failsafe, true};
   ReadStats stats =
       ReadStats::from_document(document, false, counts, flags, std::move(diagnostics));
   return ReadOutcome::create(std::move(document), std::move(stats),

@@ -1,4 +1,4 @@
-// The DWG read driver (`read_dwg`): release dispatch, file header, the sections in their
+// The DWG read driver (`DwgReader::read`): release dispatch, file header, the sections in their
 // fixed order, the post-read passes and the read statistics. In failsafe mode a stage that fails
 // leaves a coded notification and diagnostic and the read goes on; an unreadable file header
 // gives the default document. The driver sits above the document builder and the R12 reader and
@@ -22,11 +22,6 @@
 #include "draftkit/types/dxf_version.h"
 
 namespace draftkit::dwg {
-
-// Reads the whole drawing `reader` holds, once per reader: the reader leaves with its cursor
-// past what was read and its notifications handed to the document. The driver's library sits
-// above the container readers that take the reader value, so the entry point is declared here.
-Result<ReadOutcome> read_dwg(DwgReader& reader);
 
 // Progress values the driver reports itself (thousandths); the builder reports between
 // kProgressObjects and kProgressObjectsDone.

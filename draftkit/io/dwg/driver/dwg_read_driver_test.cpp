@@ -29,7 +29,7 @@ Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 Result<ReadOutcome> read_bytes(Bytes bytes, bool failsafe, ProgressCallback progress = {}) {
   DwgReader reader(std::move(bytes), std::move(progress), failsafe);
-  return read_dwg(reader);
+  return reader.read();
 }
 
 std::vector<std::string> codes_of(const ReadDiagnostics& list) {

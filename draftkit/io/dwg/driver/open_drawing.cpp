@@ -12,7 +12,6 @@
 #include <system_error>
 #include <utility>
 
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/embedded_entities.h"
 #include "draftkit/io/dwg/thread_pool.h"
@@ -132,7 +131,7 @@ Result<ReadOutcome> read_dwg(std::vector<std::uint8_t> bytes, const OpenOptions&
   Result<ReadOutcome> outcome = std::unexpected(DxfError::io(""));
   dwg::run_with_threads(options.threads, [&] {
     dwg::DwgReader reader(std::move(bytes), {}, options.lenient);
-    outcome = dwg::read_dwg(reader);
+    outcome = reader.read();
   });
   return outcome;
 }

@@ -11,7 +11,6 @@
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/entities/text_entities.h"
 #include "draftkit/document/read_outcome.h"
-#include "draftkit/io/dwg/driver/dwg_read_driver.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dwg/r12/r12_file_test_support.h"
 #include "draftkit/testing/corpus_test_support.h"
@@ -27,7 +26,7 @@ using test::Writer;
 
 Result<ReadOutcome> read_through_driver(Bytes bytes) {
   DwgReader reader(std::move(bytes), {}, true);
-  return read_dwg(reader);
+  return reader.read();
 }
 
 TEST(R12ValueText, NumbersAreShortestWithoutExponent) {
