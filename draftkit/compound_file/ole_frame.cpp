@@ -1,20 +1,20 @@
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <vector>
 
-#include "draftkit/compound_file/little_endian.h"
 #include "draftkit/compound_file/structured_storage.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit {
 namespace {
 
 constexpr std::size_t kFrameHeaderSize = 98;
 
-Vector3 corner_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return {std::bit_cast<double>(compound::u64_at(bytes, at)),
-          std::bit_cast<double>(compound::u64_at(bytes, at + 8)),
-          std::bit_cast<double>(compound::u64_at(bytes, at + 16))};
+Vector3 corner(ByteCursor& c) {
+  const double x = c.f64();
+  const double y = c.f64();
+  const double z = c.f64();
+  return {x, y, z};
 }
 
 bool usable(const Vector3& v) {
@@ -37,17 +37,20 @@ Ole2FrameData decode_ole2frame_data(std::span<const std::uint8_t> bytes) {
   const std::vector<std::uint8_t> prefix = BinaryRecord::join(data.payload.leading);
   if (prefix.size() < kFrameHeaderSize) return data;
 
-  // The four corners of the frame, clockwise from the upper left: an axis-aligned rectangle.
-  const Vector3 c1 = corner_at(prefix, 2);
-  const Vector3 c2 = corner_at(prefix, 26);
-  const Vector3 c3 = corner_at(prefix, 50);
-  const Vector3 c4 = corner_at(prefix, 74);
+  // A header word, then the four corners of the frame, clockwise from the upper left: an
+  // axis-aligned rectangle.
+  ByteCursor cursor(prefix);
+  const std::uint16_t header_word = cursor.u16();
+  const Vector3 c1 = corner(cursor);
+  const Vector3 c2 = corner(cursor);
+  const Vector3 c3 = corner(cursor);
+  const Vector3 c4 = corner(cursor);
   if (!usable(c1) || !usable(c2) || !usable(c3) || !usable(c4)) return data;
   if (!same(c1.y, c2.y) || !same(c3.y, c4.y) || !same(c1.x, c4.x) || !same(c2.x, c3.x)) {
     return data;
   }
   Ole2FrameHeader header;
-  header.header_word = compound::u16_at(prefix, 0);
+  header.header_word = header_word;
   header.upper_left = c1;
   header.lower_right = c3;
   header.trailing = BinaryRecord::split(

@@ -1,23 +1,16 @@
 #include "draftkit/compound_file/property_set.h"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 
-#include "draftkit/compound_file/little_endian.h"
 #include "draftkit/compound_file/vba_streams.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit {
 namespace {
 
-using compound::as_records;
-using compound::Bytes;
-using compound::slice;
-using compound::tail;
-using compound::u16_at;
-using compound::u32_at;
-using compound::u64_at;
+using Bytes = std::span<const std::uint8_t>;
 using Value = CompoundPropertyValue;
 
 constexpr std::uint32_t kMaxCount = 1'000'000;
@@ -62,36 +55,37 @@ std::optional<std::size_t> fixed_size(std::uint32_t type) {
 }
 
 Value fixed_value(std::uint32_t type, Bytes b) {
+  ByteCursor c(b);
   switch (type) {
     case 0:
       return {Value::Empty{}};
     case 1:
       return {Value::Null{}};
     case 2:
-      return {Value::Int16{static_cast<std::int16_t>(u16_at(b, 0))}};
+      return {Value::Int16{c.i16()}};
     case 3:
     case 10:
-      return {Value::Int32{static_cast<std::int32_t>(u32_at(b, 0))}};
+      return {Value::Int32{c.i32()}};
     case 4:
-      return {Value::Float32{std::bit_cast<float>(u32_at(b, 0))}};
+      return {Value::Float32{c.f32()}};
     case 5:
     case 7:
-      return {Value::Float64{std::bit_cast<double>(u64_at(b, 0))}};
+      return {Value::Float64{c.f64()}};
     case 11:
-      return {Value::Bool{u16_at(b, 0) != 0}};
+      return {Value::Bool{c.u16() != 0}};
     case 18:
-      return {Value::UInt16{u16_at(b, 0)}};
+      return {Value::UInt16{c.u16()}};
     case 19:
-      return {Value::UInt32{u32_at(b, 0)}};
+      return {Value::UInt32{c.u32()}};
     case 20:
-      return {Value::Int64{static_cast<std::int64_t>(u64_at(b, 0))}};
+      return {Value::Int64{c.i64()}};
     case 21:
-      return {Value::UInt64{u64_at(b, 0)}};
+      return {Value::UInt64{c.u64()}};
     case 64:
-      return {Value::FileTime{u64_at(b, 0)}};
+      return {Value::FileTime{c.u64()}};
     default: {
       Value::GuidValue guid;
-      std::copy_n(b.begin(), guid.value.size(), guid.value.begin());
+      std::ranges::copy(c.take(guid.value.size()), guid.value.begin());
       return {guid};
     }
   }
@@ -119,11 +113,13 @@ std::uint16_t section_code_page(const std::vector<CompoundProperty>& properties)
 
 // One section at `offset`; none when its size or property list does not fit.
 std::optional<CompoundPropertySet> decode_section(Bytes bytes, std::size_t offset) {
-  if (!compound::fits(bytes, offset, 4)) return std::nullopt;
+  ByteCursor c(bytes, offset);
+  const std::uint32_t size = c.u32();
+  if (!c.ok()) return std::nullopt;
   const std::size_t end = static_cast<std::size_t>(
-      std::min<std::uint64_t>(bytes.size(), std::uint64_t{offset} + u32_at(bytes, offset)));
+      std::min<std::uint64_t>(bytes.size(), std::uint64_t{offset} + size));
   if (end < offset || end - offset < 8) return std::nullopt;
-  const std::uint32_t count = u32_at(bytes, offset + 4);
+  const std::uint32_t count = c.u32();
   if (count > kMaxCount || std::uint64_t{count} * 8 > end - offset - 8) return std::nullopt;
 
   struct Slot {
@@ -133,8 +129,8 @@ std::optional<CompoundPropertySet> decode_section(Bytes bytes, std::size_t offse
   std::vector<Slot> slots;
   slots.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t at = offset + 8 + std::size_t{i} * 8;
-    slots.push_back({u32_at(bytes, at), std::uint64_t{offset} + u32_at(bytes, at + 4)});
+    const std::uint32_t id = c.u32();
+    slots.push_back({id, std::uint64_t{offset} + c.u32()});
   }
   std::stable_sort(slots.begin(), slots.end(),
                    [](const Slot& a, const Slot& b) { return a.start < b.start; });
@@ -180,38 +176,44 @@ ScalarValue decode_scalar_value(std::uint32_t type, Bytes bytes) {
   if (const auto size = fixed_size(type)) {
     if (n >= *size) return {fixed_value(type, bytes), *size};
   } else if (n >= 4 && (type == 30 || type == 31 || type == 65 || type == 71)) {
-    const std::uint32_t declared = u32_at(bytes, 0);
+    ByteCursor c(bytes);
+    const std::uint32_t declared = c.u32();
     if (type == 30) {
-      const Bytes data = slice(bytes, 4, declared);
+      const Bytes data = c.take(std::min<std::size_t>(declared, c.remaining()));
       Value::CodePageString text;
       text.text = decode_property_text(without_final_zero(data), kDefaultCodePage);
-      text.raw = as_records(data);
+      text.raw = BinaryRecord::split(data, kBinaryRecordSize);
       return {{std::move(text)}, data.size() + 4};
     }
     if (type == 31) {
       const std::size_t count = std::min<std::size_t>(declared, (n - 4) / 2);
       std::size_t units = 0;
-      while (units < count && u16_at(bytes, 4 + units * 2) != 0) ++units;
+      while (units < count && c.u16() != 0) ++units;
       return {{Value::Utf16String{dxf::utf16le_to_utf8(bytes.subspan(4, units * 2), false)}},
               count * 2 + 4};
     }
-    const Bytes data = slice(bytes, 4, declared);
-    if (type == 65) return {{Value::Blob{as_records(data)}}, data.size() + 4};
+    const Bytes data = c.take(std::min<std::size_t>(declared, c.remaining()));
+    if (type == 65) {
+      return {{Value::Blob{BinaryRecord::split(data, kBinaryRecordSize)}}, data.size() + 4};
+    }
     Value::ClipboardData clip;
     if (n >= 8) {
-      clip.format = static_cast<std::int32_t>(u32_at(bytes, 4));
-      clip.data = as_records(tail(data, 4));
+      // The format is the four bytes after the length, whatever length the data declares.
+      clip.format = ByteCursor(bytes, 4).i32();
+      clip.data =
+          BinaryRecord::split(data.size() > 4 ? data.subspan(4) : Bytes{}, kBinaryRecordSize);
     } else {
-      clip.data = as_records(data);
+      clip.data = BinaryRecord::split(data, kBinaryRecordSize);
     }
     return {{std::move(clip)}, data.size() + 4};
   }
-  return {{Value::Raw{type, as_records(bytes)}}, n};
+  return {{Value::Raw{type, BinaryRecord::split(bytes, kBinaryRecordSize)}}, n};
 }
 
 CompoundPropertyValue decode_property_value(Bytes bytes) {
   if (bytes.size() < 4) return {Value::Raw{}};
-  const std::uint32_t type = u32_at(bytes, 0);
+  ByteCursor c(bytes);
+  const std::uint32_t type = c.u32();
   if ((type & 0x1000U) == 0) return decode_scalar_value(type, bytes.subspan(4)).value;
 
   Value::Vector vector;
@@ -220,7 +222,7 @@ CompoundPropertyValue decode_property_value(Bytes bytes) {
   // Every element but a zero-sized one takes at least four bytes: the count cannot ask for
   // more elements than that, whatever it claims.
   const std::size_t fits = (bytes.size() - 8 + 3) / 4;
-  const std::size_t count = std::min<std::size_t>({u32_at(bytes, 4), kMaxCount, fits});
+  const std::size_t count = std::min<std::size_t>({c.u32(), kMaxCount, fits});
   vector.values.reserve(count);
   std::size_t pos = 8;
   while (vector.values.size() < count && pos < bytes.size()) {
@@ -233,20 +235,21 @@ CompoundPropertyValue decode_property_value(Bytes bytes) {
 
 std::vector<CompoundDictionaryEntry> decode_dictionary(Bytes bytes) {
   std::vector<CompoundDictionaryEntry> entries;
-  const std::size_t count = std::min(u32_at(bytes, 0), kMaxCount);
+  ByteCursor c(bytes);
+  const std::size_t count = std::min(c.u32(), kMaxCount);
   entries.reserve(std::min(count, bytes.size() / 8));
-  std::size_t pos = 4;
   const dxf::LegacyEncoding utf8(dxf::StandardEncoding::Utf8);
   for (std::size_t i = 0; i < count; ++i) {
-    if (!compound::fits(bytes, pos, 8)) break;
-    const std::uint32_t length = u32_at(bytes, pos + 4);
-    if (!compound::fits(bytes, pos + 8, length)) break;
     CompoundDictionaryEntry entry;
-    entry.id = u32_at(bytes, pos);
-    entry.name = utf8.decode(bytes.subspan(pos + 8, length)).text;
+    entry.id = c.u32();
+    const std::uint32_t length = c.u32();
+    const Bytes name = c.take(length);
+    if (!c.ok()) break;
+    entry.name = utf8.decode(name).text;
     while (!entry.name.empty() && entry.name.back() == '\0') entry.name.pop_back();
     entries.push_back(std::move(entry));
-    pos = round_up4(pos + 8 + length);
+    // Each entry starts on a four-byte boundary.
+    c.skip(round_up4(c.offset()) - c.offset());
   }
   return entries;
 }
@@ -274,19 +277,20 @@ void apply_section_code_page(CompoundPropertyValue& value, std::uint16_t code_pa
 
 std::optional<CompoundPropertySetStream> CompoundPropertySetStream::decode(Bytes bytes) {
   if (bytes.size() < 28 || bytes[0] != 0xFE || bytes[1] != 0xFF) return std::nullopt;
-  const std::uint32_t count = u32_at(bytes, 24);
-  if (count > kMaxSections || 28 + std::size_t{count} * 20 > bytes.size()) return std::nullopt;
+  ByteCursor c(bytes, 2);
   CompoundPropertySetStream stream;
-  stream.version = u16_at(bytes, 2);
-  stream.system_identifier = u32_at(bytes, 4);
-  std::copy_n(bytes.begin() + 8, stream.clsid.size(), stream.clsid.begin());
+  stream.version = c.u16();
+  stream.system_identifier = c.u32();
+  std::ranges::copy(c.take(stream.clsid.size()), stream.clsid.begin());
+  const std::uint32_t count = c.u32();
+  if (count > kMaxSections || 28 + std::size_t{count} * 20 > bytes.size()) return std::nullopt;
   stream.sections.reserve(count);
   for (std::uint32_t k = 0; k < count; ++k) {
-    const std::size_t at = 28 + std::size_t{k} * 20;
-    auto section = decode_section(bytes, u32_at(bytes, at + 16));
+    // Each section's format id and the offset of its bytes.
+    const Bytes fmtid = c.take(16);
+    auto section = decode_section(bytes, c.u32());
     if (!section) return std::nullopt;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), section->fmtid.size(),
-                section->fmtid.begin());
+    std::ranges::copy(fmtid.first(section->fmtid.size()), section->fmtid.begin());
     stream.sections.push_back(std::move(*section));
   }
   return stream;

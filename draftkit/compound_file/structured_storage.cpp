@@ -1,23 +1,19 @@
 #include "draftkit/compound_file/structured_storage.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
-#include "draftkit/compound_file/little_endian.h"
 #include "draftkit/text/code_page.h"
 #include "draftkit/types/ascii_case.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit {
 namespace {
 
-using compound::as_records;
-using compound::Bytes;
-using compound::slice;
-using compound::u16_at;
-using compound::u32_at;
-using compound::u64_at;
+using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::uint32_t kFirstSpecialId = 0xFFFFFFFC;  // ids from here on end a chain
@@ -25,6 +21,47 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::size_t kEntrySize = 128;
+constexpr std::size_t kHeaderSize = 512;
+
+// The fields of the 512-byte file header that the reader uses.
+struct FileHeader {
+  std::uint16_t minor_version = 0;
+  std::uint16_t major_version = 0;
+  std::uint16_t sector_shift = 0;
+  std::uint16_t mini_sector_shift = 0;
+  std::uint32_t fat_sectors = 0;
+  std::uint32_t first_directory_sector = 0;
+  std::uint32_t transaction_signature = 0;
+  std::uint32_t mini_stream_cutoff = 0;
+  std::uint32_t first_mini_fat_sector = 0;
+  std::uint32_t mini_fat_sectors = 0;
+  std::uint32_t first_difat_sector = 0;
+  std::uint32_t difat_sectors = 0;
+  std::array<std::uint32_t, kHeaderDifatEntries> difat{};
+};
+
+// From the version fields on: the signature and the class id before them are not used, nor
+// are the byte-order mark, the reserved bytes and the directory's sector count.
+FileHeader read_file_header(Bytes file) {
+  ByteCursor c(file, 24);
+  FileHeader h;
+  h.minor_version = c.u16();
+  h.major_version = c.u16();
+  c.skip(2);
+  h.sector_shift = c.u16();
+  h.mini_sector_shift = c.u16();
+  c.skip(10);
+  h.fat_sectors = c.u32();
+  h.first_directory_sector = c.u32();
+  h.transaction_signature = c.u32();
+  h.mini_stream_cutoff = c.u32();
+  h.first_mini_fat_sector = c.u32();
+  h.mini_fat_sectors = c.u32();
+  h.first_difat_sector = c.u32();
+  h.difat_sectors = c.u32();
+  for (std::uint32_t& id : h.difat) id = c.u32();
+  return h;
+}
 
 // Sectors of one size laid out in an area (the file after its header, or the mini stream), and
 // the table that links them.
@@ -79,24 +116,27 @@ void read_sector_chain(const SectorSpace& space, std::uint32_t start, std::uint6
   if (out.size() > want) out.resize(static_cast<std::size_t>(want));
 }
 
+// One 128-byte directory entry.
 DirectoryEntry read_entry(Bytes e, bool wide_sizes) {
   DirectoryEntry entry;
-  const std::uint16_t name_length = u16_at(e, 64);
+  ByteCursor c(e);
+  const Bytes name = c.take(64);
+  const std::uint16_t name_length = c.u16();
   if (name_length >= 2 && name_length <= 64) {
     const std::size_t units = name_length / 2 - 1;
-    entry.name = dxf::utf16le_to_utf8(e.first(units * 2), false);
+    entry.name = dxf::utf16le_to_utf8(name.first(units * 2), false);
   }
-  std::copy_n(e.begin() + 80, entry.clsid.size(), entry.clsid.begin());
-  std::copy_n(e.begin() + 100, 8, entry.creation_time.begin());
-  std::copy_n(e.begin() + 108, 8, entry.modification_time.begin());
-  entry.stream_size = wide_sizes ? u64_at(e, 120) : u32_at(e, 120);
-  entry.left_sibling = u32_at(e, 68);
-  entry.right_sibling = u32_at(e, 72);
-  entry.child = u32_at(e, 76);
-  entry.state_bits = u32_at(e, 96);
-  entry.starting_sector = u32_at(e, 116);
-  entry.object_type = e[66];
-  entry.color_flag = e[67];
+  entry.object_type = c.u8();
+  entry.color_flag = c.u8();
+  entry.left_sibling = c.u32();
+  entry.right_sibling = c.u32();
+  entry.child = c.u32();
+  std::ranges::copy(c.take(entry.clsid.size()), entry.clsid.begin());
+  entry.state_bits = c.u32();
+  std::ranges::copy(c.take(8), entry.creation_time.begin());
+  std::ranges::copy(c.take(8), entry.modification_time.begin());
+  entry.starting_sector = c.u32();
+  entry.stream_size = wide_sizes ? c.u64() : c.u32();
   return entry;
 }
 
@@ -127,28 +167,29 @@ class CompoundFileReader {
     CompoundEntry::Storage tree = walk_storage(static_cast<std::uint32_t>(root - entries_.begin()));
     if (tree.name.empty()) tree.name = "Root Entry";
 
-    payload.minor_version = u16_at(file_, 24);
-    payload.major_version = u16_at(file_, 26);
-    payload.transaction_signature = u32_at(file_, 52);
+    payload.minor_version = header_.minor_version;
+    payload.major_version = header_.major_version;
+    payload.transaction_signature = header_.transaction_signature;
     payload.directory = std::move(entries_);
     payload.root = CompoundEntry{std::move(tree)};
     const std::uint64_t extent =
         std::min<std::uint64_t>(file_.size(), sector_size_ * (last_used_ ? *last_used_ + 2 : 1));
-    payload.trailing = as_records(file_.subspan(static_cast<std::size_t>(extent)));
+    payload.trailing =
+        BinaryRecord::split(file_.subspan(static_cast<std::size_t>(extent)), kBinaryRecordSize);
     return true;
   }
 
  private:
   bool read_header() {
     const std::size_t n = file_.size();
-    if (n < 512) return false;
-    const std::uint16_t shift = u16_at(file_, 30);
-    const std::uint16_t mini_shift = u16_at(file_, 32);
+    if (n < kHeaderSize) return false;
+    header_ = read_file_header(file_);
+    const std::uint16_t shift = header_.sector_shift;
+    const std::uint16_t mini_shift = header_.mini_sector_shift;
     if (shift < 9 || shift > 12 || mini_shift <= 5 || mini_shift >= shift) return false;
     sector_size_ = std::size_t{1} << shift;
     mini_sector_size_ = std::size_t{1} << mini_shift;
     if (n < sector_size_) return false;
-    major_version_ = u16_at(file_, 26);
     return true;
   }
 
@@ -161,25 +202,26 @@ class CompoundFileReader {
 
   // The FAT sectors the header and the DIFAT chain list, then the table they hold.
   bool read_fat() {
-    const std::uint32_t fat_sectors = u32_at(file_, 44);
+    const std::uint32_t fat_sectors = header_.fat_sectors;
     if (fat_sectors == 0) return false;
     std::vector<std::uint32_t> listed;
-    for (std::size_t i = 0; i < kHeaderDifatEntries && listed.size() < fat_sectors; ++i) {
-      const std::uint32_t id = u32_at(file_, 76 + 4 * i);
+    for (const std::uint32_t id : header_.difat) {
+      if (listed.size() == fat_sectors) break;
       if (id < kFirstSpecialId) listed.push_back(id);
     }
     const std::size_t per_sector = sector_size_ / 4;
     std::uint64_t difat_left =
-        std::min<std::uint64_t>(u32_at(file_, 72), file_.size() / sector_size_);
-    for (std::uint32_t id = u32_at(file_, 68); difat_left > 0 && id < kFirstSpecialId;
+        std::min<std::uint64_t>(header_.difat_sectors, file_.size() / sector_size_);
+    for (std::uint32_t id = header_.first_difat_sector; difat_left > 0 && id < kFirstSpecialId;
          --difat_left) {
       if (!sector_in_file(id)) return false;
-      const Bytes sector = file_sector(id);
-      for (std::size_t j = 0; j + 1 < per_sector && listed.size() < fat_sectors; ++j) {
-        const std::uint32_t v = u32_at(sector, 4 * j);
-        if (v != kFreeSector) listed.push_back(v);
+      // The sector's ids, then the next DIFAT sector's in its last slot.
+      ByteCursor sector(file_sector(id));
+      for (std::size_t j = 0; j + 1 < per_sector; ++j) {
+        const std::uint32_t v = sector.u32();
+        if (v != kFreeSector && listed.size() < fat_sectors) listed.push_back(v);
       }
-      id = u32_at(sector, 4 * (per_sector - 1));
+      id = sector.u32();
     }
     for (const std::uint32_t id : listed) {
       if (!sector_in_file(id)) return false;
@@ -192,9 +234,9 @@ class CompoundFileReader {
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length, in_file));
     fat_.reserve(kept);
     for (std::size_t k = 0; k < listed.size() && fat_.size() < kept; ++k) {
-      const Bytes sector = file_sector(listed[k]);
+      ByteCursor sector(file_sector(listed[k]));
       for (std::size_t j = 0; j < per_sector && fat_.size() < kept; ++j) {
-        fat_.push_back(u32_at(sector, 4 * j));
+        fat_.push_back(sector.u32());
       }
     }
     fat_limit_ = length + 1;
@@ -203,12 +245,9 @@ class CompoundFileReader {
     for (std::size_t k = listed.size(); k-- > 0 && !last_used_;) {
       if (scanned[listed[k]]) continue;
       scanned[listed[k]] = true;
-      const Bytes sector = file_sector(listed[k]);
-      for (std::size_t j = per_sector; j-- > 0;) {
-        if (u32_at(sector, 4 * j) != kFreeSector) {
-          last_used_ = std::uint64_t{k} * per_sector + j;
-          break;
-        }
+      ByteCursor sector(file_sector(listed[k]));
+      for (std::size_t j = 0; j < per_sector; ++j) {
+        if (sector.u32() != kFreeSector) last_used_ = std::uint64_t{k} * per_sector + j;
       }
     }
     return true;
@@ -225,19 +264,20 @@ class CompoundFileReader {
   }
 
   bool read_directory() {
-    const std::vector<std::uint8_t> bytes = file_chain(u32_at(file_, 48));
+    const std::vector<std::uint8_t> bytes = file_chain(header_.first_directory_sector);
     const Bytes all(bytes);
     entries_.reserve(all.size() / kEntrySize);
     for (std::size_t at = 0; at + kEntrySize <= all.size(); at += kEntrySize) {
-      entries_.push_back(read_entry(all.subspan(at, kEntrySize), major_version_ >= 4));
+      entries_.push_back(read_entry(all.subspan(at, kEntrySize), header_.major_version >= 4));
     }
-    const std::vector<std::uint8_t> mini_fat = file_chain(u32_at(file_, 60));
-    const std::uint64_t declared = std::uint64_t{u32_at(file_, 64)} * (sector_size_ / 4);
+    const std::vector<std::uint8_t> mini_fat = file_chain(header_.first_mini_fat_sector);
+    const std::uint64_t declared = std::uint64_t{header_.mini_fat_sectors} * (sector_size_ / 4);
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(declared, mini_fat.size() / 4));
     mini_fat_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) mini_fat_.push_back(u32_at(mini_fat, 4 * i));
-    cutoff_ = u32_at(file_, 56);
+    ByteCursor ids(mini_fat);
+    for (std::size_t i = 0; i < count; ++i) mini_fat_.push_back(ids.u32());
+    cutoff_ = header_.mini_stream_cutoff;
     return true;
   }
 
@@ -368,9 +408,9 @@ class CompoundFileReader {
   }
 
   Bytes file_;
+  FileHeader header_;
   std::size_t sector_size_ = 0;
   std::size_t mini_sector_size_ = 0;
-  std::uint16_t major_version_ = 0;
   std::vector<std::uint32_t> fat_;
   std::uint64_t fat_limit_ = 0;
   std::optional<std::uint64_t> last_used_;
@@ -397,7 +437,7 @@ CompoundStreamContent CompoundStreamContent::decode(std::string_view name, Bytes
   if (property_name || property_mark) {
     if (auto set = CompoundPropertySetStream::decode(bytes)) return {std::move(*set)};
   }
-  return {Raw{as_records(bytes)}};
+  return {Raw{BinaryRecord::split(bytes, kBinaryRecordSize)}};
 }
 
 CompoundStreamContent CompoundStreamContent::decode(std::string_view name, Bytes bytes) {
@@ -413,12 +453,12 @@ StructuredStoragePayload StructuredStoragePayload::decode(Bytes bytes) {
     const auto start = static_cast<std::size_t>(found - bytes.begin());
     CompoundFileReader reader(bytes.subspan(start));
     if (reader.read(payload)) {
-      payload.leading = as_records(bytes.first(start));
+      payload.leading = BinaryRecord::split(bytes.first(start), kBinaryRecordSize);
       return payload;
     }
     payload = StructuredStoragePayload{};
   }
-  payload.leading = as_records(bytes);
+  payload.leading = BinaryRecord::split(bytes, kBinaryRecordSize);
   return payload;
 }
 

@@ -4,15 +4,13 @@
 #include <bit>
 #include <utility>
 
-#include "draftkit/compound_file/little_endian.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit {
 namespace {
 
-using compound::Bytes;
-using compound::u16_at;
-using compound::u32_at;
+using Bytes = std::span<const std::uint8_t>;
 using dxf::StandardEncoding;
 
 constexpr std::size_t kChunkSize = 4096;
@@ -21,19 +19,18 @@ constexpr std::size_t kChunkSize = 4096;
 // token reaches before the chunk's start or lacks its second byte.
 bool decompress_chunk(Bytes chunk, std::vector<std::uint8_t>& out) {
   const std::size_t start = out.size();
-  std::size_t pos = 0;
-  while (pos < chunk.size()) {
-    const std::uint8_t flags = chunk[pos++];
-    for (int bit = 0; bit < 8 && pos < chunk.size(); ++bit) {
+  ByteCursor in(chunk);
+  while (!in.at_end()) {
+    const std::uint8_t flags = in.u8();
+    for (int bit = 0; bit < 8 && !in.at_end(); ++bit) {
       const std::size_t produced = out.size() - start;
       if ((flags & (1U << bit)) == 0) {
-        if (produced < kChunkSize) out.push_back(chunk[pos]);
-        ++pos;
+        const std::uint8_t literal = in.u8();
+        if (produced < kChunkSize) out.push_back(literal);
         continue;
       }
-      if (chunk.size() - pos < 2) return false;
-      const std::uint16_t token = u16_at(chunk, pos);
-      pos += 2;
+      const std::uint16_t token = in.u16();
+      if (!in.ok()) return false;
       // Offsets take as many bits as the chunk's output so far needs, at least 4.
       const int bits = produced <= 16 ? 4 : std::bit_width(produced - 1);
       const std::size_t offset = (static_cast<std::size_t>(token) >> (16 - bits)) + 1;
@@ -58,16 +55,20 @@ RawDirectoryRecord::Value record_value(std::uint16_t id, Bytes data, std::uint16
     case 20:
     case 30:
     case 49:
-      if (data.size() == 4) return u32_at(data, 0);
+      if (data.size() == 4) return ByteCursor(data).u32();
       break;
     case 3:
     case 15:
     case 19:
     case 44:
-      if (data.size() == 2) return u16_at(data, 0);
+      if (data.size() == 2) return ByteCursor(data).u16();
       break;
     case 9:
-      if (data.size() >= 6) return RawDirectoryRecord::Version{u32_at(data, 0), u16_at(data, 4)};
+      if (data.size() >= 6) {
+        ByteCursor c(data);
+        const std::uint32_t major = c.u32();
+        return RawDirectoryRecord::Version{major, c.u16()};
+      }
       break;
     case 16:
     case 33:
@@ -98,7 +99,8 @@ RawDirectoryRecord::Value record_value(std::uint16_t id, Bytes data, std::uint16
     case 72: {
       keep_raw = true;
       std::size_t units = 0;
-      while (units * 2 + 1 < data.size() && u16_at(data, units * 2) != 0) ++units;
+      ByteCursor c(data);
+      while (units * 2 + 1 < data.size() && c.u16() != 0) ++units;
       // A trailing odd byte without a terminator before it is a malformed unit, not dropped.
       const std::size_t length = units * 2 + 1 == data.size() ? data.size() : units * 2;
       return RawDirectoryRecord::Utf16Text{dxf::utf16le_to_utf8(data.first(length), false)};
@@ -116,12 +118,13 @@ std::optional<std::vector<std::uint8_t>> decompress_vba_container(Bytes bytes,
                                                                   std::size_t& output_budget) {
   if (bytes.empty() || bytes[0] != 0x01) return std::nullopt;
   std::vector<std::uint8_t> out;
-  std::size_t pos = 1;
-  while (bytes.size() - pos >= 2) {
-    const std::uint16_t header = u16_at(bytes, pos);
-    const std::size_t end = pos + (header & 0x0FFFU) + 3;
-    if (((header >> 12) & 0x7U) != 0x3U || end > bytes.size()) return std::nullopt;
-    const Bytes data = bytes.subspan(pos + 2, end - pos - 2);
+  ByteCursor in(bytes, 1);
+  // Chunks follow one another, each a header word and the bytes it counts.
+  while (in.remaining() >= 2) {
+    const std::uint16_t header = in.u16();
+    if (((header >> 12) & 0x7U) != 0x3U) return std::nullopt;
+    const Bytes data = in.take((header & 0x0FFFU) + 1U);
+    if (!in.ok()) return std::nullopt;
     const std::size_t before = out.size();
     if ((header & 0x8000U) == 0) {
       out.insert(out.end(), data.begin(), data.end());
@@ -134,9 +137,8 @@ std::optional<std::vector<std::uint8_t>> decompress_vba_container(Bytes bytes,
       return std::nullopt;
     }
     output_budget -= produced;
-    pos = end;
   }
-  if (pos != bytes.size()) return std::nullopt;
+  if (!in.at_end()) return std::nullopt;
   return out;
 }
 
@@ -216,22 +218,19 @@ std::optional<VbaDirectoryStream> VbaDirectoryStream::decode(Bytes bytes,
   // Zero padding after the last record ends the list: nothing past the last nonzero byte counts.
   const auto last = std::find_if(all.rbegin(), all.rend(), [](std::uint8_t b) { return b != 0; });
   const std::size_t used = static_cast<std::size_t>(all.rend() - last);
-  std::size_t pos = 0;
-  while (pos < used) {
-    if (all.size() - pos < 6) return std::nullopt;
-    const std::uint16_t id = u16_at(all, pos);
+  ByteCursor in(all);
+  while (in.offset() < used) {
+    const std::uint16_t id = in.u16();
     // The version record stores 4 as its size but carries 6 bytes.
-    const std::uint64_t size = std::uint64_t{u32_at(all, pos + 2)} + (id == 9 ? 2 : 0);
-    pos += 6;
-    if (size > all.size() - pos) return std::nullopt;
-    spans.push_back({id, all.subspan(pos, static_cast<std::size_t>(size))});
-    pos += static_cast<std::size_t>(size);
+    const std::uint64_t size = std::uint64_t{in.u32()} + (id == 9 ? 2 : 0);
+    if (!in.ok() || size > in.remaining()) return std::nullopt;
+    spans.push_back({id, in.take(static_cast<std::size_t>(size))});
   }
 
   VbaDirectoryStream stream;
   for (const Span& s : spans) {
     if (s.id == 3 && s.data.size() >= 2) {
-      stream.code_page = u16_at(s.data, 0);
+      stream.code_page = ByteCursor(s.data).u16();
       break;
     }
   }

@@ -10,108 +10,57 @@
 
 namespace draftkit {
 
-std::optional<std::uint8_t> ByteCursor::read_u8() noexcept {
-  if (remaining() < 1) return std::nullopt;
-  return bytes[position++];
-}
-
-namespace {
-template <class T>
-std::optional<T> read_le(ByteCursor& cursor) noexcept {
-  if (cursor.remaining() < sizeof(T)) return std::nullopt;
-  T value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    value |= static_cast<T>(static_cast<T>(cursor.bytes[cursor.position + i]) << (8 * i));
-  }
-  cursor.position += sizeof(T);
-  return value;
-}
-}  // namespace
-
-std::optional<std::uint16_t> ByteCursor::read_u16() noexcept {
-  return read_le<std::uint16_t>(*this);
-}
-std::optional<std::uint32_t> ByteCursor::read_u32() noexcept {
-  return read_le<std::uint32_t>(*this);
-}
-std::optional<std::uint64_t> ByteCursor::read_u64() noexcept {
-  return read_le<std::uint64_t>(*this);
-}
-
-std::optional<std::span<const std::uint8_t>> ByteCursor::read_bytes(std::size_t count) noexcept {
-  if (remaining() < count) return std::nullopt;
-  auto out = bytes.subspan(position, count);
-  position += count;
-  return out;
-}
-
 std::optional<std::string> read_length_prefixed_utf8(ByteCursor& cursor) {
-  const std::size_t start = cursor.position;
-  const auto length = cursor.read_u32();
-  if (!length) return std::nullopt;
-  const auto text = cursor.read_bytes(*length);
-  if (!text || !is_valid_utf8(*text)) {
-    cursor.position = start;
-    return std::nullopt;
-  }
-  return std::string(text->begin(), text->end());
+  // Read on a copy, so a text that fails leaves the cursor as it was.
+  ByteCursor probe = cursor;
+  const auto text = probe.take(probe.u32());
+  if (!probe.ok() || !is_valid_utf8(text)) return std::nullopt;
+  cursor = probe;
+  return std::string(text.begin(), text.end());
 }
 
 namespace {
 
 std::optional<SemanticPropertyValue> read_property_value(ByteCursor& cursor, std::uint8_t tag) {
+  std::optional<SemanticPropertyValue> value;
   switch (tag) {
     case 0: {
       auto text = read_length_prefixed_utf8(cursor);
       if (!text) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<0>, std::move(*text)};
+      value.emplace(std::in_place_index<0>, std::move(*text));
+      break;
     }
-    case 1: {
-      auto b = cursor.read_u8();
-      if (!b) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<1>, *b != 0};
-    }
-    case 2: {
-      auto b = cursor.read_u8();
-      if (!b) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<2>, *b};
-    }
-    case 3: {
-      auto v = cursor.read_u16();
-      if (!v) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<3>, std::bit_cast<std::int16_t>(*v)};
-    }
-    case 4: {
-      auto v = cursor.read_u32();
-      if (!v) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<4>, std::bit_cast<std::int32_t>(*v)};
-    }
-    case 5: {
-      auto v = cursor.read_u64();
-      if (!v) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<5>, std::bit_cast<std::int64_t>(*v)};
-    }
-    case 6: {
-      auto v = cursor.read_u64();
-      if (!v) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<6>, std::bit_cast<double>(*v)};
-    }
-    case 7: {
-      auto v = cursor.read_u64();
-      if (!v) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<7>, Handle{*v}};
-    }
+    case 1:
+      value.emplace(std::in_place_index<1>, cursor.u8() != 0);
+      break;
+    case 2:
+      value.emplace(std::in_place_index<2>, cursor.u8());
+      break;
+    case 3:
+      value.emplace(std::in_place_index<3>, cursor.i16());
+      break;
+    case 4:
+      value.emplace(std::in_place_index<4>, cursor.i32());
+      break;
+    case 5:
+      value.emplace(std::in_place_index<5>, cursor.i64());
+      break;
+    case 6:
+      value.emplace(std::in_place_index<6>, cursor.f64());
+      break;
+    case 7:
+      value.emplace(std::in_place_index<7>, Handle{cursor.u64()});
+      break;
     case 8: {
-      auto length = cursor.read_u32();
-      if (!length) return std::nullopt;
-      auto bytes = cursor.read_bytes(*length);
-      if (!bytes) return std::nullopt;
-      return SemanticPropertyValue{std::in_place_index<8>,
-                                   std::vector<std::uint8_t>(bytes->begin(), bytes->end())};
+      const auto bytes = cursor.take(cursor.u32());
+      value.emplace(std::in_place_index<8>, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+      break;
     }
     default:
       return std::nullopt;
   }
+  if (!cursor.ok()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -122,15 +71,15 @@ std::optional<RegisteredClassPayload> decode_registered_class_payload(const Prox
     return std::nullopt;
 
   const std::vector<std::uint8_t> bytes = payload.data();
-  ByteCursor cursor{bytes};
-  const auto magic = cursor.read_bytes(kRegisteredClassMagic.size());
-  if (!magic ||
-      !std::equal(kRegisteredClassMagic.begin(), kRegisteredClassMagic.end(), magic->begin(),
+  ByteCursor cursor(bytes);
+  const auto magic = cursor.take(kRegisteredClassMagic.size());
+  if (!cursor.ok() ||
+      !std::equal(kRegisteredClassMagic.begin(), kRegisteredClassMagic.end(), magic.begin(),
                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
     return std::nullopt;
   }
-  const auto version = cursor.read_u8();
-  if (!version || *version != kRegisteredClassFormatVersion) return std::nullopt;
+  const std::uint8_t version = cursor.u8();
+  if (!cursor.ok() || version != kRegisteredClassFormatVersion) return std::nullopt;
 
   RegisteredClassPayload out;
   auto dxf_name = read_length_prefixed_utf8(cursor);
@@ -140,29 +89,27 @@ std::optional<RegisteredClassPayload> decode_registered_class_payload(const Prox
   if (!class_name) return std::nullopt;
   out.class_name = std::move(*class_name);
 
-  const auto flag = cursor.read_u8();
-  if (!flag || *flag > 1) return std::nullopt;
-  const auto bit_count = cursor.read_u32();
-  const auto byte_count = cursor.read_u32();
-  if (!bit_count || !byte_count) return std::nullopt;
-  if (std::uint64_t{*byte_count} * 8 < *bit_count) return std::nullopt;
-  if (*flag == 0 && std::uint64_t{*byte_count} * 8 != *bit_count) return std::nullopt;
-  const auto inner = cursor.read_bytes(*byte_count);
-  if (!inner) return std::nullopt;
-  out.payload = ProxyPayload::from_bytes(*inner, *bit_count, *flag == 1);
+  const std::uint8_t flag = cursor.u8();
+  const std::uint32_t bit_count = cursor.u32();
+  const std::uint32_t byte_count = cursor.u32();
+  if (!cursor.ok() || flag > 1) return std::nullopt;
+  if (std::uint64_t{byte_count} * 8 < bit_count) return std::nullopt;
+  if (flag == 0 && std::uint64_t{byte_count} * 8 != bit_count) return std::nullopt;
+  const auto inner = cursor.take(byte_count);
+  if (!cursor.ok()) return std::nullopt;
+  out.payload = ProxyPayload::from_bytes(inner, bit_count, flag == 1);
 
-  const auto count = cursor.read_u32();
-  if (!count || *count > kRegisteredClassMaxProperties) return std::nullopt;
-  for (std::uint32_t i = 0; i < *count; ++i) {
+  const std::uint32_t count = cursor.u32();
+  if (!cursor.ok() || count > kRegisteredClassMaxProperties) return std::nullopt;
+  for (std::uint32_t i = 0; i < count; ++i) {
     auto name = read_length_prefixed_utf8(cursor);
     if (!name) return std::nullopt;
-    if (cursor.remaining() < 5) return std::nullopt;
-    const auto number = cursor.read_u32();
-    const auto tag = cursor.read_u8();
-    auto value = read_property_value(cursor, *tag);
+    const std::int32_t number = cursor.i32();
+    const std::uint8_t tag = cursor.u8();
+    if (!cursor.ok()) return std::nullopt;
+    auto value = read_property_value(cursor, tag);
     if (!value) return std::nullopt;
-    out.properties.push_back(SemanticProperty{
-        std::move(*name), std::bit_cast<std::int32_t>(*number), std::move(*value)});
+    out.properties.push_back(SemanticProperty{std::move(*name), number, std::move(*value)});
   }
   if (!cursor.at_end()) return std::nullopt;
   return out;

@@ -12,6 +12,7 @@
 
 #include "draftkit/entities/proxy_payload.h"
 #include "draftkit/objects/object_common.h"
+#include "draftkit/types/byte_cursor.h"
 #include "draftkit/types/handle.h"
 
 namespace draftkit {
@@ -101,23 +102,9 @@ inline constexpr std::string_view kRegisteredClassMagic{"DRAFTKIT-REGISTERED-CLA
 inline constexpr std::uint8_t kRegisteredClassFormatVersion = 1;
 inline constexpr std::uint32_t kRegisteredClassMaxProperties = 1'000'000;
 
-// A read position over the bytes of a registered-class payload; every read checks the bytes
-// left first and leaves the position alone when they are short.
-struct ByteCursor {
-  std::span<const std::uint8_t> bytes;
-  std::size_t position = 0;
-
-  std::size_t remaining() const noexcept { return bytes.size() - position; }
-  bool at_end() const noexcept { return position == bytes.size(); }
-  std::optional<std::uint8_t> read_u8() noexcept;
-  std::optional<std::uint16_t> read_u16() noexcept;
-  std::optional<std::uint32_t> read_u32() noexcept;
-  std::optional<std::uint64_t> read_u64() noexcept;
-  std::optional<std::span<const std::uint8_t>> read_bytes(std::size_t count) noexcept;
-};
-
 // One text of a registered-class payload: a little-endian 32-bit byte length and that many
-// bytes of UTF-8. None when the bytes are short or not valid UTF-8; the cursor then stays put.
+// bytes of UTF-8. None when the bytes are short or not valid UTF-8; the cursor then stays put,
+// without an error.
 std::optional<std::string> read_length_prefixed_utf8(ByteCursor& cursor);
 
 // Decodes a registered-class payload from a proxy's data, or none when the bytes are not one.

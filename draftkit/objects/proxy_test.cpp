@@ -240,12 +240,13 @@ TEST(LengthPrefixedUtf8, ReadsOrLeavesTheCursor) {
   const Bytes good{3, 0, 0, 0, 'a', 'b', 'c', 'x'};
   ByteCursor cursor{good};
   EXPECT_EQ(read_length_prefixed_utf8(cursor), "abc");
-  EXPECT_EQ(cursor.position, 7u);
+  EXPECT_EQ(cursor.offset(), 7u);
 
   const Bytes short_text{5, 0, 0, 0, 'a'};
   ByteCursor short_cursor{short_text};
   EXPECT_FALSE(read_length_prefixed_utf8(short_cursor).has_value());
-  EXPECT_EQ(short_cursor.position, 0u);
+  EXPECT_EQ(short_cursor.offset(), 0u);
+  EXPECT_TRUE(short_cursor.ok());
 
   const Bytes huge_length{0xFF, 0xFF, 0xFF, 0xFF};
   ByteCursor huge{huge_length};

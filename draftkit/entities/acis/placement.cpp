@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/entities/acis/sat_text.h"
 #include "draftkit/entities/acis/writer.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::acis {
 
@@ -30,9 +30,10 @@ std::optional<Vector3> three_values(const SatToken& token) noexcept {
   if (const auto* position = token.get_if<SatToken::Position>()) return position->value;
   const auto* raw = token.get_if<SatToken::RawSab>();
   if (raw == nullptr || (raw->tag != 19 && raw->tag != 20) || raw->bytes.size() != 24) return std::nullopt;
-  double v[3];
-  for (std::size_t i = 0; i < 3; ++i) std::memcpy(&v[i], raw->bytes.data() + 8 * i, 8);
-  return Vector3{v[0], v[1], v[2]};
+  ByteCursor values(raw->bytes);
+  const double x = values.f64();
+  const double y = values.f64();
+  return Vector3{x, y, values.f64()};
 }
 
 void collect_numbers(const SatToken& token, std::vector<double>& out) {
@@ -42,9 +43,9 @@ void collect_numbers(const SatToken& token, std::vector<double>& out) {
   }
   const auto* raw = token.get_if<SatToken::RawSab>();
   if (raw != nullptr && raw->tag == 22 && raw->bytes.size() == 16) {
-    double v[2];
-    std::memcpy(v, raw->bytes.data(), 16);
-    out.insert(out.end(), {v[0], v[1]});
+    ByteCursor values(raw->bytes);
+    const double u = values.f64();
+    out.insert(out.end(), {u, values.f64()});
     return;
   }
   if (const auto value = token.as_float()) {

@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <bit>
 #include <string>
 
 #include "draftkit/entities/acis/parser.h"
 #include "draftkit/entities/acis/sab.h"
 #include "draftkit/entities/acis/sat_text.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::acis {
 
@@ -22,60 +22,29 @@ SabError unexpected(std::uint8_t tag, std::size_t offset) {
   return SabError{SabError::UnexpectedTag{tag, offset}};
 }
 
-// Reads little-endian values, every one checked against the bytes present before it is taken.
-class Cursor {
- public:
-  Cursor(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept
-      : bytes_(bytes), offset_(offset) {}
-
-  std::size_t offset() const noexcept { return offset_; }
-  bool at_end() const noexcept { return offset_ >= bytes_.size(); }
-  std::uint8_t peek() const noexcept { return bytes_[offset_]; }
-  bool has(std::size_t count) const noexcept { return bytes_.size() - offset_ >= count; }
-
-  SabResult<std::uint64_t> unsigned_le(std::size_t width) {
-    if (!has(width)) return std::unexpected(truncated());
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{bytes_[offset_ + i]} << (8 * i);
-    offset_ += width;
-    return value;
-  }
-  SabResult<std::span<const std::uint8_t>> take(std::size_t count) {
-    if (!has(count)) return std::unexpected(truncated());
-    const auto part = bytes_.subspan(offset_, count);
-    offset_ += count;
-    return part;
-  }
-  // A length of `width` bytes and that many bytes after it, the length included.
-  SabResult<std::span<const std::uint8_t>> prefixed(std::size_t width) {
-    const std::size_t start = offset_;
-    const auto length = unsigned_le(width);
-    if (!length) return std::unexpected(length.error());
-    if (!has(*length)) return std::unexpected(truncated());
-    offset_ += *length;
-    return bytes_.subspan(start, offset_ - start);
-  }
-  void skip(std::size_t count) noexcept { offset_ += count; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t offset_;
-};
+// A length of `width` bytes (1, 2 or 4) and that many bytes after it, the length included.
+SabResult<ByteCursor::Bytes> prefixed(ByteCursor& cursor, std::size_t width) {
+  const std::size_t start = cursor.offset();
+  const std::uint32_t length = width == 1 ? cursor.u8() : width == 2 ? cursor.u16() : cursor.u32();
+  cursor.skip(length);
+  if (!cursor.ok()) return std::unexpected(truncated());
+  return cursor.bytes().subspan(start, cursor.offset() - start);
+}
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) noexcept {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // A text with a 1-byte length that must be UTF-8 (name parts).
-SabResult<std::string_view> name_part(Cursor& cursor) {
-  const auto part = cursor.prefixed(1);
+SabResult<std::string_view> name_part(ByteCursor& cursor) {
+  const auto part = prefixed(cursor, 1);
   if (!part) return std::unexpected(part.error());
   const std::string_view text = as_text(part->subspan(1));
   if (!is_valid_utf8(text)) return std::unexpected(SabError{SabError::InvalidUtf8{}});
   return text;
 }
 
-SabResult<std::string> header_text(Cursor& cursor) {
+SabResult<std::string> header_text(ByteCursor& cursor) {
   if (cursor.at_end()) return std::unexpected(unexpected(0, cursor.offset()));
   const std::uint8_t tag = cursor.peek();
   std::size_t width = 0;
@@ -86,27 +55,27 @@ SabResult<std::string> header_text(Cursor& cursor) {
     default: return std::unexpected(unexpected(tag, cursor.offset()));
   }
   cursor.skip(1);
-  const auto part = cursor.prefixed(width);
+  const auto part = prefixed(cursor, width);
   if (!part) return std::unexpected(part.error());
   const std::string_view text = as_text(part->subspan(width));
   if (!is_valid_utf8(text)) return std::unexpected(SabError{SabError::InvalidUtf8{}});
   return std::string(text);
 }
 
-SabResult<double> header_real(Cursor& cursor) {
+SabResult<double> header_real(ByteCursor& cursor) {
   if (cursor.at_end()) return std::unexpected(unexpected(0, cursor.offset()));
   if (cursor.peek() != 6) return std::unexpected(unexpected(cursor.peek(), cursor.offset()));
   cursor.skip(1);
-  const auto bits = cursor.unsigned_le(8);
-  if (!bits) return std::unexpected(bits.error());
-  return std::bit_cast<double>(*bits);
+  const double value = cursor.f64();
+  if (!cursor.ok()) return std::unexpected(truncated());
+  return value;
 }
 
-SabResult<std::int32_t> tagged_int32(Cursor& cursor) {
+SabResult<std::int32_t> tagged_int32(ByteCursor& cursor) {
   cursor.skip(1);
-  const auto value = cursor.unsigned_le(4);
-  if (!value) return std::unexpected(value.error());
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(*value));
+  const std::int32_t value = cursor.i32();
+  if (!cursor.ok()) return std::unexpected(truncated());
+  return value;
 }
 
 // The payload size of a fixed-size tag, or the width of the length of a text tag (negated).
@@ -131,9 +100,7 @@ std::optional<std::uint32_t> enum_value(const SatToken& token) noexcept {
   const auto* raw = token.get_if<SatToken::RawSab>();
   if (raw == nullptr || raw->tag != 21) return std::nullopt;
   if (raw->bytes.size() < 4) return std::nullopt;
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{raw->bytes[i]} << (8 * i);
-  return value;
+  return ByteCursor(raw->bytes).u32();
 }
 
 bool is_tag21(const SatToken& token) noexcept {
@@ -149,7 +116,7 @@ bool ends_with_cur(std::optional<std::string_view> text) noexcept {
 
 SabResult<std::pair<SatRecord, std::size_t>> read_sab_record(std::span<const std::uint8_t> bytes,
                                                             std::size_t offset, std::uint32_t index) {
-  Cursor cursor(bytes, offset);
+  ByteCursor cursor(bytes, offset);
   std::string name;
   while (!cursor.at_end() && cursor.peek() == 14) {
     cursor.skip(1);
@@ -196,16 +163,20 @@ SabResult<std::pair<SatRecord, std::size_t>> read_sab_record(std::span<const std
       continue;
     }
     if (tag == 12) {
-      const auto pointer = cursor.unsigned_le(4);
-      if (!pointer) return std::unexpected(pointer.error());
-      record.tokens.push_back(SatToken::pointer(static_cast<std::int32_t>(static_cast<std::uint32_t>(*pointer))));
+      const std::int32_t pointer = cursor.i32();
+      if (!cursor.ok()) return std::unexpected(truncated());
+      record.tokens.push_back(SatToken::pointer(pointer));
       continue;
     }
     const int payload = payload_of(tag);
-    const auto part = payload < 0 ? cursor.prefixed(static_cast<std::size_t>(-payload))
-                                  : cursor.take(static_cast<std::size_t>(payload));
-    if (!part) return std::unexpected(part.error());
-    record.tokens.push_back(SatToken::RawSab{tag, {part->begin(), part->end()}});
+    ByteCursor::Bytes part;
+    if (payload < 0) {
+      part = prefixed(cursor, static_cast<std::size_t>(-payload)).value_or(ByteCursor::Bytes{});
+    } else {
+      part = cursor.take(static_cast<std::size_t>(payload));
+    }
+    if (!cursor.ok()) return std::unexpected(truncated());
+    record.tokens.push_back(SatToken::RawSab{tag, {part.begin(), part.end()}});
   }
   return std::pair{std::move(record), cursor.offset()};
 }
@@ -215,17 +186,14 @@ SabResult<SabRead> SabReader::read_with_consumed(std::span<const std::uint8_t> b
   if (!(head.starts_with(kAcisMagic) || head.starts_with(kAsmMagic))) {
     return std::unexpected(SabError{SabError::NotSab{}});
   }
-  Cursor cursor(bytes, std::min<std::size_t>(kAcisMagic.size(), bytes.size()));
+  ByteCursor cursor(bytes, std::min<std::size_t>(kAcisMagic.size(), bytes.size()));
   if (bytes.size() < kAcisMagic.size()) return std::unexpected(truncated());
 
   SabRead result;
   SatHeader& header = result.document.header;
-  std::uint64_t numbers[4];
-  for (auto& number : numbers) {
-    const auto value = cursor.unsigned_le(4);
-    if (!value) return std::unexpected(value.error());
-    number = *value;
-  }
+  std::uint32_t numbers[4];
+  for (auto& number : numbers) number = cursor.u32();
+  if (!cursor.ok()) return std::unexpected(truncated());
   const auto version = static_cast<std::uint32_t>(numbers[0]);
   header.version_major = version / 100;
   header.version_minor = version % 100 / 10;

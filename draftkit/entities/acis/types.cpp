@@ -1,27 +1,16 @@
 #include "draftkit/entities/acis/types.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "draftkit/entities/acis/sat_text.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::acis {
 
 namespace {
-
-template <typename T>
-T little_endian(const std::vector<std::uint8_t>& bytes, std::size_t offset = 0) noexcept {
-  using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-               std::conditional_t<sizeof(T) == 2, std::uint16_t,
-               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
-  Bits bits = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<Bits>(Bits{bytes[offset + i]} << (8 * i));
-  return std::bit_cast<T>(bits);
-}
 
 std::optional<std::int64_t> integer_of_float(double x) noexcept {
   constexpr double kTwo63 = 9223372036854775808.0;
@@ -58,9 +47,10 @@ void append_raw_sab(std::string& out, const SatToken::RawSab& raw, const SatToke
                               : ((raw.tag == 19 || raw.tag == 20) && bytes.size() == 24) ? 3
                                                                                           : 0;
   if (vectors != 0) {
+    ByteCursor values(bytes);
     for (std::size_t i = 0; i < vectors; ++i) {
       if (i != 0) out += ' ';
-      append_plain_decimal(out, little_endian<double>(bytes, 8 * i));
+      append_plain_decimal(out, values.f64());
     }
     return;
   }
@@ -115,13 +105,14 @@ std::optional<std::int64_t> SatToken::as_integer() const noexcept {
   const auto* raw = get_if<RawSab>();
   if (raw == nullptr) return std::nullopt;
   const std::size_t size = raw->bytes.size();
+  ByteCursor value(raw->bytes);
   switch (raw->tag) {
-    case 2: if (size == 1) return little_endian<std::int8_t>(raw->bytes); break;
-    case 3: if (size == 2) return little_endian<std::int16_t>(raw->bytes); break;
-    case 4: case 21: if (size == 4) return little_endian<std::int32_t>(raw->bytes); break;
-    case 5: if (size == 4) return integer_of_float(little_endian<float>(raw->bytes)); break;
-    case 6: if (size == 8) return integer_of_float(little_endian<double>(raw->bytes)); break;
-    case 23: if (size == 8) return little_endian<std::int64_t>(raw->bytes); break;
+    case 2: if (size == 1) return value.i8(); break;
+    case 3: if (size == 2) return value.i16(); break;
+    case 4: case 21: if (size == 4) return value.i32(); break;
+    case 5: if (size == 4) return integer_of_float(value.f32()); break;
+    case 6: if (size == 8) return integer_of_float(value.f64()); break;
+    case 23: if (size == 8) return value.i64(); break;
     default: break;
   }
   return std::nullopt;
@@ -133,9 +124,10 @@ std::optional<double> SatToken::as_float() const noexcept {
   const auto* raw = get_if<RawSab>();
   if (raw == nullptr) return std::nullopt;
   const std::size_t size = raw->bytes.size();
+  ByteCursor value(raw->bytes);
   switch (raw->tag) {
-    case 5: if (size == 4) return little_endian<float>(raw->bytes); break;
-    case 6: if (size == 8) return little_endian<double>(raw->bytes); break;
+    case 5: if (size == 4) return value.f32(); break;
+    case 6: if (size == 8) return value.f64(); break;
     case 2: case 3: case 4: case 21: case 23:
       if (const auto integer = as_integer()) return static_cast<double>(*integer);
       break;

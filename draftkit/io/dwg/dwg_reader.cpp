@@ -30,37 +30,6 @@ Result<void> DwgReader::skip(std::uint64_t n) {
   return {};
 }
 
-namespace {
-
-template <class T, class Load>
-Result<T> load_with(DwgReader& reader, std::uint64_t n, Load load) {
-  auto bytes = reader.read_bytes(n);
-  if (!bytes) return std::unexpected(bytes.error());
-  return static_cast<T>(load(bytes->data()));
-}
-
-}  // namespace
-
-Result<std::uint8_t> DwgReader::read_u8() {
-  return load_with<std::uint8_t>(*this, 1, [](const std::uint8_t* p) { return p[0]; });
-}
-
-Result<std::uint16_t> DwgReader::read_u16() {
-  return load_with<std::uint16_t>(*this, 2, load_u16);
-}
-
-Result<std::uint32_t> DwgReader::read_u32() {
-  return load_with<std::uint32_t>(*this, 4, load_u32);
-}
-
-Result<std::int32_t> DwgReader::read_i32() {
-  return load_with<std::int32_t>(*this, 4, load_u32);
-}
-
-Result<std::uint64_t> DwgReader::read_u64() {
-  return load_with<std::uint64_t>(*this, 8, load_u64);
-}
-
 std::vector<std::uint8_t> DwgReader::read_zero_padded(std::uint64_t offset, std::uint64_t n) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(n), 0);
   const std::uint64_t total = data.size();

@@ -48,11 +48,6 @@ class DwgReader {
   // with "IO error: failed to fill whole buffer".
   Result<std::span<const std::uint8_t>> read_bytes(std::uint64_t n);
   Result<void> skip(std::uint64_t n);
-  Result<std::uint8_t> read_u8();
-  Result<std::uint16_t> read_u16();
-  Result<std::uint32_t> read_u32();
-  Result<std::int32_t> read_i32();
-  Result<std::uint64_t> read_u64();
 
   // n bytes at `offset`, bytes past the end of the file read as zeros; the cursor moves past the
   // bytes that exist. The caller bounds n.
@@ -72,18 +67,5 @@ class DwgReader {
   Result<std::vector<std::uint8_t>> get_section_buffer(std::string_view name,
                                                        const DwgFileHeader& header);
 };
-
-// Little-endian loads from a span the caller has checked.
-inline std::uint16_t load_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t load_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::uint64_t load_u64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(load_u32(p)) |
-         (static_cast<std::uint64_t>(load_u32(p + 4)) << 32);
-}
 
 }  // namespace draftkit::dwg

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "draftkit/types/byte_cursor.h"
+
 namespace draftkit::dwg {
 
 namespace {
@@ -40,11 +42,14 @@ Result<void> read_ac15_file_header(DwgReader& reader, DwgFileHeader& header) {
   reader.seek(6);
   auto fixed = reader.read_bytes(25 - 6);
   if (!fixed) return std::unexpected(fixed.error());
-  const std::uint8_t* f = fixed->data() - 6;  // index by file offset
-  header.maintenance_version = f[11];
-  header.preview_address = load_u32(f + 13);
-  header.code_page = load_u16(f + 19);
-  const std::int32_t count = static_cast<std::int32_t>(load_u32(f + 21));
+  ByteCursor f(*fixed);  // from file offset 6
+  f.skip(11 - 6);
+  header.maintenance_version = f.u8();
+  f.skip(1);
+  header.preview_address = f.u32();
+  f.skip(2);
+  header.code_page = f.u16();
+  const std::int32_t count = f.i32();
 
   // Offsets and sizes are signed 32-bit in the file; sums are taken in 64 bits so that damaged
   // values cannot overflow.
@@ -55,9 +60,10 @@ Result<void> read_ac15_file_header(DwgReader& reader, DwgFileHeader& header) {
   for (std::int32_t k = 0; k < records; ++k) {
     auto rec = reader.read_bytes(9);
     if (!rec) return std::unexpected(rec.error());
-    const std::uint8_t number = (*rec)[0];
-    const std::int64_t offset = static_cast<std::int32_t>(load_u32(rec->data() + 1));
-    const std::int64_t size = static_cast<std::int32_t>(load_u32(rec->data() + 5));
+    ByteCursor r(*rec);
+    const std::uint8_t number = r.u8();
+    const std::int64_t offset = r.i32();
+    const std::int64_t size = r.i32();
     header.section_locators.insert_or_assign(std::string(ac15_section_name(number)),
                                              SectionLocator{offset, size});
     if (number == 1) classes_end = offset + size;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dwg/decompressor_ac18.h"
+#include "draftkit/types/byte_cursor.h"
 #include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg {
@@ -27,9 +28,10 @@ Result<std::vector<std::uint8_t>> read_system_page(DwgReader& reader, std::uint6
   reader.seek(address);
   auto head = reader.read_bytes(kSystemPageHeader);
   if (!head) return std::unexpected(head.error());
-  const std::int32_t decompressed = static_cast<std::int32_t>(load_u32(head->data() + 0x04));
-  const std::uint32_t compressed = load_u32(head->data() + 0x08);
-  const std::uint32_t compression = load_u32(head->data() + 0x0C);
+  ByteCursor h(*head, 0x04);  // after the page type
+  const std::int32_t decompressed = h.i32();
+  const std::uint32_t compressed = h.u32();
+  const std::uint32_t compression = h.u32();
   if (compressed < 1 || compressed > kAc18MaxCompressedSize) {
     return std::unexpected(DxfError::invalid_format(fmt::format(
         "Invalid AC18 {} compressed size: {}", what, static_cast<std::int32_t>(compressed))));
@@ -47,9 +49,9 @@ Result<std::vector<std::uint8_t>> read_system_page(DwgReader& reader, std::uint6
 
 void read_page_map(DwgReader& reader, DwgFileHeader& header, std::span<const std::uint8_t> data) {
   std::uint64_t address = kPageMapBase;
-  for (std::size_t at = 0; data.size() - at >= 8; at += 8) {
-    const std::int32_t number = static_cast<std::int32_t>(load_u32(data.data() + at));
-    const std::int32_t size = static_cast<std::int32_t>(load_u32(data.data() + at + 4));
+  for (ByteCursor c(data); c.remaining() >= 8;) {
+    const std::int32_t number = c.i32();
+    const std::int32_t size = c.i32();
     if (size < 1) continue;
     if (number >= 1) {
       header.page_map.insert_or_assign(number,
@@ -64,38 +66,36 @@ void read_page_map(DwgReader& reader, DwgFileHeader& header, std::span<const std
 Result<void> read_section_map(DwgReader& reader, DwgFileHeader& header,
                               std::span<const std::uint8_t> data) {
   if (data.size() < kSectionMapHeader) return std::unexpected(unexpected_end());
-  const std::int32_t count = static_cast<std::int32_t>(load_u32(data.data()));
+  ByteCursor c(data);
+  const std::int32_t count = c.i32();
   if (count < 1) return {};
-  std::size_t at = kSectionMapHeader;
+  c.seek(kSectionMapHeader);
   for (std::int32_t d = 0; d < count; ++d) {
-    if (data.size() - at < kDescriptorSize) return std::unexpected(unexpected_end());
-    const std::uint8_t* p = data.data() + at;
+    if (c.remaining() < kDescriptorSize) return std::unexpected(unexpected_end());
     DwgSectionInfo info;
-    info.data_size = load_u64(p);
-    const std::uint32_t page_count = load_u32(p + 0x08);
-    info.max_page_size = static_cast<std::int32_t>(load_u32(p + 0x0C));
-    info.encoding = static_cast<std::int32_t>(load_u32(p + 0x14));
-    info.encryption = static_cast<std::int32_t>(load_u32(p + 0x1C));
-    info.name = section_name_from_field(std::span(p + 0x20, 64));
+    info.data_size = c.u64();
+    const std::uint32_t page_count = c.u32();
+    info.max_page_size = c.i32();
+    c.skip(4);
+    info.encoding = c.i32();
+    c.skip(4);
+    info.encryption = c.i32();
+    info.name = section_name_from_field(c.take(64));
     info.page_count = page_count;
-    at += kDescriptorSize;
     const std::int32_t pages = static_cast<std::int32_t>(page_count);
     if (pages >= 1) {
       // Every entry must be present, so the data bounds the list before it is allocated.
-      if ((data.size() - at) / kPageEntrySize < static_cast<std::uint64_t>(pages)) {
+      if (c.remaining() / kPageEntrySize < static_cast<std::uint64_t>(pages)) {
         return std::unexpected(unexpected_end());
       }
       info.pages.reserve(static_cast<std::size_t>(pages));
       for (std::int32_t k = 0; k < pages; ++k) {
-        const std::uint8_t* e = data.data() + at;
         DwgPageCrcInfo page;
-        page.page_id = static_cast<std::int32_t>(load_u32(e));
-        page.compressed_size = static_cast<std::uint64_t>(
-            static_cast<std::int64_t>(static_cast<std::int32_t>(load_u32(e + 4))));
-        page.offset = load_u64(e + 8);
+        page.page_id = c.i32();
+        page.compressed_size = static_cast<std::uint64_t>(std::int64_t{c.i32()});
+        page.offset = c.u64();
         page.decompressed_size = static_cast<std::uint64_t>(info.max_page_size);
         info.pages.push_back(page);
-        at += kPageEntrySize;
       }
     }
     if (!info.name.empty()) header.sections.push_back(std::move(info));
@@ -125,15 +125,19 @@ Result<void> read_common_header_fields(DwgReader& reader, DwgFileHeader& header)
   reader.seek(6);
   auto fields = reader.read_bytes(0x80 - 6);
   if (!fields) return std::unexpected(fields.error());
-  const std::uint8_t* f = fields->data() - 6;  // index by file offset
-  header.maintenance_version = f[0x0B];
-  header.preview_address = load_u32(f + 0x0D);
-  header.writer_version = f[0x11];
-  header.app_maintenance_version = f[0x12];
-  header.code_page = load_u16(f + 0x13);
-  header.security_type = load_u32(f + 0x18);
-  header.summary_info_address = load_u32(f + 0x20);
-  header.vba_project_address = load_u32(f + 0x24);
+  ByteCursor f(*fields);  // from file offset 6
+  f.skip(0x0B - 6);
+  header.maintenance_version = f.u8();
+  f.skip(1);
+  header.preview_address = f.u32();
+  header.writer_version = f.u8();
+  header.app_maintenance_version = f.u8();
+  header.code_page = f.u16();
+  f.skip(3);
+  header.security_type = f.u32();
+  f.skip(4);
+  header.summary_info_address = f.u32();
+  header.vba_project_address = f.u32();
   return {};
 }
 
@@ -148,8 +152,9 @@ Result<void> read_ac18_maps(DwgReader& reader, DwgFileHeader& header) {
     return std::unexpected(DxfError::invalid_format("Invalid AC18 inner file header identifier"));
   }
   header.ac18_paged = true;
-  const std::uint64_t page_map_address = load_u64(inner.data() + 0x54) + kPageMapBase;
-  const std::uint32_t section_map_id = load_u32(inner.data() + 0x5C);
+  ByteCursor maps(inner, 0x54);
+  const std::uint64_t page_map_address = maps.u64() + kPageMapBase;
+  const std::uint32_t section_map_id = maps.u32();
   reader.notify(NotificationType::Warning,
                 fmt::format("AC18 inner header: page_map_address=0x{:X}, section_map_id={}",
                             page_map_address, section_map_id));

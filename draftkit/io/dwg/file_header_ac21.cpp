@@ -8,6 +8,7 @@
 #include "draftkit/io/dwg/decompressor_ac21.h"
 #include "draftkit/io/dwg/reed_solomon.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg {
 
@@ -21,10 +22,11 @@ constexpr std::size_t kPageRecord = 56;
 Result<void> read_ac21_pages_map(DwgReader& reader, DwgFileHeader& header,
                             std::span<const std::uint8_t> data) {
   std::uint64_t address = 0;
-  for (std::size_t at = 0; at < data.size(); at += kPagesMapEntry) {
-    if (data.size() - at < kPagesMapEntry) return std::unexpected(unexpected_end());
-    const std::int64_t size = static_cast<std::int64_t>(load_u64(data.data() + at));
-    const std::int64_t id = static_cast<std::int64_t>(load_u64(data.data() + at + 8));
+  ByteCursor c(data);
+  while (!c.at_end()) {
+    if (c.remaining() < kPagesMapEntry) return std::unexpected(unexpected_end());
+    const std::int64_t size = c.i64();
+    const std::int64_t id = c.i64();
     if (size == 0 && id == 0) break;
     header.page_map.insert_or_assign(ac21_page_number(id),
                                      DwgPageRecord{address, static_cast<std::uint64_t>(size)});
@@ -37,43 +39,39 @@ Result<void> read_ac21_pages_map(DwgReader& reader, DwgFileHeader& header,
 
 void read_ac21_section_map(DwgReader& reader, DwgFileHeader& header,
                       std::span<const std::uint8_t> data) {
-  std::size_t at = 0;
-  while (data.size() - at >= kDescriptorFixed) {
-    const std::uint8_t* p = data.data() + at;
+  ByteCursor c(data);
+  while (c.remaining() >= kDescriptorFixed) {
     DwgSectionInfo info;
-    info.data_size = load_u64(p);
-    info.max_page_size = static_cast<std::int64_t>(load_u64(p + 0x08));
-    info.encryption = static_cast<std::int64_t>(load_u64(p + 0x10));
-    info.hash_code = load_u64(p + 0x18);
-    const std::int64_t name_length = static_cast<std::int64_t>(load_u64(p + 0x20));
-    info.encoding = static_cast<std::int64_t>(load_u64(p + 0x30));
-    info.page_count = static_cast<std::int64_t>(load_u64(p + 0x38));
-    at += kDescriptorFixed;
+    info.data_size = c.u64();
+    info.max_page_size = c.i64();
+    info.encryption = c.i64();
+    info.hash_code = c.u64();
+    const std::int64_t name_length = c.i64();
+    c.skip(8);
+    info.encoding = c.i64();
+    info.page_count = c.i64();
     if (name_length >= 1) {
-      if (static_cast<std::uint64_t>(name_length) > data.size() - at) break;
-      const auto len = static_cast<std::size_t>(name_length);
+      if (static_cast<std::uint64_t>(name_length) > c.remaining()) break;
+      const auto name = c.take(static_cast<std::size_t>(name_length));
       // An odd last byte is no character of the name.
-      info.name = dxf::utf16le_to_utf8(data.subspan(at, len & ~std::size_t{1}), false);
+      info.name = dxf::utf16le_to_utf8(name.first(name.size() & ~std::size_t{1}), false);
       while (!info.name.empty() && info.name.back() == '\0') info.name.pop_back();
-      at += len;
     }
-    for (std::int64_t k = 0; k < info.page_count && data.size() - at >= kPageRecord; ++k) {
-      const std::uint8_t* e = data.data() + at;
+    for (std::int64_t k = 0; k < info.page_count && c.remaining() >= kPageRecord; ++k) {
       DwgPageCrcInfo page;
-      page.offset = load_u64(e);
-      page.size = load_u64(e + 8);
-      page.page_id = static_cast<std::int64_t>(load_u64(e + 16));
-      page.decompressed_size = load_u64(e + 24);
-      page.compressed_size = load_u64(e + 32);
-      page.checksum = load_u64(e + 40);
-      page.crc = load_u64(e + 48);
+      page.offset = c.u64();
+      page.size = c.u64();
+      page.page_id = c.i64();
+      page.decompressed_size = c.u64();
+      page.compressed_size = c.u64();
+      page.checksum = c.u64();
+      page.crc = c.u64();
       reader.notify(NotificationType::Warning,
                     fmt::format("  Section '{}' page {}: CRC=0x{:016X}, Checksum=0x{:016X}, "
                                 "CompSize={}, DecompSize={}",
                                 info.name, page.page_id, page.crc, page.checksum,
                                 page.compressed_size, page.decompressed_size));
       info.pages.push_back(page);
-      at += kPageRecord;
     }
     if (name_length >= 1) header.sections.push_back(std::move(info));
   }
@@ -128,10 +126,11 @@ Result<void> read_ac21_header(DwgReader& reader, DwgFileHeader& header) {
   std::array<std::uint8_t, kAc21HeaderDataSize> data{};
   deinterleave(block->first(kAc21HeaderDataSize), 3, kSystemBlockData, data);
 
-  const std::uint64_t crc = load_u64(data.data());
-  const std::uint64_t unknown_key = load_u64(data.data() + 0x08);
-  const std::uint64_t data_crc = load_u64(data.data() + 0x10);
-  const std::int32_t compr_len = static_cast<std::int32_t>(load_u32(data.data() + 0x18));
+  ByteCursor fields(data);
+  const std::uint64_t crc = fields.u64();
+  const std::uint64_t unknown_key = fields.u64();
+  const std::uint64_t data_crc = fields.u64();
+  const std::int32_t compr_len = fields.i32();
   header.header_crc = crc;
   header.unknown_key = unknown_key;
   header.compressed_data_crc = data_crc;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "draftkit/types/byte_cursor.h"
+
 namespace draftkit::dwg {
 namespace {
 
@@ -11,11 +13,6 @@ constexpr std::array<std::uint8_t, 16> kPreviewSentinel = {0x1F, 0x25, 0x6D, 0x0
                                                            0x9D, 0x44, 0x10, 0x2B};
 constexpr std::size_t kEntriesStart = 21;
 constexpr std::size_t kEntrySize = 9;
-
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 std::optional<PreviewKind> kind_of(std::uint8_t code) {
   switch (code) {
@@ -37,12 +34,13 @@ std::optional<DwgPreviewImage> parse_preview(std::span<const std::uint8_t> bytes
   const std::size_t stored_count = bytes[20];
   const std::size_t fitting = (bytes.size() - kEntriesStart) / kEntrySize;
   const std::size_t count = std::min(stored_count, fitting);
+  ByteCursor entries(bytes, kEntriesStart);
   for (std::size_t k = 0; k < count; ++k) {
-    const std::uint8_t* entry = bytes.data() + kEntriesStart + k * kEntrySize;
-    const auto kind = kind_of(entry[0]);
+    // A code, then the image's file address and size.
+    const auto kind = kind_of(entries.u8());
+    const std::uint64_t start = entries.u32();
+    const std::uint64_t size = entries.u32();
     if (!kind) continue;
-    const std::uint64_t start = le32(entry + 1);
-    const std::uint64_t size = le32(entry + 5);
     if (start < file_address) return std::nullopt;
     const std::uint64_t offset = start - file_address;
     // Both values are at most 2^32 plus the buffer size: the sum cannot wrap.

@@ -20,6 +20,7 @@
 #include "draftkit/io/dwg/perf_log.h"
 #include "draftkit/io/dwg/reed_solomon.h"
 #include "draftkit/io/dwg/thread_pool.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg {
 
@@ -184,7 +185,8 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
     auto head = reader.read_bytes(kAc18PageHeader);
     if (!head) return std::unexpected(head.error());
     const std::uint32_t mask = kAc18PageMask ^ static_cast<std::uint32_t>(address);
-    const auto page_data = static_cast<std::int32_t>(load_u32(head->data() + 0x08) ^ mask);
+    ByteCursor fields(*head, 0x08);
+    const auto page_data = static_cast<std::int32_t>(fields.u32() ^ mask);
     if (page_data < 1 || page_data > kMaxAc18PageData) {
       reader.notify(NotificationType::Warning,
                     fmt::format("AC18: Invalid compressed size {} for page {} in section '{}'",
@@ -194,7 +196,8 @@ Result<Bytes> ac18_section_body(DwgReader& reader, const DwgFileHeader& header,
     auto body = reader.read_bytes(static_cast<std::uint64_t>(page_data));
     if (!body) return std::unexpected(body.error());
     const std::uint64_t mask64 = (static_cast<std::uint64_t>(mask) << 32) | mask;
-    const std::uint64_t offset = load_u64(head->data() + 0x10) ^ mask64;
+    fields.seek(0x10);
+    const std::uint64_t offset = fields.u64() ^ mask64;
     if (offset >= data_size) continue;  // contributes nothing
     Ac18Page page;
     page.number = number;

@@ -21,6 +21,7 @@
 #include "draftkit/io/dwg/preview.h"
 #include "draftkit/io/dwg/summary_info.h"
 #include "draftkit/testing/corpus_test_support.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -40,7 +41,7 @@ std::optional<DwgPreviewImage> find_preview(const std::vector<std::uint8_t>& fil
   if (start <= 0 || file.size() < 20 || static_cast<std::size_t>(start) > file.size() - 20) {
     return std::nullopt;
   }
-  const std::uint64_t size = load_u32(file.data() + start + 16);
+  const std::uint64_t size = ByteCursor(file, static_cast<std::size_t>(start) + 16).u32();
   if (size < 1 || size > 0x3FFFFFF || size + 36 > file.size() - static_cast<std::size_t>(start)) {
     return std::nullopt;
   }
@@ -155,7 +156,7 @@ TEST(CorpusSectionReaders, EveryDrawingDecodesItsSections) {
       if (image->kind == PreviewKind::Png) {
         EXPECT_TRUE(image->bytes[0] == 0x89 && image->bytes[1] == 'P' && image->bytes[2] == 'N');
       } else if (image->kind == PreviewKind::Bmp) {
-        EXPECT_EQ(load_u32(image->bytes.data()), 40u);
+        EXPECT_EQ(ByteCursor(image->bytes).u32(), 40u);
       }
     }
 
@@ -312,7 +313,7 @@ TEST(CorpusSectionReaders, ConvertedDrawingHeaderLacksOnlyItsClosingValues) {
   EXPECT_EQ(as_written.error().message(),
             "Parse error: Truncated DWG stream at bit 4397: requested 32 bits, 3 remain");
 
-  const std::size_t last = 20 + load_u32(section->data() + 16) - 1;
+  const std::size_t last = 20 + ByteCursor(*section, 16).u32() - 1;
   ASSERT_LT(last, section->size());
   ASSERT_EQ((*section)[last] & 0x1F, 0);
   (*section)[last] |= 0x14;

@@ -26,24 +26,14 @@ std::string decode_narrow(std::span<const std::uint8_t> bytes, const dxf::Legacy
   return enc.decode(bytes).text;
 }
 
-std::uint16_t read_u16(SummaryCursor& c) {
-  const auto v = static_cast<std::uint16_t>(c.bytes[c.position] | (c.bytes[c.position + 1] << 8));
-  c.position += 2;
-  return v;
-}
-
 }  // namespace
 
-std::string read_summary_text(SummaryCursor& cursor, bool wide,
+std::string read_summary_text(ByteCursor& cursor, bool wide,
                               const dxf::LegacyEncoding& encoding) {
-  if (cursor.remaining() < 2) {
-    cursor.position = cursor.bytes.size();
-    return {};
-  }
-  const std::size_t length = read_u16(cursor);
+  const std::size_t length = cursor.u16();
+  if (!cursor.ok()) return {};
   const std::size_t take = std::min(wide ? 2 * length : length, cursor.remaining());
-  const auto bytes = cursor.bytes.subspan(cursor.position, take);
-  cursor.position += take;
+  const auto bytes = cursor.take(take);
   if (wide) {
     // An odd byte cut off by the end of the section is no character.
     std::string text = dxf::utf16le_to_utf8(bytes.first(take & ~std::size_t{1}), false);
@@ -57,7 +47,7 @@ std::string read_summary_text(SummaryCursor& cursor, bool wide,
 
 DwgSummaryInfo parse_summary_info(std::span<const std::uint8_t> bytes, bool wide,
                                   const dxf::LegacyEncoding& encoding) {
-  SummaryCursor cursor{bytes};
+  ByteCursor cursor(bytes);
   DwgSummaryInfo info;
   for (std::string* field : {&info.title, &info.subject, &info.author, &info.keywords,
                              &info.comments, &info.last_saved_by, &info.revision_number,
@@ -65,9 +55,9 @@ DwgSummaryInfo parse_summary_info(std::span<const std::uint8_t> bytes, bool wide
     *field = read_summary_text(cursor, wide, encoding);
   }
   // Total editing time, creation and modification dates.
-  if (cursor.remaining() >= 24) cursor.position += 24;
+  if (cursor.remaining() >= 24) cursor.skip(24);
   if (cursor.remaining() >= 2) {
-    const std::size_t count = std::min<std::size_t>(read_u16(cursor), kMaxSummaryProperties);
+    const std::size_t count = std::min<std::size_t>(cursor.u16(), kMaxSummaryProperties);
     for (std::size_t k = 0; k < count; ++k) {
       std::string name = read_summary_text(cursor, wide, encoding);
       std::string value = read_summary_text(cursor, wide, encoding);

@@ -10,25 +10,17 @@
 
 #include "draftkit/document/drawing_properties.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg {
 
 // At most this many custom properties are read, whatever count the section gives.
 inline constexpr std::size_t kMaxSummaryProperties = 256;
 
-// A read position in the section's bytes.
-struct SummaryCursor {
-  std::span<const std::uint8_t> bytes;
-  std::size_t position = 0;
-
-  std::size_t remaining() const noexcept {
-    return position < bytes.size() ? bytes.size() - position : 0;
-  }
-};
-
 // One text: a 16-bit length, then that many UTF-16 units (`wide`, AC1021 and later) or code-page
-// bytes, cut at the end of the section. Trailing U+0000 characters are removed.
-std::string read_summary_text(SummaryCursor& cursor, bool wide,
+// bytes, cut at the end of the section. Trailing U+0000 characters are removed. No room for the
+// length is the cursor's error, and gives an empty text.
+std::string read_summary_text(ByteCursor& cursor, bool wide,
                               const dxf::LegacyEncoding& encoding);
 
 // The eight texts, the skipped times, and up to 256 custom properties. Never fails: a short

@@ -93,26 +93,28 @@ TEST(SummaryInfo, ShortSectionsGiveEmptyTexts) {
     bool wide;
     std::string title;
     std::size_t cursor_after_first;
+    bool length_read;
   };
   const std::vector<Case> cases = {
-      {"empty", {}, false, "", 0},
-      {"one byte", {5}, false, "", 1},
-      {"narrow length beyond the end", {9, 0, 'a', 'b'}, false, "ab", 4},
+      {"empty", {}, false, "", 0, false},
+      {"one byte", {5}, false, "", 0, false},
+      {"narrow length beyond the end", {9, 0, 'a', 'b'}, false, "ab", 4, true},
       // Three bytes are left after the length: the even part decodes, the cursor ends at the end.
-      {"wide odd remainder", {4, 0, 'h', 0, 'i'}, true, "h", 5},
+      {"wide odd remainder", {4, 0, 'h', 0, 'i'}, true, "h", 5, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SummaryCursor cursor{c.bytes};
+    ByteCursor cursor(c.bytes);
     EXPECT_EQ(read_summary_text(cursor, c.wide, {}), c.title);
-    EXPECT_EQ(cursor.position, c.cursor_after_first);
+    EXPECT_EQ(cursor.offset(), c.cursor_after_first);
+    EXPECT_EQ(cursor.ok(), c.length_read);
     const auto info = parse_summary_info(c.bytes, c.wide, {});
     EXPECT_EQ(info.title, c.title);
     EXPECT_TRUE(info.custom_properties.empty());
   }
   // A narrow text that starts with the bytes of a byte-order mark keeps them as characters.
   Bytes bom = {3, 0, 0xFF, 0xFE, 'A'};
-  SummaryCursor cursor{bom};
+  ByteCursor cursor(bom);
   EXPECT_EQ(read_summary_text(cursor, false, {}), "\xC3\xBF\xC3\xBE" "A");
 }
 

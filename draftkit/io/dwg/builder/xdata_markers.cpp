@@ -11,6 +11,7 @@
 #include "draftkit/io/dwg/builder/finishing_passes.h"
 #include "draftkit/io/dwg/file_header_ac18.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/byte_cursor.h"
 #include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg {
@@ -29,65 +30,57 @@ struct FontMarker {
   std::int32_t flags = 34;
 };
 
-std::uint64_t marker_little_endian(std::span<const std::uint8_t> bytes, std::size_t at, int count) {
-  std::uint64_t v = 0;
-  for (int k = count - 1; k >= 0; --k) v = (v << 8) | bytes[at + static_cast<std::size_t>(k)];
-  return v;
-}
-
 // The first string and the last 32-bit value of a font block. Strings before AC1021 are read as
 // UTF-8 whatever their code page says. A string or 32-bit value that does not fit, a binary chunk
 // without its length or an unknown type fails the walk; any other value running past the end
 // only ends it.
 std::optional<FontMarker> read_font_marker(std::span<const std::uint8_t> bytes, bool unicode) {
-  const std::size_t size = bytes.size();
-  auto fits = [size](std::size_t from, std::size_t n) { return from <= size && n <= size - from; };
   std::optional<std::string> family;
   std::int32_t flags = 34;
-  std::size_t i = 0;
-  while (i < size) {
-    switch (bytes[i]) {
+  ByteCursor c(bytes);
+  while (c.has(1)) {
+    switch (c.u8()) {
       case 0: {
-        const std::size_t length_bytes = unicode ? 2 : 3;
-        if (!fits(i + 1, length_bytes)) return std::nullopt;
-        const std::size_t n = unicode ? marker_little_endian(bytes, i + 1, 2) : bytes[i + 1];
-        const std::size_t start = i + 1 + length_bytes;
-        const std::size_t byte_count = unicode ? 2 * n : n;
-        if (!fits(start, byte_count)) return std::nullopt;
-        if (!family) {
-          const auto text = bytes.subspan(start, byte_count);
-          family = unicode ? dxf::utf16le_to_utf8(text, false) : utf8_lossy(text);
+        std::size_t byte_count = 0;
+        if (unicode) {
+          byte_count = 2 * std::size_t{c.u16()};
+        } else {
+          byte_count = c.u8();
+          c.skip(2);  // the code page
         }
-        i = start + byte_count;
+        const auto text = c.take(byte_count);
+        if (!c.ok()) return std::nullopt;
+        if (!family) family = unicode ? dxf::utf16le_to_utf8(text, false) : utf8_lossy(text);
         break;
       }
       case 71:
-        if (!fits(i + 1, 4)) return std::nullopt;
-        flags = static_cast<std::int32_t>(static_cast<std::uint32_t>(marker_little_endian(bytes, i + 1, 4)));
-        i += 5;
+        flags = c.i32();
+        if (!c.ok()) return std::nullopt;
         break;
-      case 4:
-        if (!fits(i + 1, 1)) return std::nullopt;
-        i += 2 + std::size_t{bytes[i + 1]};
+      case 4: {
+        const std::uint8_t length = c.u8();
+        if (!c.ok()) return std::nullopt;
+        c.skip(length);
         break;
+      }
       case 2:
-        i += 2;
+        c.skip(1);
         break;
       case 70:
-        i += 3;
+        c.skip(2);
         break;
       case 3:
       case 5:
       case 40:
       case 41:
       case 42:
-        i += 9;
+        c.skip(8);
         break;
       case 10:
       case 11:
       case 12:
       case 13:
-        i += 25;
+        c.skip(24);
         break;
       default:
         return std::nullopt;

@@ -26,6 +26,7 @@
 #include "draftkit/io/dwg/r12/r12_reader.h"
 #include "draftkit/io/dwg/summary_info.h"
 #include "draftkit/io/dwg/thread_pool.h"
+#include "draftkit/types/byte_cursor.h"
 #include "draftkit/types/utf8.h"
 
 namespace draftkit::dwg {
@@ -48,7 +49,7 @@ std::optional<PreviewBytes> locate_preview(std::span<const std::uint8_t> file,
   if (start > file.size() || file.size() - start < 20) return std::nullopt;
   const std::uint8_t* head = file.data() + start;
   if (std::memcmp(head, kPreviewSentinel, sizeof kPreviewSentinel) != 0) return std::nullopt;
-  const std::uint64_t size = load_u32(head + 16);
+  const std::uint64_t size = ByteCursor(file, static_cast<std::size_t>(start) + 16).u32();
   if (size < 1 || size > kMaxPreviewSize) return std::nullopt;
   const std::uint64_t total = size + 36;  // start sentinel, size, data, end sentinel
   if (file.size() - start < total) return std::nullopt;

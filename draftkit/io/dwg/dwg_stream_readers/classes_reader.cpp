@@ -6,6 +6,7 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/section_frame.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg {
 namespace {
@@ -43,7 +44,7 @@ Result<std::vector<DxfClass>> read_class_records(std::span<const std::uint8_t> s
   if (!std::equal(kClassesSentinel.begin(), kClassesSentinel.end(), section.begin())) {
     return std::unexpected(DxfError::invalid_sentinel("Classes section start sentinel mismatch"));
   }
-  const std::uint32_t stored_size = load_le32(section.data() + 16);
+  const std::uint32_t stored_size = ByteCursor(section, 16).u32();
   if ((stored_size & 0x80000000u) != 0) {
     return std::unexpected(DxfError::parse("Classes section has a negative size"));
   }

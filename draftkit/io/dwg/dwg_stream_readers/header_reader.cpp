@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/section_frame.h"
+#include "draftkit/types/byte_cursor.h"
 #include "draftkit/types/line_weight.h"
 
 namespace draftkit::dwg {
@@ -422,7 +423,7 @@ Result<HeaderVariables> read_header_section_data(std::span<const std::uint8_t> s
   if (!std::equal(kSentinel.begin(), kSentinel.end(), section.begin())) {
     return std::unexpected(DxfError::invalid_sentinel("Header section start sentinel mismatch"));
   }
-  const std::uint32_t size = load_le32(section.data() + 16);
+  const std::uint32_t size = ByteCursor(section, 16).u32();
   if ((size & 0x80000000u) != 0) {
     return std::unexpected(DxfError::parse("Header section has a negative size"));
   }

@@ -8,12 +8,6 @@
 
 namespace draftkit::dwg {
 
-// Little-endian 32-bit load from bytes the caller has checked.
-inline std::uint32_t load_le32(const std::uint8_t* p) noexcept {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // Where the data of the header and classes sections begins: a second size word (the high half)
 // follows the size from AC1024 maintenance release 4 on, and always in AC1032.
 inline std::size_t section_data_offset(DxfVersion release,

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dwg/r12/r12_tables.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg::r12 {
 
@@ -444,14 +445,14 @@ Result<std::vector<EntityRecord>> read_entity_section(std::span<const std::uint8
   std::size_t offset = 0;
   while (offset < content.size()) {
     if (content.size() - offset < 4) return std::unexpected(invalid("Truncated R12 entity header"));
-    const std::uint16_t length = load_u16(content, offset + 2);
+    const std::uint16_t length = ByteCursor(content, offset + 2).u16();
     if (length < 6) return std::unexpected(invalid("Invalid R12 entity length"));
     if (length > content.size() - offset) {
       return std::unexpected(invalid("R12 entity exceeds section bounds"));
     }
     const auto whole = content.subspan(offset, length);
     const auto body = whole.first(length - 2u);
-    if (r12_crc16(body, kCrcInitial) != load_u16(whole, length - 2u)) {
+    if (r12_crc16(body, kCrcInitial) != ByteCursor(whole, length - 2u).u16()) {
       return std::unexpected(
           invalid(fmt::format("R12 entity CRC mismatch at section offset {}", offset)));
     }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dwg/r12/r12_records.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg::r12 {
 
@@ -243,14 +244,15 @@ Result<R12Header> read_header(std::span<const std::uint8_t> file) {
       (file[1] != 'C' && file[1] != 'D') || std::memcmp(file.data() + 2, "1009", 4) != 0) {
     return std::unexpected(invalid("Invalid AC1009 header"));
   }
-  const std::uint16_t variable_count = load_u16(file, 17);
+  ByteCursor head(file, 17);
+  const std::uint16_t variable_count = head.u16();
   if (variable_count != 204 && variable_count != 205) {
     return std::unexpected(
         invalid(fmt::format("Unsupported AC1009 header variable count: {}", variable_count)));
   }
   const std::size_t length = header_length(variable_count);
   // The file is at least 1741 bytes, so the CRC at 1723 or 1725 is inside it.
-  if (r12_crc16(file.first(length), kCrcInitial) != load_u16(file, length)) {
+  if (r12_crc16(file.first(length), kCrcInitial) != ByteCursor(file, length).u16()) {
     return std::unexpected(invalid("AC1009 header CRC mismatch"));
   }
   if (file.size() < length + 18 ||
@@ -262,23 +264,24 @@ Result<R12Header> read_header(std::span<const std::uint8_t> file) {
   out.variable_count = variable_count;
   out.maintenance_release = file[11];
   out.header = HeaderVariables::defaults();
-  const std::uint16_t code_page = load_u16(file, 1017);
+  const std::uint16_t code_page = ByteCursor(file, 1017).u16();
   const dxf::LegacyEncoding encoding = dxf::encoding_from_dwg_code_page(code_page);
 
-  out.entities_start = load_u32(file, 20);
-  out.entities_end = load_u32(file, 24);
-  out.blocks_start = load_u32(file, 28);
-  out.blocks_size = load_u32(file, 32) & 0x3FFFFFFFu;
-  out.extras_start = load_u32(file, 36);
-  out.extras_size = load_u32(file, 40) & 0x3FFFFFFFu;
+  head.seek(20);
+  out.entities_start = head.u32();
+  out.entities_end = head.u32();
+  out.blocks_start = head.u32();
+  out.blocks_size = head.u32() & 0x3FFFFFFFu;
+  out.extras_start = head.u32();
+  out.extras_size = head.u32() & 0x3FFFFFFFu;
 
   for (std::size_t i = 0; i < kTableDescriptorOffsets.size(); ++i) {
-    const std::size_t at = kTableDescriptorOffsets[i];
+    ByteCursor descriptor(file, kTableDescriptorOffsets[i]);
     R12TableDescriptor& table = out.tables[i];
-    table.record_size = load_u16(file, at);
-    table.record_count = load_u16(file, at + 2);
-    table.flags = load_u16(file, at + 4);
-    table.offset = load_u32(file, at + 6);
+    table.record_size = descriptor.u16();
+    table.record_count = descriptor.u16();
+    table.flags = descriptor.u16();
+    table.offset = descriptor.u32();
     if (table.record_count == 0) continue;
     // At most 0xFFFF * 0xFFFF + 0xFFFFFFFF: no overflow in 64 bits.
     const std::uint64_t end = std::uint64_t{table.record_size} * table.record_count + table.offset;

@@ -1,6 +1,5 @@
 #include "draftkit/io/dwg/r12/r12_records.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <algorithm>
@@ -68,7 +67,5 @@ std::string fixed_text(std::span<const std::uint8_t> field, const dxf::LegacyEnc
   if (multibyte_escapes) text = dxf::decode_mif_escapes(text);
   return dxf::decode_cif_escapes(text);
 }
-
-double ByteCursor::f64() noexcept { return std::bit_cast<double>(u64()); }
 
 }  // namespace draftkit::dwg::r12

@@ -1,6 +1,6 @@
 // What every part of the R12 reader shares: the record of group-code/value pairs that becomes DXF
-// text, the value-text rules, the record CRC, a bounded little-endian byte cursor and the fixed
-// texts of the binary layout.
+// text, the value-text rules, the record CRC and the fixed texts of the binary layout. Fields are
+// read with the shared byte cursor (draftkit/types/byte_cursor.h).
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "draftkit/error/dxf_error.h"
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg::r12 {
 
@@ -80,74 +81,5 @@ dxf::LegacyEncoding encoding_for_code_page(std::string_view name);
 // "\M+" escapes first when `multibyte_escapes` is set.
 std::string fixed_text(std::span<const std::uint8_t> field, const dxf::LegacyEncoding& encoding,
                        bool multibyte_escapes);
-
-// ---- Byte cursor.
-
-// Little-endian reads over one slice. A read past the end returns zero, leaves the position at
-// the end and marks the cursor truncated; callers check `ok()` where an error must be named.
-class ByteCursor {
- public:
-  explicit ByteCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  std::size_t position() const noexcept { return pos_; }
-  std::size_t remaining() const noexcept { return bytes_.size() - pos_; }
-  bool ok() const noexcept { return ok_; }
-  void seek(std::size_t pos) noexcept {
-    if (pos > bytes_.size()) {
-      ok_ = false;
-      pos_ = bytes_.size();
-    } else {
-      pos_ = pos;
-    }
-  }
-
-  std::span<const std::uint8_t> take(std::size_t n) noexcept {
-    if (n > remaining()) {
-      ok_ = false;
-      pos_ = bytes_.size();
-      return {};
-    }
-    auto out = bytes_.subspan(pos_, n);
-    pos_ += n;
-    return out;
-  }
-  std::uint8_t u8() noexcept {
-    auto b = take(1);
-    return b.empty() ? 0 : b[0];
-  }
-  std::int8_t i8() noexcept { return static_cast<std::int8_t>(u8()); }
-  std::uint16_t u16() noexcept {
-    auto b = take(2);
-    return b.empty() ? 0 : static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-  }
-  std::int16_t i16() noexcept { return static_cast<std::int16_t>(u16()); }
-  std::uint32_t u32() noexcept {
-    auto b = take(4);
-    if (b.empty()) return 0;
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-  }
-  std::int32_t i32() noexcept { return static_cast<std::int32_t>(u32()); }
-  std::uint64_t u64() noexcept {
-    const std::uint64_t low = u32();
-    const std::uint64_t high = u32();
-    return low | (high << 32);
-  }
-  double f64() noexcept;
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-  bool ok_ = true;
-};
-
-// Little-endian loads at a fixed offset the caller has checked.
-inline std::uint16_t load_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-inline std::uint32_t load_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(load_u16(bytes, at)) |
-         (static_cast<std::uint32_t>(load_u16(bytes, at + 2)) << 16);
-}
 
 }  // namespace draftkit::dwg::r12

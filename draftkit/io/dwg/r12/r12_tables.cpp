@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "draftkit/io/dwg/r12/r12_header.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg::r12 {
 
@@ -243,9 +244,10 @@ Result<std::vector<EntityRecord>> read_r12_table(std::string_view table_name,
   const dxf::LegacyEncoding encoding = encoding_for_code_page(code_page);
   records.reserve(record_count);
   for (std::size_t i = 0; i < record_count; ++i) {
-    const auto record_bytes = bytes.subspan(i * record_size, record_size);
-    const auto body = record_bytes.first(record_size - 2u);
-    if (r12_crc16(body, kCrcInitial) != load_u16(record_bytes, record_size - 2u)) {
+    // The record's fields, then the CRC of them.
+    ByteCursor whole(bytes.subspan(i * record_size, record_size));
+    const auto body = whole.take(record_size - 2u);
+    if (r12_crc16(body, kCrcInitial) != whole.u16()) {
       return std::unexpected(
           invalid(fmt::format("AC1009 {} record {} CRC mismatch", table_name, i)));
     }

@@ -1,11 +1,10 @@
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/xrecord_reader.h"
 
 #include <array>
-#include <bit>
-#include <cstring>
 #include <string>
 
 #include "draftkit/text/code_page.h"
+#include "draftkit/types/byte_cursor.h"
 
 namespace draftkit::dwg::object_reader::objects {
 
@@ -73,79 +72,56 @@ const dxf::LegacyEncoding& xrecord_item_encoding(std::uint8_t code_page) {
   return table[code_page];
 }
 
-std::uint64_t little_endian(std::span<const std::uint8_t> bytes) noexcept {
-  std::uint64_t v = 0;
-  for (std::size_t k = bytes.size(); k-- > 0;) v = (v << 8) | bytes[k];
-  return v;
-}
-
-double double_at(std::span<const std::uint8_t> bytes) noexcept {
-  return std::bit_cast<double>(little_endian(bytes.first(8)));
-}
-
-// One item's value starting at `at` (just after its code); the bytes it took, or 0 when the
-// value runs past the data.
-std::size_t read_value(ItemKind kind, std::span<const std::uint8_t> data, std::size_t at,
-                       bool unicode, XRecordValue& out) {
-  const std::size_t left = data.size() - at;
-  const auto rest = data.subspan(at);
-  const auto fixed = [&](std::size_t n) { return left >= n ? n : 0; };
+// One item's value, just after its code; false for a value that runs past the data (the
+// cursor's error) or an unknown code.
+bool read_value(ItemKind kind, ByteCursor& c, bool unicode, XRecordValue& out) {
   switch (kind) {
     case ItemKind::Handle:
-      if (!fixed(8)) return 0;
-      out = Handle(little_endian(rest.first(8)));
-      return 8;
+      out = Handle(c.u64());
+      break;
     case ItemKind::Double:
-      if (!fixed(8)) return 0;
-      out = double_at(rest);
-      return 8;
+      out = c.f64();
+      break;
     case ItemKind::Int64:
-      if (!fixed(8)) return 0;
-      out = static_cast<std::int64_t>(little_endian(rest.first(8)));
-      return 8;
+      out = c.i64();
+      break;
     case ItemKind::Int16:
-      if (!fixed(2)) return 0;
-      out = static_cast<std::int16_t>(little_endian(rest.first(2)));
-      return 2;
+      out = c.i16();
+      break;
     case ItemKind::Int32:
-      if (!fixed(4)) return 0;
-      out = static_cast<std::int32_t>(little_endian(rest.first(4)));
-      return 4;
+      out = c.i32();
+      break;
     case ItemKind::Byte:
-      if (!fixed(1)) return 0;
-      out = rest[0];
-      return 1;
+      out = c.u8();
+      break;
     case ItemKind::Bool:
-      if (!fixed(1)) return 0;
-      out = rest[0] != 0;
-      return 1;
-    case ItemKind::Point:
-      if (!fixed(24)) return 0;
-      out = Vector3{double_at(rest), double_at(rest.subspan(8)), double_at(rest.subspan(16))};
-      return 24;
+      out = c.u8() != 0;
+      break;
+    case ItemKind::Point: {
+      const double x = c.f64();
+      const double y = c.f64();
+      out = Vector3{x, y, c.f64()};
+      break;
+    }
     case ItemKind::Binary: {
-      if (left < 1 || left - 1 < rest[0]) return 0;
-      const auto bytes = rest.subspan(1, rest[0]);
+      const auto bytes = c.take(c.u8());
       out = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-      return 1 + bytes.size();
+      break;
     }
     case ItemKind::Text: {
-      if (left < 2) return 0;
-      const std::size_t n = little_endian(rest.first(2));
+      const std::size_t n = c.u16();
       if (unicode) {
-        if ((left - 2) / 2 < n) return 0;
-        out = dxf::utf16le_to_utf8(rest.subspan(2, 2 * n), false);
-        return 2 + 2 * n;
+        out = dxf::utf16le_to_utf8(c.take(2 * n), false);
+        break;
       }
-      if (left < 3 || left - 3 < n) return 0;
-      out = DwgBitReader::decode_legacy_text(xrecord_item_encoding(rest[2]),
-                                             rest.subspan(3, n));
-      return 3 + n;
+      const std::uint8_t code_page = c.u8();
+      out = DwgBitReader::decode_legacy_text(xrecord_item_encoding(code_page), c.take(n));
+      break;
     }
     case ItemKind::Stop:
-      break;
+      return false;
   }
-  return 0;
+  return c.ok();
 }
 
 }  // namespace
@@ -154,23 +130,18 @@ std::vector<XRecordEntry> parse_xrecord_items(std::span<const std::uint8_t> data
                                               bool& complete) {
   std::vector<XRecordEntry> items;
   complete = true;
-  std::size_t at = 0;
-  while (data.size() - at >= 2) {
-    const auto code = static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
+  ByteCursor c(data);
+  while (c.remaining() >= 2) {
+    const std::uint16_t code = c.u16();
     XRecordEntry item;
     item.code = static_cast<std::int16_t>(code);
-    const ItemKind kind = item_kind(code);
-    const std::size_t taken =
-        kind == ItemKind::Stop ? 0 : read_value(kind, data, at + 2, unicode, item.value);
-    // Every value takes at least one byte, so 0 means an unknown code or a value cut short.
-    if (taken == 0) {
+    if (!read_value(item_kind(code), c, unicode, item.value)) {
       complete = false;
       return items;
     }
     items.push_back(std::move(item));
-    at += 2 + taken;
   }
-  if (at != data.size()) complete = false;
+  if (!c.at_end()) complete = false;
   return items;
 }
 
