@@ -82,6 +82,22 @@ std::size_t pool_thread_count() {
   return n > 0 ? static_cast<std::size_t>(n) : 1;
 }
 
+namespace {
+
+// The thread start_pool sets the library up on, until a reader waits for it. Never destroyed: a
+// joinable thread left in a static would end the process at exit.
+struct PoolStart {
+  std::mutex mutex;
+  std::thread thread;
+};
+
+PoolStart& pool_start() {
+  static PoolStart* start = new PoolStart;
+  return *start;
+}
+
+}  // namespace
+
 void start_pool() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -91,10 +107,12 @@ void start_pool() {
     // The library's first use loads its allocator and reads the machine's layout, and its workers
     // start on the first run: some milliseconds that the first sections paid, at any size. Done
     // on a thread of its own, they overlap the file header and the first sections, which run on
-    // the reading thread until the pool is there. Joined at exit (long done by then).
+    // the reading thread until the pool is there.
     pool_starting.store(true, std::memory_order_release);
+    PoolStart& start = pool_start();
+    const std::lock_guard lock(start.mutex);
     try {
-      static std::jthread warm_up([] {
+      start.thread = std::thread([] {
         tbb::task_arena& pool = process_pool();
         pool.initialize();
         const int workers = pool.max_concurrency();
@@ -105,6 +123,12 @@ void start_pool() {
       pool_starting.store(false, std::memory_order_release);  // the first run starts the pool as before
     }
   });
+}
+
+void wait_for_pool() {
+  PoolStart& start = pool_start();
+  const std::lock_guard lock(start.mutex);
+  if (start.thread.joinable()) start.thread.join();
 }
 
 bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body) {

@@ -23,6 +23,12 @@ std::size_t pool_thread_count();
 // that the first parallel run does not wait for it. Later calls do nothing.
 void start_pool();
 
+// Returns once the set-up start_pool began has ended (at once when it has, or never began). A read
+// that started the pool calls it before returning, so that no thread of the library is still
+// setting the pool up when the process exits: a quick read followed by exit could otherwise tear
+// the task library down under that thread and hang the exit.
+void wait_for_pool();
+
 // Runs body(0) ... body(count - 1) on the pool the calling thread belongs to (the process-wide one
 // when it belongs to none) and returns when all have run. Tasks must not share mutable state.
 // A task that throws would cancel its siblings, so every exception is caught here; the result is

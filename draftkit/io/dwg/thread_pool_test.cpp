@@ -129,5 +129,30 @@ TEST(ThreadPoolDeathTest, RunsDuringStartUpDoEveryIndexOnce) {
   }
 }
 
+// A read waits for the pool's set-up before it returns, however short the read: a process that
+// reads and exits at once must not exit under the thread doing the set-up. Waiting twice, or
+// after it ended, returns at once; the exit runs the static destructors.
+TEST(ThreadPoolDeathTest, WaitingForTheSetUpLetsTheProcessExitAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* old = std::getenv("DRAFTKIT_THREADS");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("DRAFTKIT_THREADS", "4", 1);
+  EXPECT_EXIT(
+      {
+        start_pool();
+        wait_for_pool();
+        wait_for_pool();
+        start_pool();
+        wait_for_pool();
+        std::exit(pool_thread_count() == 4 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (old != nullptr) {
+    ::setenv("DRAFTKIT_THREADS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("DRAFTKIT_THREADS");
+  }
+}
+
 }  // namespace
 }  // namespace draftkit::dwg

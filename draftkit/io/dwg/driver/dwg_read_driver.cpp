@@ -142,8 +142,12 @@ Result<ReadOutcome> DwgReader::read() {
   }
 
   // The pool's threads are started here, so the first section that shares its pages out does
-  // not wait for them.
+  // not wait for them; the read returns only once that set-up has ended (a read shorter than it
+  // would otherwise leave it running into the caller's exit).
   start_pool();
+  struct PoolStartWait {
+    ~PoolStartWait() { wait_for_pool(); }
+  } const pool_start_wait;
 
   // Release and file header.
   const Clock::time_point header_time = Clock::now();
