@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -74,15 +75,35 @@ TEST(ThreadPool, NestedAndConcurrentRunsDoEveryIndex) {
   }
 }
 
+// Sets DRAFTKIT_THREADS for the fresh process a death test starts, and puts it back after.
+class ThreadsSetting {
+ public:
+  explicit ThreadsSetting(const std::string& value) {
+    const char* old = std::getenv("DRAFTKIT_THREADS");
+    if (old != nullptr) saved_ = old;
+    ::setenv("DRAFTKIT_THREADS", value.c_str(), 1);
+  }
+  ~ThreadsSetting() {
+    if (saved_) {
+      ::setenv("DRAFTKIT_THREADS", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("DRAFTKIT_THREADS");
+    }
+  }
+  ThreadsSetting(const ThreadsSetting&) = delete;
+  ThreadsSetting& operator=(const ThreadsSetting&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 // After its first parallel run a thread sits in the library's implicit arena of the default size;
 // the thread setting must still size the pool on the next run. Checked in a fresh process, where
 // the pool is created from the setting.
 TEST(ThreadPoolDeathTest, ThreadSettingHoldsAfterTheFirstRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::size_t wanted = static_cast<std::size_t>(tbb::info::default_concurrency()) + 1;
-  const char* old = std::getenv("DRAFTKIT_THREADS");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("DRAFTKIT_THREADS", std::to_string(wanted).c_str(), 1);
+  const ThreadsSetting setting(std::to_string(wanted));
   EXPECT_EXIT(
       {
         parallel_for_index(8, [](std::size_t) {});
@@ -91,11 +112,6 @@ TEST(ThreadPoolDeathTest, ThreadSettingHoldsAfterTheFirstRun) {
         std::_Exit(first && pool_thread_count() == wanted ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  if (old != nullptr) {
-    ::setenv("DRAFTKIT_THREADS", saved.c_str(), 1);
-  } else {
-    ::unsetenv("DRAFTKIT_THREADS");
-  }
 }
 
 // Runs asked for while the pool is still being set up start on the calling thread and share out
@@ -103,9 +119,7 @@ TEST(ThreadPoolDeathTest, ThreadSettingHoldsAfterTheFirstRun) {
 // meanwhile is the one the setting asks for. Checked in a fresh process, whose pool starts here.
 TEST(ThreadPoolDeathTest, RunsDuringStartUpDoEveryIndexOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char* old = std::getenv("DRAFTKIT_THREADS");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("DRAFTKIT_THREADS", "4", 1);
+  const ThreadsSetting setting("4");
   EXPECT_EXIT(
       {
         start_pool();
@@ -122,11 +136,6 @@ TEST(ThreadPoolDeathTest, RunsDuringStartUpDoEveryIndexOnce) {
         std::_Exit(once && sizes ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  if (old != nullptr) {
-    ::setenv("DRAFTKIT_THREADS", saved.c_str(), 1);
-  } else {
-    ::unsetenv("DRAFTKIT_THREADS");
-  }
 }
 
 // A read waits for the pool's set-up before it returns, however short the read: a process that
@@ -134,9 +143,7 @@ TEST(ThreadPoolDeathTest, RunsDuringStartUpDoEveryIndexOnce) {
 // after it ended, returns at once; the exit runs the static destructors.
 TEST(ThreadPoolDeathTest, WaitingForTheSetUpLetsTheProcessExitAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char* old = std::getenv("DRAFTKIT_THREADS");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("DRAFTKIT_THREADS", "4", 1);
+  const ThreadsSetting setting("4");
   EXPECT_EXIT(
       {
         start_pool();
@@ -147,11 +154,6 @@ TEST(ThreadPoolDeathTest, WaitingForTheSetUpLetsTheProcessExitAtOnce) {
         std::exit(pool_thread_count() == 4 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  if (old != nullptr) {
-    ::setenv("DRAFTKIT_THREADS", saved.c_str(), 1);
-  } else {
-    ::unsetenv("DRAFTKIT_THREADS");
-  }
 }
 
 }  // namespace
