@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "draftkit/io/dwg/dwg_stream_readers/merged_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/embedded_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/surface_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/acis.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/embedded.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/surface.h"
 #include "draftkit/io/dwg/dwg_stream_writers/embedded_entity_writer.h"
 
 namespace {

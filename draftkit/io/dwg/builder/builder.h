@@ -27,7 +27,7 @@
 #include "draftkit/entities/entity_slabs.h"
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/io/dwg/builder/builder_entry.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/basic_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/basic.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/io/read/read_diagnostic.h"

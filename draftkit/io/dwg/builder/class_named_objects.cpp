@@ -8,9 +8,9 @@
 
 #include "draftkit/io/dwg/builder/context_data_reader.h"
 #include "draftkit/io/dwg/builder/opaque_payload.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/associative_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_chain_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/class_object_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/associative_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_chain_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_object_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/objects/class_object.h"

@@ -6,7 +6,7 @@
 
 #include "draftkit/io/dwg/builder/builder_test_support.h"
 #include "draftkit/io/dwg/builder/context_data_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/multileader_test_support.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/multileader_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
 
 namespace draftkit::dwg {

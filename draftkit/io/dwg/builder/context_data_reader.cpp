@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/multileader_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/multileader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 
 namespace draftkit::dwg {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/builder/builder.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/hatch.h"
 #include "draftkit/objects/context_data.h"
 
 namespace draftkit::dwg {

@@ -9,7 +9,7 @@
 
 #include "draftkit/document/read_outcome.h"
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dynamic_block_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dynamic_block_readers.h"
 #include "draftkit/tables/unicode_case.h"
 #include "draftkit/testing/corpus_test_support.h"
 

@@ -13,13 +13,13 @@
 
 #include "draftkit/classes/dxf_class.h"
 #include "draftkit/entities/acis/placement.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/acad_table_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/acis_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dimension_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/mline_leader_mesh_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/text_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/acad_table.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/acis.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/dimension.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/hatch.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/mline_leader_mesh.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/polyline_spline.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/text.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "draftkit/io/dwg/builder/builder.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/acad_table_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/style_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/acad_table.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/style_readers.h"
 
 namespace draftkit::dwg {
 

@@ -1,7 +1,7 @@
 #include "draftkit/io/dwg/builder/opaque_payload.h"
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/image_proxy_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/xrecord_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/image_proxy.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/xrecord_reader.h"
 
 namespace draftkit::dwg {
 

@@ -10,9 +10,9 @@
 #include "draftkit/entities/surface_entities.h"
 #include "draftkit/io/dwg/builder/builder.h"
 #include "draftkit/io/dwg/builder/entity_arms.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/image_proxy_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/multileader_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/surface_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/image_proxy.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/multileader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/surface.h"
 
 namespace draftkit::dwg {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draftkit/io/dwg/builder/builder_test_support.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/multileader_test_support.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/multileader_test_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {

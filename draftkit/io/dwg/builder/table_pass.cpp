@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "draftkit/io/dwg/builder/build_state.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dictionary_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/table_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dictionary_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/tables/table_readers.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 #include "draftkit/tables/unicode_case.h"
 

@@ -15,7 +15,7 @@
 #include "draftkit/entities/entity_type.h"
 #include "draftkit/io/dwg/builder/builder_entry.h"
 #include "draftkit/io/dwg/dwg_stream_readers/classes_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/embedded_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/embedded.h"
 #include "draftkit/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/header_reader.h"
 #include "draftkit/io/dwg/dwg_template.h"

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "draftkit/io/dwg/dwg_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/embedded_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/embedded.h"
 #include "draftkit/io/dwg/thread_pool.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "draftkit/io/dxf/reader/stream_reader.h"

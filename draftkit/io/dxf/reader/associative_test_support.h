@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dxf/reader/dxf_text_test_support.h"
-#include "draftkit/io/dxf/reader/objects_associative.h"
+#include "draftkit/io/dxf/reader/objects/associative.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 
 namespace draftkit::dxf::test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draftkit/document/cad_document.h"
-#include "draftkit/io/dxf/reader/table_records_common.h"
+#include "draftkit/io/dxf/reader/tables/records_common.h"
 #include "draftkit/types/ascii_case.h"
 
 namespace draftkit::dxf {

@@ -12,10 +12,10 @@
 #include "draftkit/io/dxf/reader/acds_data_section.h"
 #include "draftkit/io/dxf/reader/blocks_section.h"
 #include "draftkit/io/dxf/reader/header_section.h"
-#include "draftkit/io/dxf/reader/objects_readers.h"
+#include "draftkit/io/dxf/reader/objects/readers.h"
 #include "draftkit/io/dxf/reader/post_read.h"
 #include "draftkit/io/dxf/reader/section_reader.h"
-#include "draftkit/io/dxf/reader/tables_section.h"
+#include "draftkit/io/dxf/reader/tables/section.h"
 #include "draftkit/io/read/read_diagnostic.h"
 #include "draftkit/text/code_page.h"
 

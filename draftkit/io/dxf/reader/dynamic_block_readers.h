@@ -1,8 +1,8 @@
 // Dynamic-block and solid-history objects of the OBJECTS section. Each record is gathered into a
 // subclass pair index first and then built by the builder its name selects: parameters, grips
-// and actions (objects_dynamic_blocks.cpp), evaluation graphs, visibility parameters and
-// representation data (objects_dynamic_graphs.cpp) and solid-history nodes
-// (objects_solid_history.cpp).
+// and actions (objects/dynamic_blocks.cpp), evaluation graphs, visibility parameters and
+// representation data (objects/dynamic_graphs.cpp) and solid-history nodes
+// (objects/solid_history.cpp).
 #pragma once
 
 #include <optional>
@@ -47,12 +47,12 @@ EvalExpr read_eval_expr(const SubclassPairIndex& index);
 BlockElement read_block_element(const SubclassPairIndex& index);
 BlockOnePointParameter read_block_1pt_parameter(const SubclassPairIndex& index);
 
-// ---- Graphs, visibility and representation records (objects_dynamic_graphs.cpp).
+// ---- Graphs, visibility and representation records (objects/dynamic_graphs.cpp).
 
 DynamicBlockData::EvaluationGraph build_evaluation_graph(const SubclassPairIndex& index);
 BlockVisibilityParameter build_visibility_parameter(const GatheredObject& object);
 
-// ---- Solid history (objects_solid_history.cpp): the sixteen "ACSH_..._CLASS" names.
+// ---- Solid history (objects/solid_history.cpp): the sixteen "ACSH_..._CLASS" names.
 
 bool is_solid_history_name(std::string_view name) noexcept;
 // Groups kept as DWG bits go through `decoder` (none: kept raw).

@@ -11,7 +11,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include "draftkit/io/dxf/reader/table_records_common.h"
+#include "draftkit/io/dxf/reader/tables/records_common.h"
 #include "draftkit/text/code_page.h"
 
 namespace draftkit::dxf {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "draftkit/document/color_word.h"
-#include "draftkit/io/dxf/reader/entities_support.h"
+#include "draftkit/io/dxf/reader/entities/support.h"
 
 namespace draftkit::dxf {
 

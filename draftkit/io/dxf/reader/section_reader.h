@@ -1,6 +1,6 @@
 // The context every DXF section, table, entity and object reader runs on: the borrowed code-pair
 // stream and the count of records the section stored. The readers of one family live in their
-// own source files (entities_section.cpp, entities_basic.cpp, ...); this header declares them all.
+// own source files (entities/section.cpp, entities/basic.cpp, ...); this header declares them all.
 #pragma once
 
 #include <cstdint>

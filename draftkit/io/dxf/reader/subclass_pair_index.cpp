@@ -6,7 +6,7 @@
 
 #include <absl/strings/string_view.h>
 
-#include "draftkit/io/dxf/reader/objects_readers.h"
+#include "draftkit/io/dxf/reader/objects/readers.h"
 #include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "draftkit/io/dxf/reader/objects_readers.h"
+#include "draftkit/io/dxf/reader/objects/readers.h"
 #include "draftkit/text/group_code_value.h"
 
 namespace draftkit::dxf {

@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/basic_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/dimension_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/geodata_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/hatch_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/material_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/mline_leader_mesh_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/plot_settings_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/polyline_spline_entities.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/basic.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/dimension.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/geodata_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/hatch.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/material_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/mline_leader_mesh.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/plot_settings_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/polyline_spline.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/style_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/text_entities.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/visibility_parameter_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/xrecord_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/style_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/text.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/visibility_parameter_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/xrecord_reader.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
