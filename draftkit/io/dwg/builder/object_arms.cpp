@@ -8,17 +8,17 @@
 
 #include "draftkit/io/dwg/builder/opaque_payload.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/image_proxy.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/multileader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_object_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/field_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/geodata_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/material_reader.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/multileader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/plot_settings_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/table_style_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/visibility_parameter_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/xrecord_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/record_probe.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg {

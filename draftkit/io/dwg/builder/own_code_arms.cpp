@@ -11,9 +11,9 @@
 #include "draftkit/entities/view_entities.h"
 #include "draftkit/io/dwg/builder/opaque_payload.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/acis.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/own_code.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/polyline_spline.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 

@@ -7,17 +7,17 @@
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/basic.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/dimension.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/geodata_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/hatch.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/material_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/mline_leader_mesh.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/plot_settings_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/polyline_spline.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/style_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/text.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/geodata_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/material_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/plot_settings_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/style_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/visibility_parameter_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/xrecord_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/records_test_support.h"
 
 namespace draftkit::dwg::object_reader::entities {
 namespace {
@@ -77,9 +77,9 @@ TEST(HostileRecords, RandomBytesNeverCrashTheReaders) {
   for (int iteration = 0; iteration < 10000; ++iteration) {
     const Release rel = kAllReleases[static_cast<std::size_t>(iteration) % kAllReleases.size()];
     const std::size_t size = 1 + static_cast<std::size_t>(rng() % 600);
-    std::vector<std::uint8_t> section = detail::modular_short(size);
+    std::vector<std::uint8_t> section = dwg::test::detail::modular_short(size);
     if (rel.family >= DwgVersion::AC24) {
-      const auto mc = detail::modular_char(rng() % (size * 8));
+      const auto mc = dwg::test::detail::modular_char(rng() % (size * 8));
       section.insert(section.end(), mc.begin(), mc.end());
     }
     // Mostly ones and zeros in runs make the bit codes take every branch; random bytes the rest.

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "draftkit/io/dxf/reader/entities/drawn.h"
-#include "draftkit/io/dxf/reader/entities/placed.h"
 #include "draftkit/io/dxf/reader/entities/extended.h"
+#include "draftkit/io/dxf/reader/entities/placed.h"
 #include "draftkit/io/dxf/reader/entities/surfaces.h"
 #include "draftkit/io/dxf/reader/entities/views.h"
 #include "draftkit/io/dxf/reader/entity_reading.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <variant>
 
-#include "draftkit/io/dxf/reader/entities/extended.h"
 #include "draftkit/io/dxf/reader/entities/entities_test_support.h"
+#include "draftkit/io/dxf/reader/entities/extended.h"
 
 namespace draftkit::dxf::test {
 

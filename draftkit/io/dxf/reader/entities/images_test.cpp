@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "draftkit/io/dxf/reader/entities/placed.h"
 #include "draftkit/io/dxf/reader/entities/entities_test_support.h"
+#include "draftkit/io/dxf/reader/entities/placed.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dxf {

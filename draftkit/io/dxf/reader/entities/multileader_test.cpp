@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "draftkit/io/dxf/reader/entities/placed.h"
 #include "draftkit/io/dxf/reader/entities/entities_test_support.h"
+#include "draftkit/io/dxf/reader/entities/placed.h"
 #include "draftkit/io/dxf/reader/multileader_context.h"
 
 namespace draftkit::dxf {

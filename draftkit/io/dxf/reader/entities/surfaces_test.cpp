@@ -9,8 +9,8 @@
 #include "draftkit/document/roundtrip_restores.h"
 #include "draftkit/entities/acis/placement.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
-#include "draftkit/io/dxf/reader/entities/surfaces.h"
 #include "draftkit/io/dxf/reader/entities/entities_test_support.h"
+#include "draftkit/io/dxf/reader/entities/surfaces.h"
 
 namespace draftkit::dxf {
 namespace {

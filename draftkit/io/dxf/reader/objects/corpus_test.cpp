@@ -11,8 +11,8 @@
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/dxf/reader/dynamic_block_readers.h"
-#include "draftkit/io/dxf/reader/objects/readers.h"
 #include "draftkit/io/dxf/reader/objects/objects_test_support.h"
+#include "draftkit/io/dxf/reader/objects/readers.h"
 #include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/testing/corpus_test_support.h"
 

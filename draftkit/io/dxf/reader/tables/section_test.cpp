@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/document/cad_document.h"
+#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 #include "draftkit/io/dxf/reader/text_reader.h"
 #include "draftkit/io/dxf/reader/xdata_recorder.h"
-#include "draftkit/io/dxf/reader/dxf_text_test_support.h"
 
 namespace draftkit::dxf {
 namespace {

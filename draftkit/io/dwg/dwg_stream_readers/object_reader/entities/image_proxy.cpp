@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/xrecord_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/objects/proxy.h"
 
 namespace draftkit::dwg::object_reader::entities {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/multileader_test_support.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/entity_test_support.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
 namespace draftkit::dwg::object_reader::entities {

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/associative_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings_test_support.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/surface.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/associative_readers.h"
 #include "draftkit/testing/corpus_test_support.h"
 
 namespace draftkit::dwg::object_reader {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/associative_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/associative_readers.h"
 #include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/testing/corpus_test_support.h"
 #include "draftkit/types/ascii_case.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_chain_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_object_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings_test_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_chain_readers.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_object_readers.h"
 #include "draftkit/objects/associative/associative_names.h"
 #include "draftkit/tables/unicode_case.h"
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_chain_readers.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/table_style_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 
 namespace draftkit::dwg::object_reader::objects {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_chain_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/class_chain_readers.h"
 
 namespace draftkit::dwg::object_reader::objects {
 namespace {

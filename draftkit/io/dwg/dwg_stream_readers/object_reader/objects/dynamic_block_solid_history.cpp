@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/acis.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/entities/embedded.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/read_support.h"
 
 namespace draftkit::dwg::object_reader::dynamic_block {

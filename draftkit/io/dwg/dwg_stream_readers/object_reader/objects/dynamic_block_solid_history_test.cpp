@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dynamic_block_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_test_support.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dynamic_block_readers.h"
 
 namespace draftkit::dwg::object_reader::dynamic_block {
 namespace {

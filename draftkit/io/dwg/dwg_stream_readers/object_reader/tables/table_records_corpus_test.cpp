@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/corpus_drawings_test_support.h"
-#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "draftkit/io/dwg/dwg_stream_readers/object_reader/objects/dictionary_readers.h"
 #include "draftkit/io/dwg/dwg_stream_readers/object_reader/tables/table_readers.h"
 #include "draftkit/io/dwg/dwg_type_codes.h"
 
