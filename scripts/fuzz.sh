@@ -38,6 +38,8 @@ if [ ! -f "$build/build.ninja" ]; then
     -DDRAFTKIT_UNITY_BATCH_SIZE=8 \
     -DDRAFTKIT_TESTS=OFF >/dev/null
 fi
+# A build folder from before regenerates first when files were added or moved since.
+cmake --build "$build" --target build.ninja >/dev/null
 # The harnesses and their headers compile on their own (the test build checks the rest).
 cmake -DBUILD_DIR="$build" -DSOURCE_DIR="$root" -DDIRS=fuzz -P cmake/self_contained.cmake >/dev/null
 ninja --quiet -C "$build/self_contained" -j "${FUZZ_BUILD_PARALLEL:-$(nproc)}"

@@ -20,6 +20,9 @@ if [ ! -f "$build/build.ninja" ]; then
         -DDRAFTKIT_UNITY_BATCH_SIZE=8 -DDRAFTKIT_TEST_CXX_FLAGS=-g0 \
         -DDRAFTKIT_BUILD_LINGUA="${DRAFTKIT_BUILD_LINGUA:-ON}"
 fi
+# In a build folder from before, files may have been added or moved since: let the build
+# regenerate itself first, so that the check below reads the current compile database.
+cmake --build "$build" --target build.ninja >/dev/null
 # Every source and header must compile on its own: the unity build below may hide a missing
 # include that breaks the plain build (one object per source). A syntax-only pass from the compile
 # database proves it (cmake/self_contained.cmake): only the sources a unit compiles behind others
