@@ -387,9 +387,10 @@ void visit_references(ObjectType& object, HandleVisitor visit) {
 }
 
 void restore_visual_style_roundtrip(std::span<const Handle> handles, const ObjectLookup& find) {
+  // The record's entries are looked at where they lie: a lookup moves no object.
   struct Candidate {
     Handle style;
-    std::vector<XRecordEntry> entries;
+    const std::vector<XRecordEntry>* entries;
   };
   std::vector<Candidate> candidates;
   for (const Handle handle : handles) {
@@ -412,13 +413,13 @@ void restore_visual_style_roundtrip(std::span<const Handle> handles, const Objec
     const ObjectType* record_object = find(entry->handle);
     const auto* record = record_object ? object_as<XRecord>(*record_object) : nullptr;
     if (!record) continue;
-    candidates.push_back(Candidate{handle, record->entries});
+    candidates.push_back(Candidate{handle, &record->entries});
   }
   for (Candidate& candidate : candidates) {
     ObjectType* object = find(candidate.style);
     auto* style = object ? object_as<VisualStyle>(*object) : nullptr;
     if (!style || style->properties.size() != VisualStyle::kLegacyCount) continue;
-    if (auto restored = visual_style_roundtrip_properties(*style, candidate.entries)) {
+    if (auto restored = visual_style_roundtrip_properties(*style, *candidate.entries)) {
       style->properties = std::move(*restored);
     }
   }

@@ -1010,10 +1010,22 @@ std::vector<std::uint8_t> encode_with_unicode_escapes(std::string_view text,
 
 std::string utf16le_to_utf8(std::span<const std::uint8_t> bytes, bool drop_nul) {
   std::string out;
-  out.reserve(bytes.size() / 2 + bytes.size() / 4);
-  Utf16Sink sink(out, drop_nul);
   const std::size_t pairs = bytes.size() / 2;
-  for (std::size_t k = 0; k < pairs; ++k) {
+  // Most texts of a drawing are ASCII throughout: those units are copied as they stand, and the
+  // sink takes over from the first other one (an ASCII unit leaves no surrogate pending).
+  std::size_t k = 0;
+  out.resize_and_overwrite(pairs, [&](char* data, std::size_t) {
+    for (; k < pairs; ++k) {
+      const std::uint8_t low = bytes[2 * k];
+      if (bytes[2 * k + 1] != 0 || low == 0 || low >= 0x80) break;
+      data[k] = static_cast<char>(low);
+    }
+    return k;
+  });
+  if (k == pairs && bytes.size() % 2 == 0) return out;
+  out.reserve(k + (pairs - k) * 3 / 2 + 3);
+  Utf16Sink sink(out, drop_nul);
+  for (; k < pairs; ++k) {
     sink.put(static_cast<char16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)));
   }
   sink.finish();

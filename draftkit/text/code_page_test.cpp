@@ -256,6 +256,11 @@ TEST(CodePageTest, Utf16LittleEndian) {
             u8(u8"A\U0001F600"));
   EXPECT_EQ(utf16le_to_utf8(bytes({0x00, 0xDC, 0x41}), false), u8(u8"\uFFFD\uFFFD"));
   EXPECT_EQ(utf16le_to_utf8(bytes({0, 0}), false), std::string(1, '\0'));
+  // An ASCII run, then what follows it: another script, a surrogate, an odd last byte.
+  EXPECT_EQ(utf16le_to_utf8(bytes({0x41, 0, 0x42, 0, 0xE9, 0, 0x43, 0, 0x42}), false),
+            u8(u8"ABéC�"));
+  EXPECT_EQ(utf16le_to_utf8(bytes({0x41, 0, 0x3D, 0xD8}), false), u8(u8"A�"));
+  EXPECT_EQ(utf16le_to_utf8(bytes({0x41, 0, 0x42, 0}), true), "AB");
 }
 
 TEST(CodePageTest, ConvertersAreThreadLocal) {
