@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace draftkit::dwg::finishing_passes_test {
@@ -171,6 +172,46 @@ TEST(RootDictionaryRepair, ClashingBlockEntityHandlesTakeFreeOnes) {
   EXPECT_EQ(document.block_records.get("B")->block_begin, Handle(0x201));
   EXPECT_EQ(document.block_records.get("B")->block_end, Handle(0x202));
   EXPECT_EQ(document.header.HANDSEED.value, 0x203u);
+}
+
+TEST(RootDictionaryRepair, BlockEntityHandlesMoveOnlyWhenNullOrTakenElsewhere) {
+  // The marker handle of block "A" in each case, and whether it must move.
+  struct Case {
+    const char* what;
+    std::uint64_t begin;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a handle of its own", 0x120, false},
+      {"a line's handle", 0x130, true},
+      {"an object's handle", 0x200, true},
+      {"the layer table's handle", 0, true},  // filled in below
+      {"no handle", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CadDocument document = document_without_objects();
+    std::uint64_t begin = c.begin;
+    if (std::string_view(c.what) == "the layer table's handle") begin = document.layers.handle.value;
+    BlockRecord record;
+    record.name = "A";
+    record.handle = Handle(0x90);
+    record.block_begin = Handle(begin);
+    record.block_end = Handle(0x121);
+    ASSERT_TRUE(document.block_records.add(record));
+    Line line;
+    line.common.handle = Handle(0x130);
+    document.insert_entity(line);
+    document.header.HANDSEED = Handle(0x300);
+    document.objects.insert_or_assign(Handle(0x200), dictionary_of(0x200, 0));
+
+    repair_handles_and_root_dictionary(document, 0x100);
+
+    const BlockRecord& repaired = *document.block_records.get("A");
+    EXPECT_EQ(repaired.block_begin, Handle(c.moves ? 0x300 : begin));
+    EXPECT_EQ(repaired.block_end, Handle(0x121));
+    EXPECT_EQ(document.header.HANDSEED.value, c.moves ? 0x301u : 0x300u);
+  }
 }
 
 // ---- Extended-data markers

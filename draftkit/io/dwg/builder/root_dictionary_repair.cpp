@@ -100,33 +100,55 @@ std::uint64_t first_free_handle(std::uint64_t from, const absl::flat_hash_set<st
   return h;
 }
 
-template <class T>
-void note_table_handles(const SymbolTable<T>& table, absl::flat_hash_set<std::uint64_t>& used) {
-  used.insert(table.handle.value);
-  for (const auto& [key, record] : table) used.insert(record.handle.value);
-}
-
-void repair_block_entity_handles(CadDocument& document) {
-  absl::flat_hash_set<std::uint64_t> used;
-  used.reserve(document.objects.size() + document.entities.size());
-  for (const auto& [handle, object] : document.objects) used.insert(handle.value);
+// Calls `visit` with every handle a block's begin or end marker must not share: the objects',
+// the entities' other than those markers, the tables' and their entries'.
+template <class Visit>
+void visit_taken_handles(const CadDocument& document, Visit&& visit) {
+  for (const auto& [handle, object] : document.objects) visit(handle.value);
   for (const SharedEntity& entity : document.entities) {
     if (!entity) continue;
     const EntityKind kind = entity->kind();
-    if (kind != EntityKind::Block && kind != EntityKind::BlockEnd) {
-      used.insert(entity->common().handle.value);
+    if (kind != EntityKind::Block && kind != EntityKind::BlockEnd) visit(entity->common().handle.value);
+  }
+  const auto visit_table = [&](const auto& table) {
+    visit(table.handle.value);
+    for (const auto& [key, record] : table) visit(record.handle.value);
+  };
+  visit_table(document.layers);
+  visit_table(document.line_types);
+  visit_table(document.text_styles);
+  visit_table(document.block_records);
+  visit_table(document.dim_styles);
+  visit_table(document.app_ids);
+  visit_table(document.views);
+  visit_table(document.vports);
+  visit_table(document.ucss);
+  visit_table(document.vx_table);
+}
+
+// Whether every block's markers already have handles of their own: none null, none repeated,
+// none taken by anything else. The usual case, told without a set of every handle (the read's
+// one-thread tail pays for that set in a drawing of many records).
+bool block_marker_handles_are_sound(const CadDocument& document) {
+  absl::flat_hash_set<std::uint64_t> markers;
+  for (const auto& [key, record] : document.block_records) {
+    for (const Handle slot : {record.block_begin, record.block_end}) {
+      if (slot.is_null() || !markers.insert(slot.value).second) return false;
     }
   }
-  note_table_handles(document.layers, used);
-  note_table_handles(document.line_types, used);
-  note_table_handles(document.text_styles, used);
-  note_table_handles(document.block_records, used);
-  note_table_handles(document.dim_styles, used);
-  note_table_handles(document.app_ids, used);
-  note_table_handles(document.views, used);
-  note_table_handles(document.vports, used);
-  note_table_handles(document.ucss, used);
-  note_table_handles(document.vx_table, used);
+  if (markers.empty()) return true;
+  bool sound = true;
+  visit_taken_handles(document, [&](std::uint64_t handle) {
+    sound = sound && !markers.contains(handle);
+  });
+  return sound;
+}
+
+void repair_block_entity_handles(CadDocument& document) {
+  if (block_marker_handles_are_sound(document)) return;
+  absl::flat_hash_set<std::uint64_t> used;
+  used.reserve(document.objects.size() + document.entities.size());
+  visit_taken_handles(document, [&](std::uint64_t handle) { used.insert(handle); });
 
   std::uint64_t next = std::max<std::uint64_t>(document.header.HANDSEED.value, 1);
   document.block_records.for_each_mut([&](BlockRecord& record) {
