@@ -49,6 +49,9 @@ bool inside_an_arena() {
 std::atomic<bool> pool_starting{false};
 std::atomic<std::size_t> starting_size{1};
 
+// How many SerialScopes are alive on this thread.
+thread_local int serial_scopes = 0;
+
 // Runs body(i) for i in [from, count) and notes whether all ran.
 void run_here(std::size_t from, std::size_t count, const std::function<void(std::size_t)>& body,
               bool& ran) {
@@ -131,9 +134,17 @@ void wait_for_pool() {
   if (start.thread.joinable()) start.thread.join();
 }
 
+SerialScope::SerialScope() noexcept { ++serial_scopes; }
+
+SerialScope::~SerialScope() { --serial_scopes; }
+
 bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body) {
   if (count == 0) return true;
   bool ran = true;
+  if (serial_scopes > 0) {
+    run_here(0, count, body, ran);
+    return ran;
+  }
   std::size_t first = 0;  // the tasks before it have run here
   // While the pool is being set up, tasks run here in index order; those left when it is ready
   // are shared out as usual. Tasks are independent, so where each runs cannot matter.

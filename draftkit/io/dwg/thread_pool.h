@@ -35,6 +35,17 @@ void wait_for_pool();
 // false when any task threw (its work is then incomplete and the caller treats it as failed).
 bool parallel_for_index(std::size_t count, const std::function<void(std::size_t)>& body);
 
+// While one is alive on a thread, parallel_for_index called on that thread runs every task there,
+// in index order, without waking the pool: work of a few milliseconds costs less than the pool's
+// threads take to wake up (and to fault in their first pages), so a small read keeps to its thread.
+class SerialScope {
+ public:
+  SerialScope() noexcept;
+  ~SerialScope();
+  SerialScope(const SerialScope&) = delete;
+  SerialScope& operator=(const SerialScope&) = delete;
+};
+
 // Runs `body` on the calling thread inside a pool of `threads` threads of its own, so that the
 // parallel runs it starts share out over that many; 0 runs it in the process-wide pool. A pool
 // as large as the machine's logical processors is taken to be the process-wide one.

@@ -52,6 +52,28 @@ TEST(ThreadPool, RunsEveryIndexAndContainsExceptions) {
   EXPECT_TRUE(parallel_for_index(0, [](std::size_t) {}));
 }
 
+TEST(ThreadPool, InsideASerialScopeEveryTaskRunsHereInOrder) {
+  std::vector<std::size_t> order;
+  std::vector<std::thread::id> threads;
+  bool ok = false;
+  {
+    const SerialScope serial;
+    ok = parallel_for_index(64, [&](std::size_t i) {
+      if (i == 5) throw std::runtime_error("bad record");
+      order.push_back(i);  // unguarded: only one thread may run these
+      threads.push_back(std::this_thread::get_id());
+    });
+  }
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(order.size(), 63u);
+  for (std::size_t k = 0; k < order.size(); ++k) EXPECT_EQ(order[k], k < 5 ? k : k + 1);
+  for (const auto id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+  // Once the scope has ended, runs share out again and still do every index.
+  std::vector<int> out(1000, 0);
+  EXPECT_TRUE(parallel_for_index(out.size(), [&](std::size_t i) { out[i] = 1; }));
+  for (const int v : out) ASSERT_EQ(v, 1);
+}
+
 // A task may start a run of its own, and two threads may start runs at once: each run still
 // does every index once and returns.
 TEST(ThreadPool, NestedAndConcurrentRunsDoEveryIndex) {

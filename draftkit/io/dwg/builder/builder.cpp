@@ -719,7 +719,11 @@ DwgBuildResult DwgDocumentBuilder::build_with_optional_visitor(CadDocument& docu
       }
       decode_one(order[next_in_order.fetch_add(1, std::memory_order_relaxed)]);
     };
+    // A batch of a few chunks gains less from the pool than waking it costs.
+    std::optional<SerialScope> serial;
+    if (chunk_count < kMinSharedChunks) serial.emplace();
     const bool all_ran = parallel_for_index(chunk_count + (side_task ? 1 : 0), task);
+    serial.reset();
     if (commit_fault) std::rethrow_exception(commit_fault);
     if (linking && !committing) owners_linked = true;
     if (!all_ran) {

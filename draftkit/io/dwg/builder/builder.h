@@ -44,6 +44,8 @@ inline constexpr std::string_view kObjectsSection = "AcDb:AcDbObjects";
 
 // Records per decoding task, and records per thread in one batch.
 inline constexpr std::size_t kChunkRecords = 512;
+// A decoding batch of fewer chunks than this is decoded on the calling thread.
+inline constexpr std::size_t kMinSharedChunks = 4;
 inline constexpr std::size_t kBatchRecordsPerThread = 2048;
 
 // A stored code as it stands when the model knows it, else the model's usual choice.

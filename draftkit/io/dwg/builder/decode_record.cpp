@@ -46,7 +46,7 @@ EntityCommon entity_common_from(const DecodeContext& context, const DwgCommonEnt
       it != context.names->layer_names.end()) {
     common.layer = it->second;
   } else {
-    common.layer = "0";
+    common.layer.assign(1, '0');  // not = "0": GCC 12 sees an overlap that cannot be
   }
   if (!data.layer.is_null()) common.layer_handle = data.layer;
   common.line_weight = LineWeight::from_index(data.line_weight);

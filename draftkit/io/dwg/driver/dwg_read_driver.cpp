@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -141,10 +142,17 @@ Result<ReadOutcome> DwgReader::read() {
     return read_r12(*this);
   }
 
-  // The pool's threads are started here, so the first section that shares its pages out does
-  // not wait for them; the read returns only once that set-up has ended (a read shorter than it
-  // would otherwise leave it running into the caller's exit).
-  start_pool();
+  // A drawing under a megabyte reads in a few milliseconds, less than the pool's threads take to
+  // start and wake: its sections and passes run on this thread. For a larger one the pool's
+  // threads are started here, so the first section that shares its pages out does not wait for
+  // them; the read returns only once that set-up has ended (a read shorter than it would
+  // otherwise leave it running into the caller's exit).
+  std::optional<SerialScope> serial;
+  if (size() < kPoolMinFileBytes) {
+    serial.emplace();
+  } else {
+    start_pool();
+  }
   struct PoolStartWait {
     ~PoolStartWait() { wait_for_pool(); }
   } const pool_start_wait;
