@@ -23,11 +23,11 @@
 
 namespace draftkit::dwg {
 
-// Progress values the driver reports itself (thousandths); the builder reports between
-// kProgressObjects and kProgressObjectsDone.
 // Files smaller than this are read on the calling thread alone (see DwgReader::read).
 inline constexpr std::size_t kPoolMinFileBytes = std::size_t{1} << 20;
 
+// Progress values the driver reports itself (thousandths); the builder reports between
+// kProgressObjects and kProgressObjectsDone.
 inline constexpr std::uint16_t kProgressStart = 0;
 inline constexpr std::uint16_t kProgressDocument = 20;
 inline constexpr std::uint16_t kProgressClasses = 30;

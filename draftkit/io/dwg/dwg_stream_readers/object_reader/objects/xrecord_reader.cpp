@@ -124,54 +124,11 @@ bool read_value(ItemKind kind, ByteCursor& c, bool unicode, XRecordValue& out) {
   return c.ok();
 }
 
-// How many items the data holds before its first bad one: a records' item list is sized once,
-// as growing it moved every text item again (the visual styles' records hold hundreds).
-std::size_t count_items(std::span<const std::uint8_t> data, bool unicode) {
-  std::size_t count = 0;
-  ByteCursor c(data);
-  while (c.remaining() >= 2) {
-    switch (item_kind(c.u16())) {
-      case ItemKind::Handle:
-      case ItemKind::Double:
-      case ItemKind::Int64:
-        c.skip(8);
-        break;
-      case ItemKind::Int16:
-        c.skip(2);
-        break;
-      case ItemKind::Int32:
-        c.skip(4);
-        break;
-      case ItemKind::Byte:
-      case ItemKind::Bool:
-        c.skip(1);
-        break;
-      case ItemKind::Point:
-        c.skip(24);
-        break;
-      case ItemKind::Binary:
-        c.skip(c.u8());
-        break;
-      case ItemKind::Text: {
-        const std::size_t n = c.u16();
-        c.skip(unicode ? 2 * n : 1 + n);
-        break;
-      }
-      case ItemKind::Stop:
-        return count;
-    }
-    if (!c.ok()) return count;
-    ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 std::vector<XRecordEntry> parse_xrecord_items(std::span<const std::uint8_t> data, bool unicode,
                                               bool& complete) {
   std::vector<XRecordEntry> items;
-  items.reserve(count_items(data, unicode));
   complete = true;
   ByteCursor c(data);
   while (c.remaining() >= 2) {
