@@ -112,31 +112,6 @@ bool ends_with_cur(std::optional<std::string_view> text) noexcept {
   return text && text->size() >= 3 && text->ends_with("cur");
 }
 
-// The bytes a token of `tag` carries after its tag (a pointer's too); the cursor's error when
-// they run past the data.
-ByteCursor::Bytes token_payload(ByteCursor& cursor, std::uint8_t tag) {
-  if (tag == 12) return cursor.take(4);
-  const int payload = payload_of(tag);
-  if (payload < 0) {
-    return prefixed(cursor, static_cast<std::size_t>(-payload)).value_or(ByteCursor::Bytes{});
-  }
-  return cursor.take(static_cast<std::size_t>(payload));
-}
-
-// How many tokens the record body at the cursor holds up to its end mark or first bad byte: its
-// token list is sized once (a record may hold thousands, and growing the list moved them all).
-std::size_t count_tokens(ByteCursor cursor) {
-  std::size_t count = 0;
-  while (!cursor.at_end()) {
-    const std::uint8_t tag = cursor.u8();
-    if (tag == 17 || tag < 2 || tag > 23) break;
-    if (tag != 10 && tag != 11) token_payload(cursor, tag);
-    if (!cursor.ok()) break;
-    ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 SabResult<std::pair<SatRecord, std::size_t>> read_sab_record(std::span<const std::uint8_t> bytes,
@@ -175,7 +150,6 @@ SabResult<std::pair<SatRecord, std::size_t>> read_sab_record(std::span<const std
     if (!id) return std::unexpected(id.error());
     record.id = *id;
   }
-  record.tokens.reserve(count_tokens(cursor));
   while (!cursor.at_end()) {
     const std::uint8_t tag = cursor.peek();
     if (tag == 17) {
@@ -194,7 +168,13 @@ SabResult<std::pair<SatRecord, std::size_t>> read_sab_record(std::span<const std
       record.tokens.push_back(SatToken::pointer(pointer));
       continue;
     }
-    const ByteCursor::Bytes part = token_payload(cursor, tag);
+    const int payload = payload_of(tag);
+    ByteCursor::Bytes part;
+    if (payload < 0) {
+      part = prefixed(cursor, static_cast<std::size_t>(-payload)).value_or(ByteCursor::Bytes{});
+    } else {
+      part = cursor.take(static_cast<std::size_t>(payload));
+    }
     if (!cursor.ok()) return std::unexpected(truncated());
     record.tokens.push_back(SatToken::RawSab{tag, {part.begin(), part.end()}});
   }
