@@ -1,5 +1,6 @@
 #include "tarvik-drawscan/convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <numbers>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -519,6 +521,49 @@ TEST(ReportObjectText, LongPointListMembersAreWrittenAtFinish) {
       EXPECT_EQ(text, "[1," + tree.dump() + "]") << count << ' ' << transformed;
     }
   }
+}
+
+// Text written into the spill target is handed over before it outgrows the bound, all but its
+// last byte, and the pieces joined with what is left are the text written whole; text written
+// into any other string stays whole.
+TEST(ReportObjectText, LongListsSpillOnlyFromTheirTarget) {
+  const auto [points, list] = point_list_and_its_tree(30000, [](Point p) { return p; });
+  const auto write_three = [&](ReportObject& object, std::string& out) {
+    for (const bool long_list : {false, true, false}) {
+      object.begin();
+      object.string("type", "polyline");
+      if (long_list) {
+        object.points("points", points);
+      } else {
+        object.point("at", {1.0, 2.0});
+      }
+      object.finish_into(out);
+    }
+  };
+  ReportObject plain;
+  std::string whole;
+  write_three(plain, whole);
+
+  std::string target;
+  std::string spilled;
+  std::size_t largest = 0;
+  std::size_t spills = 0;
+  ReportObject object;
+  object.spill_long_lists(&target, [&](std::string_view text) {
+    spilled.append(text);
+    largest = std::max(largest, text.size());
+    ++spills;
+  });
+  write_three(object, target);
+  EXPECT_GT(spills, 2u);
+  EXPECT_LE(largest, ReportObject::kSpillBytes);
+  EXPECT_TRUE(spilled + target == whole);
+
+  std::string other;
+  spills = 0;
+  write_three(object, other);
+  EXPECT_EQ(spills, 0u);
+  EXPECT_TRUE(other == whole);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ using TextSink = std::function<void(std::string_view)>;
 // own serializer.
 class JsonWriter {
  public:
-  static constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
+  static constexpr std::size_t kDefaultChunk = std::size_t{256} << 10;
 
   // Text is handed to `sink` in pieces of about `chunk` bytes, so at most about one chunk is
   // held however long the document. The buffer starts small and grows up to that as text comes:

@@ -16,15 +16,18 @@ char* write_point(char* out, Point p) { return write_json_xy(out, p.x, p.y); }
 
 // The points as a JSON list, each taken through `map` first, written into room reserved for the
 // longest text of a block of points at a time: reserved for the whole list at once, a long
-// polyline's text took about two and a half times its size.
-template <class Map>
-void append_point_list(std::string& out, std::span<const Point> points, Map map) {
+// polyline's text took about two and a half times its size. `before_block` sees `out` and the
+// room a block is about to take.
+template <class Map, class BeforeBlock>
+void append_point_list(std::string& out, std::span<const Point> points, Map map, BeforeBlock before_block) {
   constexpr std::size_t kBlock = 1024;
   out += '[';
   for (std::size_t first = 0; first < points.size(); first += kBlock) {
     const std::size_t last = std::min(points.size(), first + kBlock);
+    const std::size_t room = (last - first) * (kMaxJsonPointText + 1);
+    before_block(out, room);
     const std::size_t old = out.size();
-    out.resize_and_overwrite(old + (last - first) * (kMaxJsonPointText + 1), [&](char* data, std::size_t) {
+    out.resize_and_overwrite(old + room, [&](char* data, std::size_t) {
       char* p = data + old;
       for (std::size_t i = first; i < last; ++i) {
         if (i != 0) *p++ = ',';
@@ -34,6 +37,11 @@ void append_point_list(std::string& out, std::span<const Point> points, Map map)
     });
   }
   out += ']';
+}
+
+template <class Map>
+void append_point_list(std::string& out, std::span<const Point> points, Map map) {
+  append_point_list(out, points, map, [](std::string&, std::size_t) {});
 }
 
 }  // namespace
@@ -137,6 +145,11 @@ void ReportObject::points(std::string_view key, std::span<const Point> list) {
   append_json_points(start(key), list);
 }
 
+void ReportObject::spill_long_lists(const std::string* target, Spill spill) {
+  spill_target_ = target;
+  spill_ = std::move(spill);
+}
+
 void ReportObject::list(std::string_view key, std::string_view elements) {
   start(key);
   members_.back().elements = elements;
@@ -215,10 +228,17 @@ void ReportObject::finish_with_point_lists(std::string& objects) {
     objects.append(m.key);
     objects += "\":";
     if (m.is_point_list) {
+      // Before the text would grow past the bound (and its string with it).
+      const auto spill = [this, &objects](std::string& out, std::size_t room) {
+        if (&objects != spill_target_ || !spill_ || out.size() + room <= kSpillBytes || out.size() < 2) return;
+        spill_(std::string_view(out).substr(0, out.size() - 1));
+        out.erase(0, out.size() - 1);
+      };
       if (m.transform != nullptr) {
-        append_json_points(objects, m.point_list, *m.transform);
+        const Affine2D& transform = *m.transform;
+        append_point_list(objects, m.point_list, [&](Point p) { return transform.apply(p); }, spill);
       } else {
-        append_json_points(objects, m.point_list);
+        append_point_list(objects, m.point_list, [](Point p) { return p; }, spill);
       }
     } else if (m.is_list) {
       objects += '[';

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,14 @@ class ReportObject {
   // Appends the object to `objects` (the comma-separated text of a list's elements) and ends it.
   void finish_into(std::string& objects);
 
+  // While a long point list is written into `target`, the text before it is handed to `spill`
+  // (all of it but its last byte, which stays so that `target` still reads as a list begun)
+  // before it would grow past kSpillBytes: a polyline of a hundred thousand points is then never
+  // held whole, nor in a string grown by doubling. Null: kept whole.
+  using Spill = std::function<void(std::string_view text)>;
+  void spill_long_lists(const std::string* target, Spill spill);
+  static constexpr std::size_t kSpillBytes = std::size_t{256} << 10;
+
  private:
   struct Member {
     std::string_view key;
@@ -79,6 +88,8 @@ class ReportObject {
   bool open_ = false;
   bool member_open_ = false;
   bool has_point_lists_ = false;
+  const std::string* spill_target_ = nullptr;
+  Spill spill_;
 };
 
 }  // namespace drawscan

@@ -72,15 +72,26 @@ void write_report(const CadDocument& document, std::span<const draftkit::EntityT
   out.raw("{\"entities\":[");
   bool first = true;
   std::string converted;
+  // Whether the start of the entity's text has been written already (a long point list).
+  bool spilled = false;
+  context.object.spill_long_lists(&converted, [&](std::string_view text) {
+    if (!spilled && !first) out.raw(",");
+    first = false;
+    spilled = true;
+    out.raw(text);
+    out.flush_if_full();
+  });
   for (const draftkit::EntityType* entity : drawn) {
     convert_entity(context, *entity, Affine2D::identity(), 0, converted);
     if (converted.empty()) continue;
-    if (!first) out.raw(",");
+    if (!first && !spilled) out.raw(",");
     first = false;
+    spilled = false;
     out.raw(converted);
     converted.clear();
     out.flush_if_full();
   }
+  context.object.spill_long_lists(nullptr, nullptr);
   out.raw("]");
   nlohmann::json layers = layer_entries(document.layers, context.used_layers);
   const nlohmann::json rest = assemble_report(context, std::move(layers), document.header.LTSCALE,

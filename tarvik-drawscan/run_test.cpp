@@ -219,6 +219,40 @@ TEST_F(RunTest, LargeDrawingArrivesWhole) {
             fmt::format(R"({{"x":{}.0,"y":{}.0}})", kLines - 1, kLines));
 }
 
+// A model-space polyline whose text outgrows the report's held text is handed over as it is
+// written: first, between others and last, the list still reads as the library writes it, and
+// one inside a block expanded in place (written into the block's own text) is unchanged.
+TEST_F(RunTest, LongPolylinesAreHandedOverAsTheyAreWritten) {
+  constexpr int kVertices = 20000;  // about 22 bytes a point: well past the held bound
+  std::string polyline = "0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(kVertices) + "\n70\n0\n";
+  for (int i = 0; i < kVertices; ++i) {
+    polyline += "10\n" + std::to_string(i) + ".5\n20\n" + std::to_string(i % 7) + "\n";
+  }
+  const std::string line = "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n";
+  const std::string dxf = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n3\nB\n" +
+                          polyline + "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + polyline + line +
+                          polyline + "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n30\n0\n41\n1\n42\n2\n" + line +
+                          polyline + "0\nENDSEC\n0\nEOF\n";
+  const RunResult result = run_drawing(write("long.dxf", dxf));
+  ASSERT_EQ(result.exit_status, 0) << result.text.substr(0, 200);
+  const nlohmann::json report = result.output();
+  EXPECT_EQ(report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), result.text);
+  const nlohmann::json& entities = report["entities"];
+  ASSERT_EQ(entities.size(), 6u);
+  for (const std::size_t i : {0u, 2u, 5u}) {
+    ASSERT_EQ(entities[i]["points"].size(), static_cast<std::size_t>(kVertices)) << i;
+    EXPECT_EQ(entities[i]["points"][kVertices - 1].dump(), R"({"x":19999.5,"y":0.0})") << i;
+  }
+  EXPECT_EQ(entities[1]["type"], "line");
+  ASSERT_EQ(entities[3]["entities"].size(), 1u);
+  EXPECT_EQ(entities[3]["entities"][0]["points"][kVertices - 1].dump(), R"({"x":19999.5,"y":0.0})");
+  EXPECT_EQ(entities[4]["points"].size(), 2u);
+  // In small pieces the same text arrives.
+  std::string streamed;
+  run_drawing(write("long2.dxf", dxf), [&](std::string_view piece) { streamed.append(piece); }, 4096);
+  EXPECT_TRUE(streamed == result.text);
+}
+
 TEST_F(RunTest, HeaderTablesAndDrawnKindsThroughTheReport) {
   const std::string dxf =
       "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n1\n"

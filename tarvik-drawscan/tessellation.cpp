@@ -146,11 +146,25 @@ std::vector<Point> sample_spline(int degree, std::span<const double> knots,
   return points;
 }
 
+namespace {
+
+// The most points bulge_arc_points adds for a segment of this bulge.
+std::size_t bulge_arc_point_bound(double bulge) noexcept {
+  if (!(std::fabs(bulge) >= 1e-9)) return 1;
+  return segment_count(4.0 * std::atan(bulge));
+}
+
+}  // namespace
+
 std::vector<Point> lwpolyline_points(std::span<const BulgePoint> vertices, bool closed) {
   std::vector<Point> points;
   const std::size_t n = vertices.size();
   if (n == 0) return points;
-  points.reserve(n);
+  // Sized once: a long bulged polyline's points grown by doubling held one and a half times
+  // their size while they moved.
+  std::size_t bound = closed ? 0 : 1;
+  for (std::size_t i = 0; i < (closed ? n : n - 1); ++i) bound += bulge_arc_point_bound(vertices[i].bulge);
+  points.reserve(bound);
   const auto at = [&](std::size_t i) { return Point{vertices[i].x, vertices[i].y}; };
   if (closed) {
     for (std::size_t j = 1; j <= n; ++j) {
