@@ -170,6 +170,7 @@ run_target() {
   while [ "$left" -gt 0 ]; do
     run=$((run + 1))
     "$build/fuzz/$target" -max_total_time="$left" -timeout=1 -rss_limit_mb=512 \
+      -purge_allocator_interval=-1 \
       -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/" "${seeds[@]}" \
       "$work/corpus" "${records[@]}" >>"$work/log" 2>&1 && status=0 || status=$?
     [ "$status" -eq 70 ] && [ "${FUZZ_KEEP_GOING:-0}" = 1 ] || break

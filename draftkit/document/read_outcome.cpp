@@ -37,13 +37,18 @@ ReadStats ReadStats::from_document(const CadDocument& document, bool dxf_reader,
   return stats;
 }
 
-ReadOutcome ReadOutcome::create(CadDocument document, ReadStats stats,
-                                const EmbeddedEntityDecoder& decoder) {
+Result<ReadOutcome> ReadOutcome::create(CadDocument&& document, ReadStats&& stats,
+                                        const EmbeddedEntityDecoder& decoder) {
+  Result<ReadOutcome> outcome(std::in_place, std::move(document), std::move(stats));
+  outcome->restore_roundtrips(decoder);
+  return outcome;
+}
+
+void ReadOutcome::restore_roundtrips(const EmbeddedEntityDecoder& decoder) {
   restore_loft_references(document);
   restore_loft_curves(document, decoder);
   restore_surface_history(document);
   restore_loft_options(document, decoder);
-  return ReadOutcome{std::move(document), std::move(stats)};
 }
 
 }  // namespace draftkit

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "draftkit/document/cad_document.h"
 #include "draftkit/io/read/read_diagnostic.h"
@@ -32,11 +33,22 @@ struct ReadOutcome {
   CadDocument document;
   ReadStats stats;
 
+  // An outcome around a new document (CadDocument::create), for a reader that fills it where it
+  // stands and so never moves the document.
+  struct NewDocument {};
+  explicit ReadOutcome(NewDocument) : document(CadDocument::create()) {}
+  ReadOutcome(CadDocument&& read, ReadStats&& read_stats)
+      : document(std::move(read)), stats(std::move(read_stats)) {}
+
   // Runs the round-trip restores (loft references, loft curves, surface history, loft options)
   // and bundles the result. Embedded curves are decoded with `decoder`; without one they count
-  // as not decoded.
-  static ReadOutcome create(CadDocument document, ReadStats stats,
-                            const EmbeddedEntityDecoder& decoder = {});
+  // as not decoded. The outcome is built in the result the readers return: a document holds
+  // about fifty containers whose move allocates again for the one moved from, so each move of a
+  // document costs as many allocations, and a small read's share of them was large.
+  static Result<ReadOutcome> create(CadDocument&& document, ReadStats&& stats,
+                                    const EmbeddedEntityDecoder& decoder = {});
+  // The restores `create` runs, for an outcome filled in place.
+  void restore_roundtrips(const EmbeddedEntityDecoder& decoder = {});
 };
 
 }  // namespace draftkit

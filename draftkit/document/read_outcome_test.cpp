@@ -44,7 +44,7 @@ TEST(ReadStats, CountsEntitiesAndErrors) {
 TEST(ReadOutcome, BundlesTheDocument) {
   CadDocument doc = CadDocument::create();
   ReadStats stats = ReadStats::from_document(doc, true, {}, {}, {});
-  const ReadOutcome outcome = ReadOutcome::create(std::move(doc), std::move(stats));
+  const ReadOutcome outcome = *ReadOutcome::create(std::move(doc), std::move(stats));
   EXPECT_EQ(outcome.stats.version, "AC1032");
   EXPECT_EQ(outcome.document.layers.len(), 1u);
 }

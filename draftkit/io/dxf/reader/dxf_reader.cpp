@@ -285,7 +285,10 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
     // Unicode and unknown names give no encoding: the stream keeps its own decoding.
     if (const auto encoding = encoding_from_code_page(*options_.code_page)) stream_.set_encoding(*encoding);
   }
-  CadDocument document = CadDocument::create();
+  // The outcome is made first and filled where it stands (one return of it, so it is built in the
+  // caller's place): moving a document costs an allocation for each of its containers.
+  Result<ReadOutcome> outcome(std::in_place, ReadOutcome::NewDocument{});
+  CadDocument& document = outcome->document;
   const auto hint = static_cast<std::size_t>(
       std::min<std::uint64_t>(options_.entity_capacity_hint, std::numeric_limits<std::size_t>::max() / 64));
   document.entities.reserve(hint);
@@ -293,7 +296,10 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
   const DefaultEntries defaults = default_entries(document);
 
   SectionLoop loop(stream_, document, options_.lenient, hint, options_.embedded_decoder);
-  if (auto done = loop.run(); !done) return std::unexpected(std::move(done.error()));
+  if (auto done = loop.run(); !done) {
+    outcome = std::unexpected(std::move(done.error()));
+    return outcome;
+  }
   LoopState& state = loop.state();
 
   finish_document(document, defaults, state.inner_handles);
@@ -302,10 +308,11 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
       state.sections_read, saturating_add(state.failed_sections, state.records_in_sections), state.records_read,
       state.failed_sections};
   const std::array<bool, 3> flags{options_.lenient, state.end_marker_seen, state.section_seen};
-  ReadStats stats = ReadStats::from_document(document, true, counters, flags, std::move(state.diagnostics));
+  outcome->stats = ReadStats::from_document(document, true, counters, flags, std::move(state.diagnostics));
   if (options_.document_text) document.reader_text = std::move(options_.document_text);
   restore_style_roundtrips(document);
-  return ReadOutcome::create(std::move(document), std::move(stats), options_.embedded_decoder);
+  outcome->restore_roundtrips(options_.embedded_decoder);
+  return outcome;
 }
 
 Result<CadDocument> DxfReader::read() && {
