@@ -170,7 +170,7 @@ run_target() {
   while [ "$left" -gt 0 ]; do
     run=$((run + 1))
     "$build/fuzz/$target" -max_total_time="$left" -timeout=1 -rss_limit_mb=512 \
-      -purge_allocator_interval=-1 \
+      -purge_allocator_interval=5 \
       -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/" "${seeds[@]}" \
       "$work/corpus" "${records[@]}" >>"$work/log" 2>&1 && status=0 || status=$?
     [ "$status" -eq 70 ] && [ "${FUZZ_KEEP_GOING:-0}" = 1 ] || break
@@ -190,9 +190,13 @@ run_target() {
 }
 
 # A smaller quarantine of freed memory than the sanitizer's 256 MB, so the memory limit measures
-# the reader rather than the sanitizer.
+# the reader rather than the sanitizer. At 32 MB a run of the DXF targets stays under half the
+# limit, past which libFuzzer hands the allocator's free memory back to the system (every five
+# seconds here, `-purge_allocator_interval=5` in run_target): the reads after each purge fault
+# fresh pages in, which on a virtual machine costs more than the reads; purging every second, the
+# default, halved their speed.
 asan_options=${ASAN_OPTIONS:-detect_leaks=1}
-case "$asan_options" in *quarantine_size_mb*) ;; *) asan_options+=":quarantine_size_mb=64" ;; esac
+case "$asan_options" in *quarantine_size_mb*) ;; *) asan_options+=":quarantine_size_mb=32" ;; esac
 # Nor does the sanitizer hand freed memory back to the system as it goes: on a loaded virtual
 # machine one such call stalled for more than the one-second limit inside an ordinary free, and
 # the run reported a timeout that no input causes. The peak stays what the memory limit checks.
