@@ -122,6 +122,19 @@ TEST(Tessellation, LightweightPolylinePoints) {
   const std::vector<BulgePoint> lens = {{0, 0, 0}, {2, 0, 1}};
   EXPECT_EQ(lwpolyline_points(lens, true).size(), 25u);
   EXPECT_TRUE(lwpolyline_points({}, true).empty());
+
+  // The points are sized once to what is drawn: a bulge between vertices on one spot (drawn
+  // straight) asks for no arc's room.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<BulgePoint> stacked(1000, BulgePoint{3, 3, 1e9});
+  const std::vector<BulgePoint> mixed = {{0, 0, 0.4}, {1, 0, nan}, {1, 1, -2}, {1, 1, 1}, {0, 1, 0}};
+  for (const auto* list : {&stacked, &mixed, &open, &lens}) {
+    for (const bool closed : {false, true}) {
+      const auto points = lwpolyline_points(*list, closed);
+      EXPECT_EQ(points.capacity(), points.size()) << list->size() << ' ' << closed;
+    }
+  }
+  EXPECT_EQ(lwpolyline_points(stacked, true).size(), 1000u);
 }
 
 TEST(ReportValues, PointsRoundToFourDecimalsHalvesAwayFromZero) {

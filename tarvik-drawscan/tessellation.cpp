@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace drawscan {
 namespace {
@@ -48,14 +49,32 @@ std::vector<Point> tessellate_arc(Point centre, double radius, double start, dou
   return points;
 }
 
+namespace {
+
+// A bulged segment's arc: its chord and sweep, or none when the segment is drawn straight (no
+// bulge or a NaN one, or ends too close together for an arc).
+struct BulgeArc {
+  double chord;
+  double theta;
+};
+
+std::optional<BulgeArc> bulge_arc(Point start, Point end, double bulge) {
+  if (!(std::fabs(bulge) >= 1e-9)) return std::nullopt;
+  const double chord = std::hypot(end.x - start.x, end.y - start.y);
+  if (!(chord >= 1e-12)) return std::nullopt;
+  return BulgeArc{chord, 4.0 * std::atan(bulge)};
+}
+
+}  // namespace
+
 void bulge_arc_points(std::vector<Point>& out, Point start, Point end, double bulge) {
   out.push_back(start);
-  if (!(std::fabs(bulge) >= 1e-9)) return;  // straight, or a NaN bulge
+  const std::optional<BulgeArc> arc = bulge_arc(start, end, bulge);
+  if (!arc) return;
   const double dx = end.x - start.x;
   const double dy = end.y - start.y;
-  const double chord = std::hypot(dx, dy);
-  if (!(chord >= 1e-12)) return;
-  const double theta = 4.0 * std::atan(bulge);
+  const double chord = arc->chord;
+  const double theta = arc->theta;
   const double radius = chord / (2.0 * std::fabs(std::sin(theta / 2.0)));
   const double sigma = std::signbit(bulge) ? -1.0 : 1.0;
   const double h = sigma * std::cos(theta / 2.0) * radius;
@@ -146,26 +165,21 @@ std::vector<Point> sample_spline(int degree, std::span<const double> knots,
   return points;
 }
 
-namespace {
-
-// The most points bulge_arc_points adds for a segment of this bulge.
-std::size_t bulge_arc_point_bound(double bulge) noexcept {
-  if (!(std::fabs(bulge) >= 1e-9)) return 1;
-  return segment_count(4.0 * std::atan(bulge));
-}
-
-}  // namespace
-
 std::vector<Point> lwpolyline_points(std::span<const BulgePoint> vertices, bool closed) {
   std::vector<Point> points;
   const std::size_t n = vertices.size();
   if (n == 0) return points;
-  // Sized once: a long bulged polyline's points grown by doubling held one and a half times
-  // their size while they moved.
-  std::size_t bound = closed ? 0 : 1;
-  for (std::size_t i = 0; i < (closed ? n : n - 1); ++i) bound += bulge_arc_point_bound(vertices[i].bulge);
-  points.reserve(bound);
   const auto at = [&](std::size_t i) { return Point{vertices[i].x, vertices[i].y}; };
+  // Sized once, to the points bulge_arc_points will add (grown by doubling, a long bulged
+  // polyline's points held one and a half times their size while they moved). Counted by the same
+  // rule, not from the bulges alone: vertices on top of each other with large bulges would
+  // otherwise ask for dozens of times the room they take.
+  std::size_t count = closed ? 0 : 1;
+  for (std::size_t i = 0; i < (closed ? n : n - 1); ++i) {
+    const std::optional<BulgeArc> arc = bulge_arc(at(i), at((i + 1) % n), vertices[i].bulge);
+    count += arc ? segment_count(arc->theta) : 1;
+  }
+  points.reserve(count);
   if (closed) {
     for (std::size_t j = 1; j <= n; ++j) {
       bulge_arc_points(points, at(j - 1), at(j % n), vertices[j - 1].bulge);
