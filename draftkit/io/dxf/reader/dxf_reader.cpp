@@ -285,8 +285,8 @@ Result<ReadOutcome> DxfReader::read_with_stats() && {
     // Unicode and unknown names give no encoding: the stream keeps its own decoding.
     if (const auto encoding = encoding_from_code_page(*options_.code_page)) stream_.set_encoding(*encoding);
   }
-  // The outcome is made first and filled where it stands (one return of it, so it is built in the
-  // caller's place): moving a document costs an allocation for each of its containers.
+  // The outcome is made first and filled where it stands, and only it is returned (so it is built
+  // in the caller's place): moving a document costs an allocation for each of its containers.
   Result<ReadOutcome> outcome(std::in_place, ReadOutcome::NewDocument{});
   CadDocument& document = outcome->document;
   const auto hint = static_cast<std::size_t>(
