@@ -1,6 +1,6 @@
 // Reads whole drawings and prints, for each, the read speed (MB/s, entities/s) and the peak
 // memory; for DXF also the whole report run (file to JSON text), for DWG the read with 1, 2 and
-// all threads. Every run is a child process of its own, so the peak resident size belongs to that
+// all threads; then the report writer's time (a whole run less the program's own read). Every run is a child process of its own, so the peak resident size belongs to that
 // one configuration and each run starts cold and with the allocator settings the program starts
 // itself with (a second read in the same process reuses memory already faulted in and looks
 // several times faster). The clock stops before the drawing would be freed, which the program
@@ -37,6 +37,7 @@
 #include "bench/generated_drawing.h"
 #include "draftkit/document/cad_document.h"
 #include "draftkit/document/read_outcome.h"
+#include "draftkit/io/dwg/driver/open_drawing.h"
 #include "draftkit/io/dwg/dwg_reader.h"
 #include "draftkit/io/dxf/reader/dxf_reader.h"
 #include "tarvik-drawscan/run.h"
@@ -99,6 +100,18 @@ std::size_t read_once(const std::string& path, std::shared_ptr<const void>& keep
   return held->entities.size();
 }
 
+// The read as the program makes it (its path, its options), so that a report run less this one
+// is the report's own time.
+std::size_t open_once(const std::string& path, std::shared_ptr<const void>& keep) {
+  draftkit::OpenOptions options;
+  options.lenient = !has_extension(path, ".dxf");
+  auto outcome = draftkit::open_drawing(path, options);
+  if (!outcome) return 0;
+  auto held = std::make_shared<draftkit::CadDocument>(std::move(outcome->document));
+  keep = held;
+  return held->entities.size();
+}
+
 volatile std::size_t written_bytes = 0;
 
 // The program's whole run: file read, document, report, JSON text written out in pieces as the
@@ -140,7 +153,9 @@ int run_child(const std::string& mode, const std::string& path) {
     result.reset();
   }
   const auto start = std::chrono::steady_clock::now();
-  const std::size_t entities = mode == "report" ? report_once(path, result) : read_once(path, result);
+  const std::size_t entities = mode == "report" ? report_once(path, result)
+                               : mode == "open"  ? open_once(path, result)
+                                                 : read_once(path, result);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.9f %zu %ld\n", took.count(), entities, own_peak_kb());
   std::fflush(stdout);
@@ -284,6 +299,14 @@ int main(int argc, char** argv) {
     auto report = measure(self, "report", path, repeat, std::nullopt);
     if (report && read) report->entities = read->entities;
     print_row(name, megabytes, "file to JSON", report);
+    // The report writer, on one thread, against the read the program makes before it (for a
+    // DWG at the pool's default size, as the report run): the best whole run less the best read.
+    const auto opened = measure(self, "open", path, repeat, std::nullopt);
+    if (report && opened && report->seconds > opened->seconds) {
+      const double writer = report->seconds - opened->seconds;
+      fmt::print("{:<34} {:>8.2f}  {:<14} {:>9.4f}  {:.2f} of the program's read ({:.4f} s)\n", name, megabytes,
+                 "report writer", writer, writer / opened->seconds, opened->seconds);
+    }
   }
   return 0;
 }
