@@ -1,10 +1,10 @@
 // Reads whole drawings and prints, for each, the read speed (MB/s, entities/s) and the peak
 // memory; for DXF also the whole report run (file to JSON text), for DWG the read with 1, 2 and
-// all threads; then the report writer's time (a whole run less the program's own read). Every run is a child process of its own, so the peak resident size belongs to that
-// one configuration and each run starts cold and with the allocator settings the program starts
-// itself with (a second read in the same process reuses memory already faulted in and looks
-// several times faster). The clock stops before the drawing would be freed, which the program
-// never does.
+// all threads; then the report writer's time (a whole run less the program's own read). Every
+// run is a child process of its own, so the peak resident size belongs to that one configuration
+// and each run starts cold and with the allocator settings the program starts itself with (a
+// second read in the same process reuses memory already faulted in and looks several times
+// faster). The clock stops before the drawing would be freed, which the program never does.
 //
 //   drawing_read_main_bench [--repeat N] [drawing ...]
 //
@@ -104,7 +104,7 @@ std::size_t read_once(const std::string& path, std::shared_ptr<const void>& keep
 // is the report's own time.
 std::size_t open_once(const std::string& path, std::shared_ptr<const void>& keep) {
   draftkit::OpenOptions options;
-  options.lenient = !has_extension(path, ".dxf");
+  options.lenient = draftkit::drawing_format_of_path(path) != draftkit::DrawingFormat::Dxf;
   auto outcome = draftkit::open_drawing(path, options);
   if (!outcome) return 0;
   auto held = std::make_shared<draftkit::CadDocument>(std::move(outcome->document));
